@@ -1,0 +1,36 @@
+#pragma once
+// Critical sections and the scoped guard that holds one.
+//
+// Lock order (whole program): a result list's row or view lock is taken before
+// the database transaction lock (SYSTEM::SqliteDb); the trace lock is always
+// the innermost lock. No thread sends a window message while it holds a lock.
+
+#include <windows.h>
+
+class CriticalSection {
+public:
+    CriticalSection() { InitializeCriticalSection(&_cs); }
+    virtual ~CriticalSection() { DeleteCriticalSection(&_cs); }
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+
+    void Enter() { EnterCriticalSection(&_cs); }
+    void Leave() { LeaveCriticalSection(&_cs); }
+    bool TryEnter() { return TryEnterCriticalSection(&_cs) != FALSE; }
+    CRITICAL_SECTION* Native() { return &_cs; }
+
+private:
+    CRITICAL_SECTION _cs;
+};
+
+class CSLock {
+public:
+    explicit CSLock(CriticalSection& cs) : _cs(&cs) { _cs->Enter(); }
+    explicit CSLock(CriticalSection* cs) : _cs(cs) { _cs->Enter(); }
+    virtual ~CSLock() { _cs->Leave(); }
+    CSLock(const CSLock&) = delete;
+    CSLock& operator=(const CSLock&) = delete;
+
+private:
+    CriticalSection* _cs;
+};

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test under Wine and Xvfb, inside a fresh
+# network namespace that has nothing but loopback.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+"$CORVALE_ROOT/scripts/setup.sh"
+
+arch=$(corvale_pick_arch)
+# The product is the 32-bit build: it always has to compile without warnings.
+"$CORVALE_ROOT/scripts/build.sh" i686
+[ "$arch" = i686 ] || "$CORVALE_ROOT/scripts/build.sh" "$arch"
+
+corvale_wine_env "$arch" "$CORVALE_ROOT/build/wine-test-$arch"
+# Wine makes its network calls in the prefix's winedevice.exe, which stays in
+# the namespace where the prefix's wineserver started: stop it out here so
+# that it starts again inside the namespace.
+wineserver -k >/dev/null 2>&1 || true
+
+jobs=${CORVALE_TEST_JOBS:-$(nproc)}
+unshare --net -- bash -c '
+  set -e
+  ip link set lo up
+  rc=0
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$1" --output-on-failure --no-tests=error -j "$2" || rc=$?
+  wineserver -k >/dev/null 2>&1 || true
+  exit $rc
+' corvale-tests "$CORVALE_ROOT/build/$arch" "$jobs"
