@@ -1,0 +1,24 @@
+#include "SystemQueries.h"
+
+#include <windows.h>
+#include <shlwapi.h>
+
+namespace SYSTEM {
+
+bool IsDirectory(const std::wstring& path) { return !path.empty() && PathIsDirectoryW(path.c_str()) != FALSE; }
+
+std::wstring MsgExeCandidate(bool wow64) {
+    wchar_t folder[MAX_PATH] = {};
+    UINT n = wow64 ? GetWindowsDirectoryW(folder, MAX_PATH) : GetSystemDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return {};
+    return std::wstring(folder) + (wow64 ? L"\\sysnative\\" : L"\\") + L"msg.exe";
+}
+
+bool MsgExeExists() {
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64)) wow64 = FALSE;
+    std::wstring path = MsgExeCandidate(wow64 != FALSE);
+    return !path.empty() && PathFileExistsW(path.c_str()) != FALSE;
+}
+
+}  // namespace SYSTEM

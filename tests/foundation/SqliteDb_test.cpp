@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "TestSupport.h"
+#include "foundation/UniqueHandle.h"
+#include "foundation/ProgramState.h"
+#include "foundation/SqliteDb.h"
+
+using SYSTEM::SqliteDb;
+
+namespace {
+
+// A private temporary database with a small table.
+class Sqlite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(db.IsReady()) << db.GetError();
+        ASSERT_TRUE(db.Execute(L"CREATE TABLE t (id INTEGER PRIMARY KEY, who TEXT, val TEXT);"));
+    }
+    std::vector<std::vector<std::wstring>> Rows(const std::wstring& sql) {
+        SqliteDb::ResultSet rs;
+        EXPECT_TRUE(db.Query(sql, rs)) << db.GetDetail();
+        return rs.rows;
+    }
+    SqliteDb db{L"", SYSTEM::ProgramFolder()};
+};
+
+}  // namespace
+
+TEST_F(Sqlite, BoundValuesAreStoredVerbatimAndWindowFunctionsWork) {
+    const std::vector<std::wstring> values{L"x'); DROP TABLE t; --", L"セミコロン;と'引用符'", L"", L"末尾"};
+    for (const auto& v : values) ASSERT_TRUE(db.Execute(L"INSERT INTO t (who, val) VALUES (?, ?);", {L"a", v}));
+    ASSERT_TRUE(db.Execute(L"INSERT INTO t (who, val) VALUES (?, ?);", {std::monostate{}, 42LL}));
+
+    SqliteDb::ResultSet rs;
+    ASSERT_TRUE(db.Query(L"SELECT ROW_NUMBER() OVER (ORDER BY id DESC) AS rn, val FROM t WHERE who = ? ORDER BY id;",
+                         {L"a"}, rs));
+    ASSERT_EQ(rs.rows.size(), values.size());
+    EXPECT_EQ(rs.columns, (std::vector<std::wstring>{L"rn", L"val"}));
+    for (size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(rs.rows[i][1], values[i]);
+        EXPECT_EQ(rs.rows[i][0], std::to_wstring(values.size() - i));
+    }
+    // The same through the text interface, read row by row.
+    ASSERT_TRUE(db.Query(L"SELECT id, who, val FROM t WHERE who IS NULL;", rs));
+    std::map<std::wstring, std::wstring> row;
+    ASSERT_TRUE(rs.Next(row));
+    EXPECT_EQ(row[L"who"], L"");
+    EXPECT_EQ(row[L"val"], L"42");
+    EXPECT_FALSE(rs.Next(row));
+    EXPECT_TRUE(row.empty());
+    // A value in a statement kept as text goes through the one quoting helper.
+    ASSERT_TRUE(db.Execute(L"INSERT INTO t (who, val) VALUES ('q', " + SYSTEM::SqlQuote(L"it's") + L");"));
+    EXPECT_EQ(Rows(L"SELECT val FROM t WHERE who = 'q';")[0][0], L"it's");
+}
+
+TEST_F(Sqlite, StatusCodesAndTextsDescribeTheLastOperation) {
+    SqliteDb::ResultSet rs;
+    EXPECT_TRUE(db.Query(L"SELECT * FROM t;", rs));
+    EXPECT_EQ(db.GetStatus(), SqliteDb::SUCCESS);
+    EXPECT_EQ(db.GetError(), L"");
+    EXPECT_TRUE(rs.rows.empty());
+    EXPECT_TRUE(rs.columns.empty());
+
+    struct Case {
+        std::function<bool()> op;
+        int status;
+        const wchar_t* text;
+    } cases[] = {
+        {[&] { return db.Execute(L"INSERT INTO missing VALUES (1);"); }, SqliteDb::QUERY_FAILED,
+         L"SQLクエリ実行に失敗しました。"},
+        {[&] { return db.Execute(L"INSERT INTO missing VALUES (?);", {1LL}); }, SqliteDb::QUERY_FAILED,
+         L"SQLクエリ実行に失敗しました。"},
+        {[&] { return db.Query(L"SELEKT 1;", rs); }, SqliteDb::QUERY_FAILED, L"SQLクエリ実行に失敗しました。"},
+        {[&] { return db.Execute(std::wstring(SqliteDb::kMaxSqlChars + 1, L' ')); }, SqliteDb::CONVERSION_FAILED,
+         L"文字コードの変換に失敗しました。"},
+        {[&] { return db.Commit(); }, SqliteDb::TRANSACTION_FAILED, L"トランザクション処理に失敗しました。"},
+        {[&] { return db.Execute(L"INSERT INTO t (val) VALUES (?); DELETE FROM t;", {L"v"}); },
+         SqliteDb::QUERY_FAILED, L"SQLクエリ実行に失敗しました。"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(db.Execute(L"SELECT 1;"));
+        EXPECT_FALSE(c.op());
+        EXPECT_EQ(db.GetStatus(), c.status);
+        EXPECT_EQ(db.GetError(), c.text);
+    }
+    EXPECT_NE(db.GetDetail(), L"");
+    EXPECT_TRUE(Rows(L"SELECT * FROM t;").empty());  // the two-statement text ran nothing
+}
+
+TEST(SqliteLibrary, MissingLibraryIsReportedAndNothingRuns) {
+    TEST::TempDir empty;
+    SqliteDb db(L"", empty.Path());
+    EXPECT_FALSE(db.IsReady());
+    EXPECT_EQ(db.GetStatus(), SqliteDb::LIBRARY_MISSING);
+    EXPECT_EQ(db.GetError(), L"sqlite3.dll が見つかりません。");
+    EXPECT_FALSE(db.Execute(L"SELECT 1;"));
+    EXPECT_FALSE(db.Begin());
+
+    SqliteDb* shared = SqliteDb::Instance(L"");
+    EXPECT_TRUE(shared->IsReady());
+    EXPECT_EQ(shared, SqliteDb::Instance(L"ignored-once-open.db"));
+}
+
+TEST_F(Sqlite, TransactionsOfTwoThreadsNeverInterleave) {
+    // Each thread writes 20 rows per transaction, 25 times; the rows of one
+    // transaction must stay together, and no statement of the other thread
+    // may slip into an open transaction.
+    std::atomic<int> failures{0};
+    auto writer = [&](const wchar_t* who) {
+        for (int t = 0; t < 25; ++t) {
+            if (!db.Begin()) {
+                ++failures;
+                continue;
+            }
+            for (int i = 0; i < 20; ++i)
+                if (!db.Execute(L"INSERT INTO t (who, val) VALUES (?, ?);", {std::wstring(who), std::to_wstring(t)}))
+                    ++failures;
+            if (!db.Commit()) ++failures;
+        }
+    };
+    std::thread a(writer, L"A"), b(writer, L"B");
+    a.join();
+    b.join();
+    EXPECT_EQ(failures.load(), 0);
+    auto rows = Rows(L"SELECT who, val FROM t ORDER BY id;");
+    ASSERT_EQ(rows.size(), 1000u);
+    for (size_t block = 0; block < rows.size(); block += 20)
+        for (size_t i = 1; i < 20; ++i) ASSERT_EQ(rows[block + i], rows[block]) << "row " << block + i;
+}
+
+TEST_F(Sqlite, AnotherThreadCannotJoinOrEndAnOpenTransaction) {
+    ASSERT_TRUE(db.Begin());
+    ASSERT_TRUE(db.Execute(L"INSERT INTO t (who) VALUES ('owner');"));
+    std::atomic<bool> otherDone{false};
+    bool otherCommit = true;
+    int otherStatus = 0;
+    std::thread other([&] {
+        db.Execute(L"INSERT INTO t (who) VALUES ('other');");  // waits for the transaction to end
+        otherCommit = db.Commit();                              // has no transaction of its own
+        otherStatus = db.GetStatus();
+        otherDone = true;
+    });
+    Sleep(200);
+    EXPECT_FALSE(otherDone);
+    ASSERT_TRUE(db.Rollback());  // the owner's rollback takes only the owner's row
+    other.join();
+    EXPECT_FALSE(otherCommit);
+    EXPECT_EQ(otherStatus, SqliteDb::TRANSACTION_FAILED);
+    auto rows = Rows(L"SELECT who FROM t;");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0], L"other");
+    // After a rollback, End has nothing to end but leaves no lock behind.
+    EXPECT_FALSE(db.End());
+    std::thread later([&] { EXPECT_TRUE(db.Begin()); EXPECT_TRUE(db.Commit()); });
+    later.join();
+}
+
+TEST(SqliteFile, BeginWaitsWhileAnotherConnectionWrites) {
+    TEST::TempDir dir;
+    const std::wstring file = dir.File(L"corvale.db");
+    SqliteDb first(file, SYSTEM::ProgramFolder());
+    SqliteDb second(file, SYSTEM::ProgramFolder());
+    ASSERT_TRUE(first.Execute(L"CREATE TABLE t (v INTEGER);"));
+    SYSTEM::UniqueHandle begun(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread closer([&] {
+        EXPECT_TRUE(second.Begin());
+        SetEvent(begun.get());
+        Sleep(300);
+        second.Execute(L"INSERT INTO t VALUES (2);");
+        second.Commit();
+    });
+    ASSERT_EQ(WaitForSingleObject(begun.get(), 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    // Retried while the other connection holds the write lock.
+    EXPECT_TRUE(first.Begin());
+    EXPECT_TRUE(first.Execute(L"INSERT INTO t VALUES (1);"));
+    EXPECT_TRUE(first.Commit());
+    closer.join();
+    SqliteDb::ResultSet rs;
+    ASSERT_TRUE(first.Query(L"SELECT v FROM t ORDER BY rowid;", rs));
+    ASSERT_EQ(rs.rows.size(), 2u);
+    EXPECT_EQ(rs.rows[0][0], L"2");
+}
