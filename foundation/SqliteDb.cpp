@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "ProgramState.h"
@@ -31,6 +32,7 @@ struct SqliteDb::Api {
     decltype(&sqlite3_free) free = nullptr;
     decltype(&sqlite3_prepare16_v2) prepare16_v2 = nullptr;
     decltype(&sqlite3_bind_text16) bind_text16 = nullptr;
+    decltype(&sqlite3_bind_text) bind_text = nullptr;
     decltype(&sqlite3_bind_int64) bind_int64 = nullptr;
     decltype(&sqlite3_bind_double) bind_double = nullptr;
     decltype(&sqlite3_bind_null) bind_null = nullptr;
@@ -53,7 +55,7 @@ struct SqliteDb::Api {
         };
         return get(open_v2, "sqlite3_open_v2") && get(exec, "sqlite3_exec") && get(close, "sqlite3_close") &&
                get(errmsg, "sqlite3_errmsg") && get(free, "sqlite3_free") &&
-               get(prepare16_v2, "sqlite3_prepare16_v2") && get(bind_text16, "sqlite3_bind_text16") &&
+               get(prepare16_v2, "sqlite3_prepare16_v2") && get(bind_text16, "sqlite3_bind_text16") && get(bind_text, "sqlite3_bind_text") &&
                get(bind_int64, "sqlite3_bind_int64") && get(bind_double, "sqlite3_bind_double") &&
                get(bind_null, "sqlite3_bind_null") && get(step, "sqlite3_step") && get(reset, "sqlite3_reset") &&
                get(clear_bindings, "sqlite3_clear_bindings") && get(finalize, "sqlite3_finalize") &&
@@ -119,6 +121,8 @@ SqliteDb* SqliteDb::Instance(const std::wstring& path) {
 }
 
 SqliteDb::SqliteDb(const std::wstring& path, const std::wstring& libraryFolder) : _path(path) {
+    static std::atomic<unsigned long long> serials{0};
+    _serial = ++serials;
     _load_status = _load(libraryFolder);
 }
 
@@ -160,16 +164,25 @@ bool SqliteDb::_open() {
 }
 
 SqliteDb::OpState& SqliteDb::_state() {
-    thread_local std::map<const SqliteDb*, OpState> states;
-    auto it = states.find(this);
-    if (it == states.end()) it = states.emplace(this, OpState{_load_status, GetErrorText(_load_status), {}}).first;
+    // Keyed by the connection's serial number: an address may be reused by a
+    // later connection, a serial number never.
+    thread_local std::map<unsigned long long, OpState> states;
+    thread_local unsigned long long lastOwner = 0;
+    thread_local OpState* lastState = nullptr;
+    if (lastOwner == _serial) return *lastState;
+    auto it = states.find(_serial);
+    if (it == states.end()) it = states.emplace(_serial, OpState{_load_status, GetErrorText(_load_status), {}}).first;
+    lastOwner = _serial;
+    lastState = &it->second;
     return it->second;
 }
 
 void SqliteDb::_set(int status, std::wstring detail) {
     auto& st = _state();
-    st.status = status;
-    st.error = GetErrorText(status);
+    if (st.status != status) {
+        st.status = status;
+        st.error = GetErrorText(status);
+    }
     if (status != SUCCESS) st.detail = std::move(detail);
 }
 
@@ -394,8 +407,29 @@ SqliteDb::Statement::~Statement() {
     _db->_api->finalize(_stmt);
 }
 
+bool SqliteDb::Statement::Run(const std::vector<SqlValue>& values) {
+    CSLock lock(_db->_lock);
+    auto& api = *_db->_api;
+    api.reset(_stmt);
+    _failed = false;
+    // The values outlive the step, so SQLite need not copy them; the bindings
+    // are cleared again before returning.
+    bool ok = true;
+    for (size_t i = 0; i < values.size() && ok; ++i) ok = _bind(static_cast<int>(i + 1), values[i], false);
+    if (ok)
+        while (Step()) {
+        }
+    api.reset(_stmt);
+    api.clear_bindings(_stmt);
+    return ok && !_failed;
+}
+
 bool SqliteDb::Statement::Bind(int index, const SqlValue& value) {
     CSLock lock(_db->_lock);
+    return _bind(index, value, true);
+}
+
+bool SqliteDb::Statement::_bind(int index, const SqlValue& value, bool copy) {
     auto& api = *_db->_api;
     int rc = SQLITE_OK;
     if (std::holds_alternative<std::monostate>(value)) {
@@ -406,7 +440,28 @@ bool SqliteDb::Statement::Bind(int index, const SqlValue& value) {
         rc = api.bind_double(_stmt, index, *d);
     } else {
         const auto& s = std::get<std::wstring>(value);
-        rc = api.bind_text16(_stmt, index, s.c_str(), static_cast<int>(s.size() * sizeof(wchar_t)), SQLITE_TRANSIENT);
+        if (copy) {
+            rc = api.bind_text16(_stmt, index, s.c_str(), static_cast<int>(s.size() * sizeof(wchar_t)),
+                                 SQLITE_TRANSIENT);
+        } else {
+            // Converted into a buffer of the statement that is reused from
+            // row to row, and handed over without a copy.
+            if (_utf8.size() < static_cast<size_t>(index)) _utf8.resize(index);
+            std::string& buf = _utf8[index - 1];
+            int need = s.empty() ? 0
+                                 : WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0,
+                                                       nullptr, nullptr);
+            if (buf.size() < static_cast<size_t>(need) + 1) buf.resize(static_cast<size_t>(need) + 1);
+            int n = need ? WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), buf.data(), need,
+                                               nullptr, nullptr)
+                         : 0;
+            if (n != need) {
+                _failed = true;
+                _db->_set(CONVERSION_FAILED);
+                return false;
+            }
+            rc = api.bind_text(_stmt, index, buf.data(), n, SQLITE_STATIC);
+        }
     }
     if (rc != SQLITE_OK) {
         _failed = true;

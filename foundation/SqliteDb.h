@@ -81,6 +81,8 @@ public:
         bool Failed() const { return _failed; }
         // Makes the statement ready to run again with new values.
         void Reset();
+        // Reset, bind and run a statement that returns no rows, in one step.
+        bool Run(const std::vector<SqlValue>& values);
         int ColumnCount();
         std::wstring ColumnName(int column);
         std::wstring ColumnText(int column);  // NULL gives ""
@@ -90,9 +92,11 @@ public:
     private:
         friend class SqliteDb;
         Statement(SqliteDb* db, sqlite3_stmt* stmt) : _db(db), _stmt(stmt) {}
+        bool _bind(int index, const SqlValue& value, bool copy);
         SqliteDb* _db;
         sqlite3_stmt* _stmt;
         bool _failed = false;
+        std::vector<std::string> _utf8;  // per-parameter conversion buffers of Run
     };
 
     // The program-wide connection. While it is not open, a non-empty path
@@ -148,6 +152,7 @@ private:
     bool _end_transaction(const char* sql);
     void _release_transaction_if_closed();
 
+    unsigned long long _serial = 0;
     std::wstring _path;
     std::unique_ptr<Api> _api;
     UniqueModule _library;
