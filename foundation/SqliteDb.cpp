@@ -224,27 +224,38 @@ std::wstring SqliteDb::_last_error() {
     }
 }
 
-bool SqliteDb::Execute(const std::wstring& sql) {
+int SqliteDb::_exec(const char* sql, RowFn callback, void* arg, std::wstring* detail) {
+    char* message = nullptr;
+    int rc = _api->exec(_db, sql, callback, arg, &message);
+    if (rc != SQLITE_OK && detail) {
+        try {
+            *detail = message ? STRING::FromUtf8(message) : _last_error();
+        } catch (STRING::STRING_ERR) {
+            *detail = L"エラーメッセージ取得に失敗しました。";
+        }
+    }
+    if (message) _api->free(message);
+    return rc;
+}
+
+bool SqliteDb::_ready_text(const std::wstring& sql, std::string& utf8) {
     if (!IsReady()) {
         _set(_load_status);
         return false;
     }
-    std::string utf8;
     if (!_to_utf8(sql, utf8)) {
         _set(CONVERSION_FAILED);
         return false;
     }
+    return true;
+}
+
+bool SqliteDb::Execute(const std::wstring& sql) {
+    std::string utf8;
+    if (!_ready_text(sql, utf8)) return false;
     CSLock lock(_lock);
-    char* message = nullptr;
-    int rc = _api->exec(_db, utf8.c_str(), nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-        std::wstring detail;
-        try {
-            detail = STRING::FromUtf8(message ? message : "");
-        } catch (STRING::STRING_ERR) {
-            detail = L"エラーメッセージ取得に失敗しました。";
-        }
-        if (message) _api->free(message);
+    std::wstring detail;
+    if (_exec(utf8.c_str(), nullptr, nullptr, &detail) != SQLITE_OK) {
         _set(QUERY_FAILED, detail);
         return false;
     }
@@ -254,28 +265,16 @@ bool SqliteDb::Execute(const std::wstring& sql) {
 
 bool SqliteDb::Query(const std::wstring& sql, ResultSet& result) {
     result.Clear();
-    if (!IsReady()) {
-        _set(_load_status);
-        return false;
-    }
     std::string utf8;
-    if (!_to_utf8(sql, utf8)) {
-        _set(CONVERSION_FAILED);
-        return false;
-    }
+    if (!_ready_text(sql, utf8)) return false;
     CSLock lock(_lock);
-    char* message = nullptr;
-    int rc = _api->exec(_db, utf8.c_str(), &RowCallback, &result, &message);
-    if (message) _api->free(message);
+    std::wstring detail;
+    int rc = _exec(utf8.c_str(), &RowCallback, &result, &detail);
     if (rc == SQLITE_OK) {
         _set(SUCCESS);
         return true;
     }
-    if (rc == SQLITE_ABORT) {
-        _set(CONVERSION_FAILED);
-        return false;
-    }
-    _set(QUERY_FAILED, _last_error());
+    _set(rc == SQLITE_ABORT ? CONVERSION_FAILED : QUERY_FAILED, detail);
     return false;
 }
 
@@ -354,16 +353,15 @@ bool SqliteDb::Begin() {
         return false;
     }
     for (int attempt = 0;; ++attempt) {
-        char* message = nullptr;
-        int rc = _api->exec(_db, "BEGIN IMMEDIATE;", nullptr, nullptr, &message);
-        if (message) _api->free(message);
+        std::wstring detail;
+        int rc = _exec("BEGIN IMMEDIATE;", nullptr, nullptr, &detail);
         if (rc == SQLITE_OK) {
             _txn_owner = GetCurrentThreadId();
             _set(SUCCESS);
             return true;
         }
         if (!IsBusy(rc) || attempt + 1 >= kBeginRetries) {
-            _set(TRANSACTION_FAILED, _last_error());
+            _set(TRANSACTION_FAILED, detail);
             _lock.Leave();
             return false;
         }
@@ -385,13 +383,12 @@ bool SqliteDb::_end_transaction(const char* sql) {
         return false;
     }
     CSLock lock(_lock);
-    char* message = nullptr;
-    int rc = _api->exec(_db, sql, nullptr, nullptr, &message);
-    if (message) _api->free(message);
+    std::wstring detail;
+    int rc = _exec(sql, nullptr, nullptr, &detail);
     if (rc == SQLITE_OK)
         _set(SUCCESS);
     else
-        _set(TRANSACTION_FAILED, _last_error());
+        _set(TRANSACTION_FAILED, detail);
     _release_transaction_if_closed();
     return rc == SQLITE_OK;
 }

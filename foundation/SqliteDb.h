@@ -143,7 +143,14 @@ private:
         std::wstring detail;
     };
 
+    using RowFn = int (*)(void*, int, char**, char**);
     int _load(const std::wstring& libraryFolder);
+    // sqlite3_exec with the caller holding the lock; on failure `detail`
+    // gets SQLite's message.
+    int _exec(const char* sql, RowFn callback, void* arg, std::wstring* detail);
+    // Checks that the database is open and converts the text (status set
+    // on failure).
+    bool _ready_text(const std::wstring& sql, std::string& utf8);
     bool _open();
     bool _to_utf8(const std::wstring& sql, std::string& out);
     OpState& _state();
