@@ -31,24 +31,41 @@ public:
     virtual UINT GetCount() = 0;
 };
 
-template <int Family>
-class IPAddressScopeFactory;
+// What the scope arithmetic needs to know of one family's addresses.
+struct IPv4ScopeTraits {
+    using Addr = ULONG;  // network order
+    static constexpr USHORT family = AF_INET;
+    static bool Less(Addr a, Addr b);
+    static Addr Next(Addr a);
+    static Addr Prev(Addr a);
+    static bool IsMax(Addr a);
+    static Addr FromSockaddr(const SOCKADDR_INET& sa);
+};
 
-template <>
-class IPAddressScopeFactory<AF_INET> : public IPAddressScopFactoryBase {
+struct IPv6ScopeTraits {
+    using Addr = IN6_ADDR;
+    static constexpr USHORT family = AF_INET6;
+    static bool Less(const Addr& a, const Addr& b);
+    static Addr Next(const Addr& a);
+    static Addr Prev(const Addr& a);
+    static bool IsMax(const Addr& a);
+    static Addr FromSockaddr(const SOCKADDR_INET& sa);
+};
+
+// The search and exclusion lists of one family and the three steps that
+// reduce them to disjoint ranges.
+template <typename Traits>
+class ScopeFactoryCommon : public IPAddressScopFactoryBase {
 public:
-    // An inclusive range (first, last) in network order.
-    using Range = std::pair<ULONG, ULONG>;
+    using Addr = typename Traits::Addr;
+    // An inclusive range (first, last).
+    using Range = std::pair<Addr, Addr>;
 
-    // A text that is no range of the family becomes (0.0.0.0, 0.0.0.0).
+    // A text that is no range of the family becomes the all-zero range.
     void AddScope(const std::wstring& text) override;
     void AddExclusion(const std::wstring& text) override;
-    UINT GetCount() override;
 
-    // The disjoint remaining ranges in ascending order, as [first, last + 1).
-    std::vector<IPv4Range> GetRangeVec() const;
-
-    // The three steps of the evaluation, also used by the ping sweep.
+    // The steps of the evaluation, also used by the ping sweep.
     // Ranges joined where they overlap or touch, in ascending order.
     static std::vector<Range> _merge(const std::vector<Range>& ranges);
     // The one range all ranges share; none when they do not meet.
@@ -59,45 +76,38 @@ public:
     const std::vector<Range>& Scopes() const { return _scopes; }
     const std::vector<Range>& Exclusions() const { return _exclusions; }
 
-private:
+protected:
     static Range _parse_range(const std::wstring& text);
+    // Appends the range unless its first is above its last.
+    static void _append(std::vector<Range>& list, const Range& range);
+    // The intersection of the search ranges minus the joined exclusions.
     std::vector<Range> _evaluate() const;
 
     std::vector<Range> _scopes;
     std::vector<Range> _exclusions;
 };
 
-template <>
-class IPAddressScopeFactory<AF_INET6> : public IPAddressScopFactoryBase {
-public:
-    using Range = std::pair<IN6_ADDR, IN6_ADDR>;
+template <int Family>
+class IPAddressScopeFactory;
 
-    void AddScope(const std::wstring& text) override;
-    void AddExclusion(const std::wstring& text) override;
+template <>
+class IPAddressScopeFactory<AF_INET> : public ScopeFactoryCommon<IPv4ScopeTraits> {
+public:
+    UINT GetCount() override;
+    // The disjoint remaining ranges in ascending order, as [first, last + 1).
+    std::vector<IPv4Range> GetRangeVec() const;
+};
+
+template <>
+class IPAddressScopeFactory<AF_INET6> : public ScopeFactoryCommon<IPv6ScopeTraits> {
+public:
     // Counts the known addresses inside the scope.
     UINT GetCount() override;
-
-    // Appended only when first is not above last.
-    void AppendRangeV6(const IN6_ADDR& first, const IN6_ADDR& last);
-    void AppendExclusionV6(const IN6_ADDR& first, const IN6_ADDR& last);
-
+    void AppendRangeV6(const IN6_ADDR& first, const IN6_ADDR& last) { _append(_scopes, {first, last}); }
+    void AppendExclusionV6(const IN6_ADDR& first, const IN6_ADDR& last) { _append(_exclusions, {first, last}); }
     // One set per remaining range: its two ends with endsOnly, else the
     // known addresses inside it.
     std::vector<IPv6AddrSet> GetAddrSetVec(bool endsOnly) const;
-
-    static std::vector<Range> _merge(const std::vector<Range>& ranges);
-    static std::vector<Range> _intersect(const std::vector<Range>& ranges);
-    static std::vector<Range> _subtract(const std::vector<Range>& ranges, const std::vector<Range>& exclusions);
-
-    const std::vector<Range>& Scopes() const { return _scopes; }
-    const std::vector<Range>& Exclusions() const { return _exclusions; }
-
-private:
-    static Range _parse_range(const std::wstring& text);
-    std::vector<Range> _evaluate() const;
-
-    std::vector<Range> _scopes;
-    std::vector<Range> _exclusions;
 };
 
 using IPv4ScopeFactory = IPAddressScopeFactory<AF_INET>;
