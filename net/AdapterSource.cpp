@@ -93,10 +93,12 @@ DWORD PlatformAdapterSource::ReadIpNetTable(std::vector<MIB_IPNETROW>& out) {
     MIB_IPNETTABLE* table = nullptr;
     SYSTEM::ScopeExit release([&] { std::free(table); });
     DWORD rc = GetIpNetTable(nullptr, &size, FALSE);
-    while (rc == ERROR_INSUFFICIENT_BUFFER) {
+    // The table may grow between the calls: ask again a few times at most.
+    for (int attempt = 0; rc == ERROR_INSUFFICIENT_BUFFER && attempt < 8; ++attempt) {
         std::free(table);
-        table = static_cast<MIB_IPNETTABLE*>(std::malloc(size));
+        table = static_cast<MIB_IPNETTABLE*>(std::malloc(size < sizeof(MIB_IPNETTABLE) ? sizeof(MIB_IPNETTABLE) : size));
         if (!table) return ERROR_NOT_ENOUGH_MEMORY;
+        if (size < sizeof(MIB_IPNETTABLE)) size = sizeof(MIB_IPNETTABLE);
         rc = GetIpNetTable(table, &size, FALSE);
     }
     if (rc == ERROR_NO_DATA) return NO_ERROR;
@@ -105,14 +107,33 @@ DWORD PlatformAdapterSource::ReadIpNetTable(std::vector<MIB_IPNETROW>& out) {
     return NO_ERROR;
 }
 
+namespace {
+
+DWORD ReadNeighbours(ADDRESS_FAMILY family, std::vector<MIB_IPNET_ROW2>& out) {
+    MIB_IPNET_TABLE2* table = nullptr;
+    DWORD rc = GetIpNetTable2(family, &table);
+    // A failing call may still have handed out a table.
+    SYSTEM::ScopeExit release([&] {
+        if (table) FreeMibTable(table);
+    });
+    if (rc == NO_ERROR && table) out.insert(out.end(), table->Table, table->Table + table->NumEntries);
+    return rc;
+}
+
+}  // namespace
+
 DWORD PlatformAdapterSource::ReadIpNetTable2(std::vector<MIB_IPNET_ROW2>& out) {
     out.clear();
-    MIB_IPNET_TABLE2* table = nullptr;
-    DWORD rc = GetIpNetTable2(AF_UNSPEC, &table);
-    if (rc != NO_ERROR) return rc;
-    SYSTEM::ScopeExit release([&] { FreeMibTable(table); });
-    out.assign(table->Table, table->Table + table->NumEntries);
-    return NO_ERROR;
+    DWORD rc = ReadNeighbours(AF_UNSPEC, out);
+    if (rc == NO_ERROR) return NO_ERROR;
+    // Some stacks answer only one family at a time (Wine has no IPv6
+    // neighbour table): take what each family gives.
+    out.clear();
+    DWORD v4 = ReadNeighbours(AF_INET, out);
+    DWORD v6 = ReadNeighbours(AF_INET6, out);
+    if (v4 == NO_ERROR || v6 == NO_ERROR) return NO_ERROR;
+    out.clear();
+    return rc;
 }
 
 }  // namespace IP

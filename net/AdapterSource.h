@@ -47,7 +47,8 @@ public:
     virtual DWORD ReadAdapters(USHORT family, std::vector<AdapterRecord>& out) = 0;
     // The IPv4 ARP table, unsorted.
     virtual DWORD ReadIpNetTable(std::vector<MIB_IPNETROW>& out) = 0;
-    // The neighbour rows of both families.
+    // The neighbour rows of both families; where the platform answers only
+    // one family, the rows of that one.
     virtual DWORD ReadIpNetTable2(std::vector<MIB_IPNET_ROW2>& out) = 0;
 };
 
