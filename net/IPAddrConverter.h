@@ -62,7 +62,9 @@ private:
     void _render();
 };
 
-// The same value under the name the rest of the program uses.
+// The same value under the name the rest of the program uses. Outside this
+// namespace write IP::IPAddr: the IP Helper headers define a global IPAddr
+// (a ULONG) of their own.
 using IPAddr = IPAddrConverter;
 
 // The canonical text of a socket address; false (and an empty text) for
