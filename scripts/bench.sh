@@ -14,6 +14,7 @@ unshare --net -- bash -c '
   ip link set lo up
   rc=0
   for exe in "$1"/bin/*_bench.exe; do
+    [ -e "$exe" ] || continue
     "$2/scripts/wine-exec.sh" "$exe" | tr -d "\r" || rc=1
   done
   wineserver -k >/dev/null 2>&1 || true

@@ -5,10 +5,12 @@
 #include <shellapi.h>
 
 #include <fstream>
+#include "foundation/StringUtil.h"
+#include "foundation/Trace.h"
 #include <sstream>
 #include <string>
 
-namespace TEST {
+namespace TESTS {
 
 // A fresh folder under the temporary folder, removed with its contents.
 class TempDir {
@@ -34,6 +36,13 @@ public:
 
     const std::wstring& Path() const { return _path; }
     std::wstring File(const std::wstring& name) const { return _path + L"\\" + name; }
+    // Writes the bytes as they are and returns the file's path.
+    std::wstring Write(const std::wstring& name, const std::string& bytes) const {
+        std::wstring file = File(name);
+        std::ofstream out(file.c_str(), std::ios::binary | std::ios::trunc);
+        out << bytes;
+        return file;
+    }
 
 private:
     std::wstring _path;
@@ -46,6 +55,29 @@ inline std::string ReadBytes(const std::wstring& path) {
     return out.str();
 }
 
+// Turns the debug trace on into a file of its own while it lives.
+class TraceCapture {
+public:
+    TraceCapture() : _saved(SYSTEM::GetTracePath()), _file(_folder.File(L"trace.log")) {
+        SYSTEM::SetTracePath(_file);
+        SYSTEM::SetTraceEnabled(true);
+    }
+    ~TraceCapture() {
+        SYSTEM::SetTraceEnabled(false);
+        SYSTEM::SetTracePath(_saved);
+    }
+    TraceCapture(const TraceCapture&) = delete;
+    TraceCapture& operator=(const TraceCapture&) = delete;
+    // Everything traced so far.
+    std::wstring Text() const { return STRING::FromAnsi(ReadBytes(_file)); }
+    void Clear() const { DeleteFileW(_file.c_str()); }
+
+private:
+    TempDir _folder;
+    std::wstring _saved;
+    std::wstring _file;
+};
+
 inline bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-}  // namespace TEST
+}  // namespace TESTS

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "TempFiles.h"
+#include "TestSupport.h"
 #include "foundation/MacVendorInfo.h"
 #include "foundation/ProgramState.h"
 
@@ -18,7 +18,7 @@ const std::string kMacList =
 }  // namespace
 
 TEST(MacVendorInfo, LooksUpVendorsAndMarksVirtualMachines) {
-    TESTS::TempFolder folder;
+    TESTS::TempDir folder;
     const std::wstring list = folder.Write(L"maclist.ini", kMacList);
     const struct {
         const wchar_t* mac;

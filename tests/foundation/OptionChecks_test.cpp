@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <string>
 
-#include "TempFiles.h"
+#include "TestSupport.h"
 #include "foundation/ProgramState.h"
 #include "foundation/ValueValidator.h"
 
@@ -90,7 +90,7 @@ protected:
     }
     bool Untouched() const { return target[0] == L'#'; }
 
-    TESTS::TempFolder folder;
+    TESTS::TempDir folder;
     wchar_t target[1024];
 };
 

@@ -91,7 +91,7 @@ TEST_F(Sqlite, StatusCodesAndTextsDescribeTheLastOperation) {
 }
 
 TEST(SqliteLibrary, MissingLibraryIsReportedAndNothingRuns) {
-    TEST::TempDir empty;
+    TESTS::TempDir empty;
     SqliteDb db(L"", empty.Path());
     EXPECT_FALSE(db.IsReady());
     EXPECT_EQ(db.GetStatus(), SqliteDb::LIBRARY_MISSING);
@@ -159,7 +159,7 @@ TEST_F(Sqlite, AnotherThreadCannotJoinOrEndAnOpenTransaction) {
 }
 
 TEST(SqliteFile, BeginWaitsWhileAnotherConnectionWrites) {
-    TEST::TempDir dir;
+    TESTS::TempDir dir;
     const std::wstring file = dir.File(L"corvale.db");
     SqliteDb first(file, SYSTEM::ProgramFolder());
     SqliteDb second(file, SYSTEM::ProgramFolder());

@@ -23,7 +23,7 @@ protected:
         SYSTEM::SetTracePath(_savedPath);
     }
     std::vector<std::string> Lines() {
-        std::string all = TEST::ReadBytes(dir.File(L"corvale_debug.log"));
+        std::string all = TESTS::ReadBytes(dir.File(L"corvale_debug.log"));
         std::vector<std::string> lines;
         size_t pos = 0;
         while (pos < all.size()) {
@@ -37,7 +37,7 @@ protected:
         }
         return lines;
     }
-    TEST::TempDir dir;
+    TESTS::TempDir dir;
 
 private:
     std::wstring _savedPath;
@@ -80,17 +80,17 @@ TEST_F(TraceFile, LongMessagesAreCutTo1023CharactersPerLine) {
 }
 
 TEST(Trace, WritesNothingWhenOffOrWhenTheFolderIsMissing) {
-    TEST::TempDir dir;
+    TESTS::TempDir dir;
     const std::wstring saved = SYSTEM::GetTracePath();
     SYSTEM::SetTracePath(dir.File(L"off.log"));
     SYSTEM::SetTraceEnabled(false);
     SYSTEM::Trace(L"X::Y", 1, L"nothing");
-    EXPECT_FALSE(TEST::FileExists(dir.File(L"off.log")));
+    EXPECT_FALSE(TESTS::FileExists(dir.File(L"off.log")));
 
     SYSTEM::SetTracePath(dir.File(L"missing\\corvale_debug.log"));
     SYSTEM::SetTraceEnabled(true);
     SYSTEM::Trace(L"X::Y", 1, L"dropped quietly");
-    EXPECT_FALSE(TEST::FileExists(dir.File(L"missing")));
+    EXPECT_FALSE(TESTS::FileExists(dir.File(L"missing")));
     SYSTEM::SetTraceEnabled(false);
     SYSTEM::SetTracePath(saved);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFiles.h"
+#include "TestSupport.h"
 #include "foundation/ValueValidator.h"
 
 using VALID::ValueValidator;
