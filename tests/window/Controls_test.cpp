@@ -4,7 +4,9 @@
 
 #include "TestFrame.h"
 #include "foundation/window/CommonControl.h"
+#include "foundation/StringUtil.h"
 #include "foundation/window/ListBase.h"
+#include "foundation/window/ListView.h"
 #include "window_test_ids.h"
 
 using namespace WINDOW;
@@ -108,4 +110,28 @@ TEST_F(ControlsTest, EditNumbersButtonsAndTheCommonOperations) {
     ListBox noList(dialog, 9998);
     EXPECT_EQ(noList.GetCount(), 0);
     EXPECT_EQ(noList.FindString(L"x"), -1);
+}
+
+TEST_F(ControlsTest, ListViewReadsEveryCellAndResetsToNothing) {
+    WINDOW::ListView view(dialog, IDC_LISTVIEW);
+    EXPECT_TRUE(view.GetAllItems().empty());
+    view.AddColumn(L"IPv4アドレス", 100);
+    view.AddColumn(L"ホスト名", 100);
+    view.AddColumn(L"ベンダー名", 100);
+    EXPECT_EQ(view.GetColumnCount(), 3);
+    const std::wstring longCell(2000, L'長');
+    view.AddRow({L"192.168.10.1", L"ルーター", L"株式会社テスト"});
+    view.AddRow({L"192.168.10.20", L"事務所-PC01", longCell});
+    view.AddRow({L"192.168.10.30"});
+    const auto rows = view.GetAllItems();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (std::vector<std::wstring>{L"192.168.10.1", L"ルーター", L"株式会社テスト"}));
+    EXPECT_EQ(rows[1][2], std::wstring(1023, L'長'));
+    EXPECT_EQ(rows[2], (std::vector<std::wstring>{L"192.168.10.30", L"", L""}));
+    const auto ansi = view.GetAllItemsAnsi();
+    EXPECT_EQ(ansi[0][1], STRING::WideToMultiByte(L"ルーター", CP_ACP));
+    view.Reset();
+    EXPECT_EQ(view.GetItemCount(), 0);
+    EXPECT_EQ(view.GetColumnCount(), 0);
+    EXPECT_TRUE(view.GetAllItems().empty());
 }

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
+
 #include "foundation/ProgramState.h"
 #include "foundation/window/WindowUtil.h"
 
@@ -15,6 +17,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 HWND g_client = nullptr;
 SeenBox* g_seen = nullptr;
 int g_button = IDOK;
+std::wstring g_screenshot;
 
 BOOL CALLBACK FindBox(HWND hwnd, LPARAM found) {
     if (IsWindowVisible(hwnd) && SYSTEM::GetClassNameString(hwnd) == L"#32770" &&
@@ -36,6 +39,11 @@ void CALLBACK AnswerTimer(HWND, UINT, UINT_PTR id, DWORD) {
         GetWindowRect(box, &g_seen->rect);
         // The text of a message box is its static control 0xFFFF.
         g_seen->text = SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF));
+    }
+    if (!g_screenshot.empty()) {
+        RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        SaveScreenshot(g_screenshot);
+        g_screenshot.clear();
     }
     PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(g_button), 0);
 }
@@ -101,7 +109,8 @@ void PumpMessages(DWORD milliseconds) {
     } while (static_cast<LONG>(end - GetTickCount()) > 0);
 }
 
-void AnswerNextBox(SeenBox* seen, int button) {
+void AnswerNextBox(SeenBox* seen, int button, const std::wstring& screenshot) {
+    g_screenshot = screenshot;
     g_seen = seen;
     g_button = button;
     SetTimer(nullptr, 0, 50, AnswerTimer);
@@ -117,13 +126,26 @@ std::wstring SaveScreenshot(const std::wstring& name) {
     for (auto& c : unixPath)
         if (c == L'\\') c = L'/';
     std::wstring command = L"Z:\\usr\\bin\\import -window root \"" + unixPath + L"\"";
+    const std::wstring windowsPath = SYSTEM::ProgramFile(name);
+    DeleteFileW(windowsPath.c_str());
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        fprintf(stderr, "screenshot not taken (error %lu): %ls\n", GetLastError(), command.c_str());
         return std::wstring();
-    WaitForSingleObject(pi.hProcess, 20000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    }
+    // A Unix process cannot be waited for: wait for its picture instead.
+    LONGLONG lastSize = -1;
+    for (int i = 0; i < 100; ++i) {
+        Sleep(150);
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!GetFileAttributesExW(windowsPath.c_str(), GetFileExInfoStandard, &data)) continue;
+        const LONGLONG size = (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        if (size > 0 && size == lastSize) break;
+        lastSize = size;
+    }
+    if (pi.hThread) CloseHandle(pi.hThread);
+    if (pi.hProcess) CloseHandle(pi.hProcess);
     return unixPath;
 }

@@ -45,8 +45,9 @@ struct SeenBox {
     std::wstring text;
     RECT rect{};
 };
-// Presses the button in the next message box that this thread shows.
-void AnswerNextBox(SeenBox* seen, int button);
+// Presses the button in the next message box that this thread shows; with
+// a picture name, the screen is saved first while the box is up.
+void AnswerNextBox(SeenBox* seen, int button, const std::wstring& screenshot = L"");
 
 // The centre of a rectangle.
 POINT CentreOf(const RECT& rc);
