@@ -200,12 +200,14 @@ bool BaseMdiChild::_create_hosted_dialog(HWND child) {
     return !_creationFailed;
 }
 
+// WM_USER is DM_GETDEFID: the first hosted dialog that has a default button
+// answers for the child, so that Enter in the tool window reaches it.
 LRESULT BaseMdiChild::_notify_dialog_children(HWND child, bool& answered) {
     answered = false;
     for (HWND w = GetWindow(child, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
         if (_wcsicmp(SYSTEM::GetClassNameString(w).c_str(), L"#32770") != 0) continue;
         LRESULT answer = SendMessageW(w, WM_USER, 0, 0);
-        if (HIWORD(answer) == 0x534B) {
+        if (HIWORD(answer) == DC_HASDEFID) {
             answered = LOWORD(answer) != 0;
             return answer;
         }
@@ -278,7 +280,7 @@ LRESULT CALLBACK BaseMdiChild::StaticWindowProc(HWND hwnd, UINT message, WPARAM 
     case WM_USER: {
         bool answered = false;
         LRESULT answer = self->_notify_dialog_children(hwnd, answered);
-        if (answered) return MAKELRESULT(LOWORD(answer), 0x534B);
+        if (answered) return MAKELRESULT(LOWORD(answer), DC_HASDEFID);
         break;
     }
     default:

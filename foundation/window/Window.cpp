@@ -30,7 +30,7 @@ std::atomic<UINT_PTR> g_subclassCounter{0};
 void SetMdiClient(HWND mdiClient) { g_mdiClient = mdiClient; }
 HWND GetMdiClient() { return g_mdiClient; }
 
-Window::Window(HWND hwnd) : _hwnd(hwnd) { WindowRegistry()[hwnd] = this; }
+Window::Window(HWND hwnd) : WindowBase(hwnd) { WindowRegistry()[hwnd] = this; }
 
 Window::~Window() {
     auto& registry = WindowRegistry();

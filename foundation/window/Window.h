@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/window/EventMap.h"
+#include "foundation/window/WindowBase.h"
 
 namespace WINDOW {
 
@@ -24,17 +25,16 @@ Window* FindWindowObject(HWND hwnd);
 void SetMdiClient(HWND mdiClient);
 HWND GetMdiClient();
 
-class Window {
+// A window object of the library; its message box is the one of every
+// window object of the program (shown centred, or traced when unattended).
+class Window : public WindowBase {
 public:
     explicit Window(HWND hwnd);
-    virtual ~Window();
+    ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
     HWND Handle() const { return _hwnd; }
-
-protected:
-    HWND _hwnd;
 };
 
 template <class T>

@@ -321,3 +321,80 @@ TEST(Icons, LoadingIconImages) {
     EXPECT_EQ(MdiChildTitleTable().count(L"コマンド実行"), 1u);
     EXPECT_EQ(MdiChildTitleTable().count(L"パケットキャプチャ"), 1u);
 }
+
+namespace {
+
+class BrokenTool : public BaseMdiChild {
+public:
+    BrokenTool() : BaseMdiChild(true) {}
+};
+
+// A hosted dialog that answers the dialog-children query.
+INT_PTR CALLBACK AnsweringProc(HWND hwnd, UINT message, WPARAM, LPARAM) {
+    if (message == WM_USER) {
+        SetWindowLongPtrW(hwnd, DWLP_MSGRESULT, MAKELONG(42, 0x534B));
+        return TRUE;
+    }
+    return message == WM_INITDIALOG;
+}
+
+}  // namespace
+
+TEST(ToolWindows, AHostedDialogThatFailsMakesNoWindowAndShowsNoBox) {
+    TestFrame frame(600, 400);
+    BrokenTool tool;
+    SeenBox seen;
+    AnswerNextBox(&seen, IDOK);
+    HWND child = tool.RegistMdiChild(GetModuleHandleW(nullptr), frame.Client(), L"IDD_TEST_BROKEN", L"壊れた窓", 4242,
+                                     &ToolWindow::DialogProc, 0, true);
+    PumpMessages(100);
+    EXPECT_EQ(child, nullptr);
+    EXPECT_FALSE(seen.seen);
+    EXPECT_EQ(CountChildren(frame.Client(), L"IDD_TEST_BROKEN"), 0);
+    EXPECT_TRUE(BaseMdiChild::OpenChildren().empty());
+}
+
+TEST(ToolWindows, TheDefaultButtonQueryIsAnsweredByTheHostedDialog) {
+    TestFrame frame(600, 400);
+    // WM_USER is DM_GETDEFID: the tool window answers with the default
+    // button of its hosted dialog, so that Enter reaches that button.
+    ToolWindow tool;
+    HWND child = tool.Open(frame, L"既定ボタン");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(SendMessageW(child, DM_GETDEFID, 0, 0), MAKELRESULT(IDC_BUTTON, DC_HASDEFID));
+    BrokenTool answering;
+    HWND other = answering.RegistMdiChild(GetModuleHandleW(nullptr), frame.Client(), L"IDD_TEST_ANSWER", L"応答",
+                                          IDD_HOSTED, AnsweringProc, 0, true);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(SendMessageW(other, DM_GETDEFID, 0, 0), MAKELRESULT(42, DC_HASDEFID));
+    // Without a hosted dialog nobody answers: the window's own procedure does.
+    BrokenTool empty;
+    HWND bare = empty.RegistMdiChild(GetModuleHandleW(nullptr), frame.Client(), L"IDD_TEST_BARE", L"空", -1,
+                                     nullptr, 0, true);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(SendMessageW(bare, DM_GETDEFID, 0, 0), 0);
+    tool.CloseMdiChild();
+    answering.CloseMdiChild();
+    empty.CloseMdiChild();
+}
+
+TEST(MessageBoxes, AReadOnlySettingsFileIsReportedAndEndsTheProgram) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring ini = std::wstring(temp) + L"corvale5_readonly.ini";
+    CloseHandle(CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    SYSTEM::SetSettingsFilePath(ini);
+    TestFrame frame(400, 300);
+    WindowBase base(frame.Frame());
+    EXPECT_TRUE(base.CheckIniReadOnly());
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_READONLY);
+    SeenBox seen;
+    AnswerNextBox(&seen, IDOK);
+    EXPECT_FALSE(base.CheckIniReadOnly());
+    EXPECT_EQ(seen.text, L"設定ファイルが読み取り専用です。\nCorvale5を終了します。");
+    MSG msg;
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(ini.c_str());
+    SYSTEM::SetSettingsFilePath(L"");
+}

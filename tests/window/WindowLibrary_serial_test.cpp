@@ -11,6 +11,7 @@
 #include <commctrl.h>
 
 #include "TestFrame.h"
+#include "foundation/window/ResourceMenu.h"
 #include "foundation/window/Window.h"
 #include "window_test_ids.h"
 
@@ -186,4 +187,72 @@ TEST(WindowLibrary, SubclassesRouteControlMessagesAndRemoveOnlyTheirOwn) {
     EXPECT_EQ(seenB, 1);
     a.reset();
     DestroyWindow(dialog);
+}
+
+namespace {
+
+// A dialog that registers its own map in the pair of the self-registering
+// windows, as the port scan and packet capture windows do.
+struct SelfRegisteringDialog {
+    EventMap<int> creation;
+    EventMap<int> events;
+    HWND hwnd = nullptr;
+    int inits = 0;
+    int commands = 0;
+    SelfRegisteringDialog() {
+        creation.Set(WM_INITDIALOG, [this](HWND h, UINT, WPARAM, LPARAM l) -> INT_PTR {
+            if (l != reinterpret_cast<LPARAM>(this)) return 0;  // another window's creation
+            DlgObjectMap::Instance().Erase(&creation);
+            hwnd = h;
+            DlgEventMaps::Instance().Add(h, &events);
+            return 0;
+        });
+        events.Set(WM_INITDIALOG, [this](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return ++inits, TRUE; });
+        events.Set(WM_APP + 5, [this](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return ++commands, TRUE; });
+        DlgObjectMap::Instance().Insert(&creation);
+    }
+    ~SelfRegisteringDialog() {
+        DlgObjectMap::Instance().Erase(&creation);
+        DlgEventMaps::Instance().Remove(hwnd, &events);
+    }
+};
+
+}  // namespace
+
+TEST(WindowLibrary, SelfRegisteringDialogsAttachThemselvesAtCreation) {
+    TestFrame frame(400, 300);
+    SelfRegisteringDialog a, b;
+    HWND ha = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_POPUP), frame.Frame(),
+                                 DlgObjectMap::WindowProc, reinterpret_cast<LPARAM>(&a));
+    ASSERT_NE(ha, nullptr);
+    EXPECT_EQ(a.hwnd, ha);
+    EXPECT_EQ(a.inits, 1);
+    EXPECT_EQ(b.hwnd, nullptr);  // b's creation map saw a's creation and stayed
+    EXPECT_TRUE(DlgObjectMap::Instance().Contains(&b.creation));
+    HWND hb = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_POPUP), frame.Frame(),
+                                 DlgObjectMap::WindowProc, reinterpret_cast<LPARAM>(&b));
+    ASSERT_NE(hb, nullptr);
+    EXPECT_EQ(b.inits, 1);
+    EXPECT_EQ(a.inits, 1);
+    SendMessageW(ha, WM_APP + 5, 0, 0);
+    EXPECT_EQ(a.commands, 1);
+    EXPECT_EQ(b.commands, 0);
+    EXPECT_EQ(DlgObjectMap::Instance().Size(), 0u);
+    DestroyWindow(ha);
+    DestroyWindow(hb);
+}
+
+TEST(WindowLibrary, MenusFromTheStringTable) {
+    HMENU bar = CreateMenu();
+    HMENU popup = InsertResourceMenu(bar, 0, IDS_MENU_FILE, {IDS_ITEM_OPEN, IDS_ITEM_SAVE, -2, IDS_ITEM_CLOSE, -1, IDS_ITEM_OPEN});
+    ASSERT_NE(popup, nullptr);
+    wchar_t text[64] = {};
+    GetMenuStringW(bar, 0, text, 64, MF_BYPOSITION);
+    EXPECT_STREQ(text, L"ファイル(&F)");
+    EXPECT_EQ(GetMenuItemCount(popup), 4);
+    EXPECT_EQ(GetMenuItemID(popup, 1), static_cast<UINT>(IDS_ITEM_SAVE));
+    EXPECT_NE(GetMenuState(popup, 2, MF_BYPOSITION) & MF_SEPARATOR, 0u);
+    GetMenuStringW(popup, IDS_ITEM_CLOSE, text, 64, MF_BYCOMMAND);
+    EXPECT_STREQ(text, L"閉じる(&C)");
+    DestroyMenu(bar);
 }
