@@ -1,0 +1,34 @@
+#include "foundation/window/ResourceMenu.h"
+
+namespace WINDOW {
+
+std::wstring LoadResourceString(int id, HINSTANCE instance) {
+    if (!instance) instance = GetModuleHandleW(nullptr);
+    const wchar_t* text = nullptr;
+    // With a zero buffer size the string's place in the resource is returned.
+    const int length = LoadStringW(instance, static_cast<UINT>(id), reinterpret_cast<LPWSTR>(&text), 0);
+    return length > 0 && text ? std::wstring(text, static_cast<size_t>(length)) : std::wstring();
+}
+
+HMENU InsertResourceMenu(HMENU menu, int position, int captionId, const std::vector<int>& items,
+                         HINSTANCE instance) {
+    HMENU popup = CreatePopupMenu();
+    if (!popup) return nullptr;
+    for (int id : items) {
+        if (id == -1) break;
+        if (id == -2) {
+            AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(id), LoadResourceString(id, instance).c_str());
+    }
+    const std::wstring caption = LoadResourceString(captionId, instance);
+    if (!InsertMenuW(menu, static_cast<UINT>(position), MF_BYPOSITION | MF_POPUP | MF_STRING,
+                     reinterpret_cast<UINT_PTR>(popup), caption.c_str())) {
+        DestroyMenu(popup);
+        return nullptr;
+    }
+    return popup;
+}
+
+}  // namespace WINDOW

@@ -1,0 +1,56 @@
+#pragma once
+// A small MDI frame for the window tests: it stands in for the main window
+// (the owner of the tool windows) and pumps messages on request.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/window/BaseMdiChild.h"
+
+class TestFrame : public MdiOwner {
+public:
+    TestFrame(int width = 960, int height = 750);
+    ~TestFrame() override;
+
+    HWND Frame() const { return _frame; }
+    HWND Client() const { return _client; }
+
+    void UpdateWindowMenu(UINT message) override { menuUpdates.push_back(message); }
+    void EnableMenuBar(bool enable) override { menuBarEnabled = enable; }
+    void SetCascaded(bool cascaded) override { this->cascaded = cascaded; }
+    bool IsArranging() const override { return arranging; }
+    HFONT GetDialogFont() const override { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+
+    std::vector<UINT> menuUpdates;
+    bool menuBarEnabled = true;
+    bool cascaded = true;
+    bool arranging = false;
+
+private:
+    HWND _frame = nullptr;
+    HWND _client = nullptr;
+};
+
+// Handles the messages waiting on this thread (for a while, so that posted
+// and timer messages arrive).
+void PumpMessages(DWORD milliseconds = 50);
+
+// What a test saw of a message box before it pressed a button in it.
+struct SeenBox {
+    bool seen = false;
+    std::wstring caption;
+    std::wstring text;
+    RECT rect{};
+};
+// Presses the button in the next message box that this thread shows; with
+// a picture name, the screen is saved first while the box is up.
+void AnswerNextBox(SeenBox* seen, int button, const std::wstring& screenshot = L"");
+
+// The centre of a rectangle.
+POINT CentreOf(const RECT& rc);
+
+// Saves the whole screen as a PNG under the build tree (the tests' folder).
+std::wstring SaveScreenshot(const std::wstring& name);
