@@ -52,11 +52,12 @@ public:
     HANDLE ProcessHandle() const { return _pi.hProcess; }
     bool Started() const { return _pi.hProcess != nullptr; }
     bool Finished() const { return !_pipe; }
+    // Starts the command (once; the public constructor already has).
+    void Start();
 
 protected:
     // For derived runners that start the command themselves.
     CommandRunner(const std::wstring& commandLine, bool startNow);
-    void Start();
 
 private:
     bool _process_ended() const;

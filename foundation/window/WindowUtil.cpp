@@ -15,19 +15,19 @@ namespace {
 
 constexpr int kTextChars = 1024;
 
-// State of the box being shown (main thread only).
+// State of the box being shown, per thread (a worker may show a box too).
 struct BoxHook {
     HHOOK hook = nullptr;
     HWND owner = nullptr;
     HWND activated = nullptr;
 };
-BoxHook g_box;
+thread_local BoxHook g_box;
 
 struct CenteredHook {
     HHOOK hook = nullptr;
     HWND owner = nullptr;
 };
-CenteredHook g_centered;
+thread_local CenteredHook g_centered;
 
 bool IsDialogClass(HWND hwnd) { return _wcsicmp(GetClassNameString(hwnd).c_str(), L"#32770") == 0; }
 

@@ -54,3 +54,24 @@ TEST(EventMap, ARegistryKeepsTheFirstEntryOfAHandleAndRemovesOnlyItsOwn) {
     procedure.Remove(h, &a);
     EXPECT_EQ(procedure.Dispatch(h, WM_APP, 0, 0), 0);
 }
+
+TEST(EventMap, TheFrameProcedureBroadcastsThenDispatches) {
+    auto& frame = EventProcedure<long>::FrameInstance();
+    EventMap<long> listener, own;
+    std::vector<int> order;
+    listener.SetDefaultHandler([&order](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+        order.push_back(1);
+        return 99;  // a listener's result is dropped
+    });
+    own.Set(WM_APP, [&order](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+        order.push_back(2);
+        return 5;
+    });
+    HWND h = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x4321));
+    frame.Register(&listener);
+    frame.Add(h, &own);
+    EXPECT_EQ(EventProcedure<long>::FrameProc(h, WM_APP, 0, 0), 5);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    frame.Unregister(&listener);
+    frame.Remove(h, &own);
+}

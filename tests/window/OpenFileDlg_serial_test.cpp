@@ -16,7 +16,7 @@ struct DialogScript {
     bool seen = false;
     RECT rect{};
     std::wstring folder;
-    std::wstring spec;
+    std::wstring proposedName;
 };
 DialogScript* g_script = nullptr;
 int g_ticks = 0;
@@ -46,7 +46,7 @@ void CALLBACK DriveDialog(HWND, UINT, UINT_PTR id, DWORD) {
     g_script->folder = buf;
     buf[0] = L'\0';
     SendMessageW(dialog, CDM_GETSPEC, MAX_PATH, reinterpret_cast<LPARAM>(buf));
-    g_script->spec = buf;
+    g_script->proposedName = buf;
     if (g_script->cancel) {
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         return;
@@ -85,7 +85,7 @@ TEST(OpenFileDlg, OpensInAFolderRemembersTheChoiceAndCancelKeepsTheBuffer) {
     ASSERT_TRUE(dlg.Show(path, 1024, 0, L"結果一覧の読込", OFN_FILEMUSTEXIST, L"", true));
     ASSERT_TRUE(choose.seen);
     EXPECT_EQ(_wcsicmp(choose.folder.c_str(), folder.c_str()), 0) << choose.folder;
-    EXPECT_EQ(choose.spec, L"");
+    EXPECT_EQ(choose.proposedName, L"");
     EXPECT_EQ(_wcsicmp(path, file.c_str()), 0) << path;
     // The dialog was usable: it had its size, centred on the owner.
     EXPECT_GT(choose.rect.right - choose.rect.left, 200);
@@ -102,7 +102,7 @@ TEST(OpenFileDlg, OpensInAFolderRemembersTheChoiceAndCancelKeepsTheBuffer) {
     Drive(cancel);
     EXPECT_FALSE(dlg.Show(empty, 1024, 0, L"結果一覧の読込", OFN_FILEMUSTEXIST, L"", true));
     ASSERT_TRUE(cancel.seen);
-    EXPECT_EQ(cancel.spec, L"結果一覧.txt");
+    EXPECT_EQ(cancel.proposedName, L"結果一覧.txt");
     EXPECT_STREQ(empty, L"");
     EXPECT_EQ(_wcsicmp(dlg.LastPath().c_str(), file.c_str()), 0);
 

@@ -104,6 +104,19 @@ TEST(WindowLibrary, HandlerMapsRouteMessagesOfAnMdiChild) {
     EXPECT_EQ(std::wstring(class1), MakeClassName());
     EXPECT_EQ(std::wstring(class1).rfind(L"WINDOW_CLASS(", 0), 0u);
 
+    // Without an MDI client there is no child, no factory call, and the
+    // creation map does not stay in the broadcast set.
+    bool called = false;
+    EXPECT_EQ(WindowT<long>::CreateMdiChild(
+                  [&called](HWND) -> WindowT<long>* {
+                      called = true;
+                      return nullptr;
+                  },
+                  nullptr),
+              nullptr);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(WindowT<long>::Procedure().Listeners().Size(), 0u);
+
     // Removal on destroy: the object's entries go with it.
     SendMessageW(frame.Client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0);
     object.reset();
