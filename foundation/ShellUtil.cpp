@@ -52,10 +52,6 @@ void GetAssocProgram(wchar_t* buffer, size_t size, const std::wstring& key) {
     buffer[n] = L'\0';
 }
 
-bool IsDirectory(const std::wstring& path) { return !path.empty() && PathIsDirectoryW(path.c_str()) != FALSE; }
-
-bool GetMsgExePath() { return !FindSystemProgram(L"msg.exe").empty(); }
-
 void DeleteFileIfExists(const std::wstring& path) {
     WIN32_FIND_DATAW data{};
     HANDLE find = FindFirstFileW(path.c_str(), &data);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CriticalSection.h"
+#include "SystemQueries.h"
 
 namespace SYSTEM {
 
@@ -34,9 +35,6 @@ private:
 void GetAssocProgram(wchar_t* buffer, size_t size, const std::wstring& key);
 std::wstring GetAssocProgram(const std::wstring& key);
 
-bool IsDirectory(const std::wstring& path);
-// Whether msg.exe is there (the message-send tool needs it).
-bool GetMsgExePath();
 // Deletes the file when it exists.
 void DeleteFileIfExists(const std::wstring& path);
 

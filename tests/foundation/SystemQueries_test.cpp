@@ -1,0 +1,17 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "foundation/SystemQueries.h"
+
+TEST(SystemQueries, MsgExeIsLookedForWhereA32BitProcessSeesIt) {
+    wchar_t windows[MAX_PATH] = {}, system[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    GetSystemDirectoryW(system, MAX_PATH);
+    EXPECT_EQ(SYSTEM::MsgExeCandidate(true), std::wstring(windows) + L"\\sysnative\\msg.exe");
+    EXPECT_EQ(SYSTEM::MsgExeCandidate(false), std::wstring(system) + L"\\msg.exe");
+    // Wine ships no msg.exe: the check answers false rather than failing.
+    EXPECT_FALSE(SYSTEM::MsgExeExists());
+    EXPECT_TRUE(SYSTEM::IsDirectory(system));
+    EXPECT_FALSE(SYSTEM::IsDirectory(L""));
+}
