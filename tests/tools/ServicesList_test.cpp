@@ -90,3 +90,23 @@ TEST(ServicesList, DefaultPathIsUnderTheSystemFolder) {
     CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
     EXPECT_TRUE(path.ends_with(L"\\system32\\drivers\\etc\\services")) << path.c_str();
 }
+
+TEST(ServicesList, SelectedPortsCheck) {
+    const std::wstring echo = L"echo                7  ", ftp = L"ftp                21  # File Transfer";
+    std::wstring error;
+    std::vector<int> ports{99};
+    EXPECT_TRUE(ServicesList::CheckSelectedPorts({ftp, echo, ftp, L"odd               abc  "}, false, &ports, error));
+    EXPECT_EQ(ports, (std::vector<int>{21, 7, 21}));
+    EXPECT_EQ(error, L"");
+
+    EXPECT_TRUE(ServicesList::CheckSelectedPorts({}, true, nullptr, error));
+    EXPECT_FALSE(ServicesList::CheckSelectedPorts({}, false, &ports, error));
+    EXPECT_EQ(error, L"調査するポートをリストより選択してください。");
+
+    const std::vector<std::wstring> eleven(11, echo);
+    ports = {99};
+    EXPECT_FALSE(ServicesList::CheckSelectedPorts(eleven, true, &ports, error));
+    EXPECT_EQ(error, L"最大ポート数は10です。");
+    EXPECT_EQ(ports, (std::vector<int>{99}));
+    EXPECT_TRUE(ServicesList::CheckSelectedPorts(std::vector<std::wstring>(10, echo), false, nullptr, error));
+}

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "foundation/StringUtil.h"
+#include "tools/portscan/PortList.h"
 
 namespace PORTSCAN {
 
@@ -107,6 +108,25 @@ bool ServicesList::PortOfLine(const std::wstring& listLine, int& port) {
     }
     if (value > 65535) return false;
     port = value;
+    return true;
+}
+
+bool ServicesList::CheckSelectedPorts(const std::vector<std::wstring>& selectedLines, bool lenient,
+                                      std::vector<int>* ports, std::wstring& error) {
+    if (!lenient && selectedLines.empty()) {
+        error = L"調査するポートをリストより選択してください。";
+        return false;
+    }
+    std::vector<int> found;
+    for (const auto& line : selectedLines) {
+        int port = 0;
+        if (PortOfLine(line, port)) found.push_back(port);
+    }
+    if (found.size() > kMaxScanPorts) {
+        error = L"最大ポート数は10です。";
+        return false;
+    }
+    if (ports) *ports = std::move(found);
     return true;
 }
 

@@ -24,6 +24,13 @@ public:
     // The port of a list line: its second blank-separated field. False when
     // that is no number from 0 to 65535.
     static bool PortOfLine(const std::wstring& listLine, int& port);
+
+    // The check of the selected list lines: their ports in list order
+    // (duplicates kept, lines without a readable port passed over) go to
+    // `ports` when given. False with the message for the user in `error`
+    // when nothing is selected (unless lenient) or more than ten are.
+    static bool CheckSelectedPorts(const std::vector<std::wstring>& selectedLines, bool lenient,
+                                   std::vector<int>* ports, std::wstring& error);
 };
 
 }  // namespace PORTSCAN
