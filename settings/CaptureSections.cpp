@@ -2,12 +2,14 @@
 
 #include <list>
 
+#include "capture/PacketFilter.h"
 #include "foundation/ConstantTables.h"
 #include "foundation/StringUtil.h"
 #include "foundation/ValueValidator.h"
 #include "net/AdapterList.h"
 #include "net/IPAddrConverter.h"
 #include "settings/WinsockScope.h"
+#include "tools/portscan/PortList.h"
 
 namespace {
 
@@ -17,10 +19,16 @@ bool IsProtocolName(const std::wstring& text) {
     return false;
 }
 
-// PENDING: the capture filter parser; until it is here a filter is not checked.
-bool _filter_is_valid(int, const std::wstring&) { return true; }
-// PENDING: the port list parser; until it is here a port list is not checked.
-bool _port_list_is_valid(const std::wstring&) { return true; }
+// A filter text is valid when the capture filter reads a condition from it.
+bool _filter_is_valid(int family, const std::wstring& text) {
+    if (family == AF_INET) return !PacketFilterT<AF_INET>::FromText({text}).empty();
+    return !PacketFilterT<AF_INET6>::FromText({text}).empty();
+}
+
+bool _port_list_is_valid(const std::wstring& text) {
+    std::vector<int> ports;
+    return ParsePortRange(text, ports) == 0;
+}
 
 }  // namespace
 

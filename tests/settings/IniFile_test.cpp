@@ -193,6 +193,15 @@ TEST_F(IniFileTest, NothingIsLostWhenTheReplaceFails) {
     EXPECT_EQ(StrayFiles(), 0);
 }
 
+TEST_F(IniFileTest, BrokenCaptureFiltersAreCommentedOutWithoutADefault) {
+    Write(L"[Packet]\r\nMon_Filter_4_1=0,srcip,10.0.0.0/8\r\nMon_Filter_4_2=0,srcip,nonsense\r\n"
+          L"Mon_Filter_6_ndis_3=\r\nMon_Cap=1\r\n");
+    EXPECT_EQ(IniFile().Repair(), IniFile::REPAIRED);
+    EXPECT_EQ(TESTS::ReadBytes(_file), Cp932(L"[Packet]\r\nMon_Filter_4_1=0,srcip,10.0.0.0/8\r\n;設定値エラー\r\n"
+                                             L";Mon_Filter_4_2=0,srcip,nonsense\r\n;Mon_Filter_6_ndis_3=\r\n"
+                                             L"Mon_Cap=1\r\n"));
+}
+
 TEST_F(IniFileTest, HasCorvaleSectionFollowsTheHeaderRule) {
     EXPECT_THROW(IniFile().HasCorvaleSection(), IniFile::VALIDATED);
     Write(L"[corvale]\r\n[Corvale ]\r\n");

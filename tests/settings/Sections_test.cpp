@@ -220,13 +220,23 @@ TEST(Sections, PacketAndPortScanSections) {
                          {L"Mon_NIC", L"", false},
                          {L"Mon_IP", L"1", true},
                          {L"Mon_Cap", L"2", false},
-                         {L"Mon_Other", L"1", false}});
+                         {L"Mon_Other", L"1", false},
+                         {L"Mon_Filter_4_1", L"0,srcip,192.168.1.0/24", true},
+                         {L"Mon_Filter_4_1", L"0,srcip,fe80::1", false},
+                         {L"Mon_Filter_4_1", L"", false},
+                         {L"Mon_Filter_6_winsock_2", L"1,dstport,135-139", true},
+                         {L"Mon_Filter_6_ndis_50", L"0,dstip,2001:db8::1", true},
+                         {L"Mon_Filter_6_ndis_50", L"9,dstip,2001:db8::1", false}});
 
     PortScanSection port;
     ExpectCases(port, {{L"IPAddress", L"192.168.0.1,fe80::1", true},
                        {L"IPAddress", L"192.168.0.1,,192.168.0.2", false},
                        {L"IPAddress", L"", true},
                        {L"PortRange", L"", true},
+                       {L"PortRange", L"80,443,1000-2000", true},
+                       {L"PortRange", L"2000-1000", false},
+                       {L"PortRange", L"70000", false},
+                       {L"PortRange", L"80,,443", false},
                        {L"TimeOut", L"3000", true},
                        {L"TimeOut", L"3001", false},
                        {L"Thread", L"0", false},
