@@ -180,11 +180,15 @@ void IniFile::RepairLookupKeys() {
     }
 }
 
-std::wstring IniFile::GetPassword() {
+std::wstring IniFile::GetPasswordKey() {
     section = L"Account";
-    std::wstring text = ReadString(L"PassWord");
     std::wstring key = ReadString(L"PassWordKey", SYSTEM::kDefaultPasswordKey);
-    if (key.empty()) key = SYSTEM::kDefaultPasswordKey;
+    return key.empty() ? SYSTEM::kDefaultPasswordKey : key;
+}
+
+std::wstring IniFile::GetPassword() {
+    std::wstring key = GetPasswordKey();
+    std::wstring text = ReadString(L"PassWord");
     return SYSTEM::DecryptPassword(text, key) ? text : L"";
 }
 
@@ -214,8 +218,12 @@ IniFile::VALIDATED IniFile::_repair() {
         const SectionBase* current = &DummySection::Instance();
         std::set<std::wstring> sectionsMet, keysMet;
         int previous = 0;
+        bool lossy = false;
         for (const auto& bytes : lines) {
             std::wstring line = STRING::FromAnsi(bytes);
+            // A line that does not come back as the same bytes (a NUL, bytes
+            // that are no text of the code page) would be damaged by a rewrite.
+            if (!lossy && STRING::ToAnsi(line) != bytes) lossy = true;
             std::wstring name, key, value, text;
             int mark = 0;
             if (line.empty()) {
@@ -262,6 +270,7 @@ IniFile::VALIDATED IniFile::_repair() {
             if (!WriteLine(out.get(), text)) return FAILED;
             previous = mark;
         }
+        if (outcome == REPAIRED && lossy) return OTHER_FAILURE;
     } catch (...) {
         return OTHER_FAILURE;
     }

@@ -59,8 +59,13 @@ public:
     void RepairLookupKeys();
     // "PassWord" of "Account", deciphered; "" when deciphering fails.
     std::wstring GetPassword();
+    // "PassWordKey" of "Account": the key text the password is enciphered
+    // with (the built-in key when the setting is missing or empty).
+    std::wstring GetPasswordKey();
     // Checks every line against the section registry and, when a key line
     // needed a change, replaces the file by a commented, corrected copy.
+    // A file whose lines would not survive the rewrite (bytes that are no
+    // text of the ANSI code page, NUL bytes) is left alone: OTHER_FAILURE.
     VALIDATED Repair();
 
     std::wstring path;     // the settings file

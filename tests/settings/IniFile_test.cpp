@@ -144,7 +144,7 @@ TEST_F(IniFileTest, CleanFileStaysByteIdentical) {
     // lines: nothing a key needs, so the file is left alone. LF line ends and
     // no final line end stay as they are.
     const std::string clean = Cp932(
-        L"[Corvale]\nThreadMax=300\nAddResult=1\n[Unknown]\n[Corvale]\nstray text\n\n[Account]\nUserName=管理者\n"
+        L"[Corvale]\nThreadMax=300\nAddResult=1\n=no key\n[Unknown]\n[Corvale]\nstray text\n\n[Account]\nUserName=管理者\n"
         L"[SearchRange]\nRngeIpv4_1=0,192.168.0.0/24\nRngeIpv6_2=1,fe80::1-fe80::ff");
     _dir.Write(L"corvale5.ini", clean);
     EXPECT_EQ(IniFile().Repair(), IniFile::VALID_OK);
@@ -191,6 +191,19 @@ TEST_F(IniFileTest, NothingIsLostWhenTheReplaceFails) {
     EXPECT_TRUE(called);
     EXPECT_EQ(TESTS::ReadBytes(_file), before);
     EXPECT_EQ(StrayFiles(), 0);
+}
+
+TEST_F(IniFileTest, FilesTheRewriteWouldDamageAreLeftAlone) {
+    // A NUL inside a line, or a byte that is no text of the code page (a
+    // lead byte without its trail): a rewrite could not keep those lines.
+    const std::string withNul = std::string("[Corvale]\r\nThreadMax=5\r\nGROUP=a\0b\r\n", 35);
+    const std::string badBytes = "[WindowsSearch]\r\nGROUP=\x82\r\nFindWkgrpFunc=0\r\n";
+    for (const std::string& bytes : {withNul, badBytes}) {
+        _dir.Write(L"corvale5.ini", bytes);
+        EXPECT_EQ(IniFile().Repair(), IniFile::OTHER_FAILURE);
+        EXPECT_EQ(TESTS::ReadBytes(_file), bytes);
+        EXPECT_EQ(StrayFiles(), 0);
+    }
 }
 
 TEST_F(IniFileTest, BrokenCaptureFiltersAreCommentedOutWithoutADefault) {
@@ -242,6 +255,10 @@ TEST_F(IniFileTest, KeyCaseVariantsAreNotKeysOfTheSchema) {
 }
 
 TEST_F(IniFileTest, LookupKeysAreRepairedAndLoaded) {
+    LoadLookupSettings();  // no file yet: it is made with the defaults
+    EXPECT_EQ(IniFile().CheckFile(), IniFile::VALID_OK);
+    EXPECT_EQ(SYSTEM::ForwardLookupTimeout(), 1000);
+    EXPECT_EQ(SYSTEM::ReverseLookupTimeout(), 3000);
     Write(L"[Account]\r\nAccountType=1\r\n");
     IP::NbtController::GetInstance().SetLimit(99);
     LoadLookupSettings();
@@ -271,6 +288,7 @@ TEST_F(IniFileTest, PasswordIsReadWithTheConfiguredKey) {
     std::wstring other = L"secret";
     ASSERT_TRUE(SYSTEM::EncryptPassword(other, L"site key"));
     Write(L"[Account]\r\nPassWordKey=site key\r\nPassWord=" + other + L"\r\n");
+    EXPECT_EQ(IniFile().GetPasswordKey(), L"site key");
     EXPECT_EQ(IniFile().GetPassword(), L"secret");
     // The key is a setting of its own: the repair keeps it.
     EXPECT_EQ(IniFile().Repair(), IniFile::VALID_OK);
