@@ -137,6 +137,9 @@ TEST(ScopeLists, NumberedKeysLoadInOrderAndSaveRenumbered) {
                                       {L"RngeIpv4_9", L"0,10.0.0.1,10.0.0.2"},
                                       {L"RngeIpv4_12", L" 0 , 10.0.0.0/8 "},
                                       {L"rngeipv4_13", L"0,10.0.0.0/8"},
+                                      {L"RngeIpv4_", L"0,10.0.0.0/8"},
+                                      {L"RngeIpv4_99999999999", L"0,10.0.0.0/8"},
+                                      {L"RngeIpv4_14", L"99999999999,10.0.0.0/8"},
                                       {L"RngeIpv6_1", L"0,fe80::/64"}});
     SelConf conf(tree);
     auto& v4 = conf.SearchRange(IPTYPE_IPV4)->Value();
