@@ -9,6 +9,7 @@
 #include "foundation/ProgramState.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/StringUtil.h"
+#include "foundation/Trace.h"
 #include "foundation/UniqueHandle.h"
 #include "settings/IniSections.h"
 #include "settings/PasswordCipher.h"
@@ -199,15 +200,22 @@ IniFile::VALIDATED IniFile::Repair() {
 }
 
 IniFile::VALIDATED IniFile::_repair() {
+    static const wchar_t* const kName = L"IniFile::Repair";
     std::vector<std::string> lines;
-    if (!ReadLines(path, lines)) return FAILED;
+    if (!ReadLines(path, lines)) {
+        CV_TRACE(kName, L"読み込み失敗 " + path + L" " + std::to_wstring(GetLastError()));
+        return FAILED;
+    }
 
     size_t slash = path.find_last_of(L"\\/");
     std::wstring folder = slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
     std::wstring temp = folder + L"pid" + std::to_wstring(GetCurrentProcessId()) + L"corvale5repair.ini";
     SYSTEM::UniqueHandle out(
         CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out) return FAILED;
+    if (!out) {
+        CV_TRACE(kName, L"一時ファイル作成失敗 " + temp + L" " + std::to_wstring(GetLastError()));
+        return FAILED;
+    }
     SYSTEM::ScopeExit removeTemp([&] {
         out.reset();
         if (GetFileAttributesW(temp.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileW(temp.c_str());
@@ -266,18 +274,28 @@ IniFile::VALIDATED IniFile::_repair() {
                 text = L";" + line;
                 mark = previous != 0 ? previous : 3;
             }
-            if (mark != 0 && mark != previous && !WriteLine(out.get(), kMarkComments[mark])) return FAILED;
-            if (!WriteLine(out.get(), text)) return FAILED;
+            if ((mark != 0 && mark != previous && !WriteLine(out.get(), kMarkComments[mark])) ||
+                !WriteLine(out.get(), text)) {
+                CV_TRACE(kName, L"書き込み失敗 " + temp + L" " + std::to_wstring(GetLastError()));
+                return FAILED;
+            }
             previous = mark;
         }
-        if (outcome == REPAIRED && lossy) return OTHER_FAILURE;
+        if (outcome == REPAIRED && lossy) {
+            CV_TRACE(kName, L"変換できない行があるため修復しません " + path);
+            return OTHER_FAILURE;
+        }
     } catch (...) {
+        CV_TRACE(kName, L"例外発生");
         return OTHER_FAILURE;
     }
     out.reset();
     if (outcome == REPAIRED) {
         const ReplaceFn& replace = ReplaceStep();
-        if (!(replace ? replace(temp, path) : AtomicReplace(temp, path))) return FAILED;
+        if (!(replace ? replace(temp, path) : AtomicReplace(temp, path))) {
+            CV_TRACE(kName, L"置き換え失敗 " + path + L" " + std::to_wstring(GetLastError()));
+            return FAILED;
+        }
     }
     return outcome;
 }

@@ -55,6 +55,11 @@ class CollectionVar : public VarT<L> {};
 
 class ObjectVar : public CollectionVar<VarMembers> {
 public:
+    ObjectVar() = default;
+    // The index points into the member list: copies go through Clone.
+    ObjectVar(const ObjectVar&) = delete;
+    ObjectVar& operator=(const ObjectVar&) = delete;
+
     int TypeId() const override { return 6; }
     // "{name:text,...}"; names are not quoted.
     std::wstring ToText() const override;

@@ -6,6 +6,7 @@
 
 #include "FakeAdapterSource.h"
 #include "TestSupport.h"
+#include "foundation/UniqueHandle.h"
 #include "net/NbtController.h"
 #include "settings/IniFile.h"
 #include "settings/IniSections.h"
@@ -187,8 +188,10 @@ TEST_F(IniFileTest, NothingIsLostWhenTheReplaceFails) {
         EXPECT_EQ(TESTS::ReadBytes(repaired), Cp932(kRepairedFile));  // complete before the replace
         return false;
     });
+    TESTS::TraceCapture trace;
     EXPECT_EQ(IniFile().Repair(), IniFile::FAILED);
     EXPECT_TRUE(called);
+    EXPECT_NE(trace.Text().find(L"置き換え失敗"), std::wstring::npos);
     EXPECT_EQ(TESTS::ReadBytes(_file), before);
     EXPECT_EQ(StrayFiles(), 0);
 }
@@ -213,6 +216,23 @@ TEST_F(IniFileTest, BrokenCaptureFiltersAreCommentedOutWithoutADefault) {
     EXPECT_EQ(TESTS::ReadBytes(_file), Cp932(L"[Packet]\r\nMon_Filter_4_1=0,srcip,10.0.0.0/8\r\n;設定値エラー\r\n"
                                              L";Mon_Filter_4_2=0,srcip,nonsense\r\n;Mon_Filter_6_ndis_3=\r\n"
                                              L"Mon_Cap=1\r\n"));
+}
+
+TEST_F(IniFileTest, FileHeldOpenByAnotherProgramIsNotLost) {
+    // Another program reads the file and does not let it be replaced: the
+    // real replace step fails.
+    Write(kBrokenFile);
+    const std::string before = TESTS::ReadBytes(_file);
+    SYSTEM::UniqueHandle held(CreateFileW(_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(IniFile().Repair(), IniFile::FAILED);
+    held.reset();
+    EXPECT_EQ(TESTS::ReadBytes(_file), before);
+    EXPECT_EQ(StrayFiles(), 0);
+    // Released, the same repair goes through.
+    EXPECT_EQ(IniFile().Repair(), IniFile::REPAIRED);
+    EXPECT_EQ(TESTS::ReadBytes(_file), Cp932(kRepairedFile));
 }
 
 TEST_F(IniFileTest, HasCorvaleSectionFollowsTheHeaderRule) {
