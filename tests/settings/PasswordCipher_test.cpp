@@ -90,6 +90,10 @@ TEST(PasswordCipher, PlainAndEmptyValues) {
         EXPECT_TRUE(SYSTEM::DecryptPassword(text));
         EXPECT_EQ(text, plain);
     }
+    // More than 1,024 cipher bytes is no value of ours: a plain password.
+    std::wstring tooLong = L"※：" + std::wstring(2050, L'A');
+    EXPECT_TRUE(SYSTEM::DecryptPassword(tooLong));
+    EXPECT_EQ(tooLong, L"※：" + std::wstring(2050, L'A'));
     EXPECT_TRUE(SYSTEM::IsHexText(L"※：0A | 1F"));
     EXPECT_FALSE(SYSTEM::IsHexText(L"※：0a1f"));
     EXPECT_FALSE(SYSTEM::IsHexText(L"※："));

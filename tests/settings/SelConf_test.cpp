@@ -190,6 +190,16 @@ TEST(OrderLists, UnknownItemsDroppedAndEmptyOrdersSkipped) {
     auto out = std::make_shared<ObjectVar>();
     conf.Save(out);
     EXPECT_EQ(SectionText(out, L"ListViewOrder"), L"{表示内容:\"IPV4,MAC\",ie:\"IE\"}");
+
+    SelConf same(out);
+    EXPECT_TRUE(same.ListViewOrder()->Equals(*conf.ListViewOrder()));
+    same.ListViewOrder()->Value().front().second.reverse();
+    EXPECT_FALSE(same.ListViewOrder()->Equals(*conf.ListViewOrder()));
+    EXPECT_FALSE(same.ListViewOrder()->Equals(*conf.SearchRange(IPTYPE_IPV4)));
+    // A section holding something other than text loads nothing.
+    auto odd = Tree(L"ListViewOrder", {{L"a", L"IPV4"}});
+    std::static_pointer_cast<ObjectVar>(odd->Find(L"ListViewOrder"))->SetObject(L"nested", std::make_shared<ObjectVar>());
+    EXPECT_TRUE(SelConf(odd).ListViewOrder()->Value().empty());
 }
 
 TEST(LocalNetwork, FirstAdapterOfTheFamily) {
