@@ -3,22 +3,10 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include "foundation/ShellUtil.h"
 #include "foundation/ValueValidator.h"
 #include "net/HostNameCheck.h"
 #include "net/IPAddrConverter.h"
-
-namespace {
-
-// The executable the shell associates with a URL scheme or an extension;
-// "" when there is none.
-std::wstring AssociatedProgram(const wchar_t* assoc) {
-    wchar_t buffer[MAX_PATH] = {};
-    DWORD size = MAX_PATH;
-    if (FAILED(AssocQueryStringW(ASSOCF_NOTRUNCATE, ASSOCSTR_EXECUTABLE, assoc, nullptr, buffer, &size))) return L"";
-    return buffer;
-}
-
-}  // namespace
 
 CorvaleSection::CorvaleSection() {
     name = L"Corvale";
@@ -35,8 +23,8 @@ bool CorvaleSection::IsValid(const std::wstring& key, const std::wstring& value)
 std::wstring CorvaleSection::GetDefault(const std::wstring& key) const {
     std::wstring text;
     if (SECTION::FindKeyDefault(key, text)) return text;
-    if (key == L"Browser") return AssociatedProgram(L"http");
-    if (key == L"Editor") return AssociatedProgram(L".txt");
+    if (key == L"Browser") return SYSTEM::GetAssocProgram(L"http");
+    if (key == L"Editor") return SYSTEM::GetAssocProgram(L".txt");
     const auto& texts = SECTION::CorvaleDefaultTexts();
     auto it = texts.find(key);
     return it != texts.end() ? it->second(L"") : L"";
