@@ -218,13 +218,8 @@ bool SetDlg::Save() {
     if (!_check()) return false;
     if (!CheckIniReadOnly()) return false;
     IniFile ini;
-    std::wstring checkMessage;
-    if (!SYSTEM::CheckIniFile(ini, checkMessage)) {
-        _error(L"設定の保存に失敗しました。\n" + checkMessage, 0);
-        return false;
-    }
-    // The password is enciphered before anything is written: a failure
-    // leaves the settings file as it was.
+    // The password is enciphered before the file is checked (the check may
+    // repair it) or written: a failure leaves the settings file as it was.
     const int accountType = IsDlgButtonChecked(_hwnd, IDC_SET_SPECIFIED) == BST_CHECKED ? 1 : 0;
     const std::wstring user = ItemText(_hwnd, IDC_SET_USER);
     std::wstring password = ItemText(_hwnd, IDC_SET_PASS);
@@ -232,6 +227,11 @@ bool SetDlg::Save() {
     bool enciphered = g_encrypt ? g_encrypt(stored) : SYSTEM::EncryptPassword(stored, ini.GetPasswordKey());
     if (!enciphered) {
         _error(L"設定の保存に失敗しました。", 0);
+        return false;
+    }
+    std::wstring checkMessage;
+    if (!SYSTEM::CheckIniFile(ini, checkMessage)) {
+        _error(L"設定の保存に失敗しました。\n" + checkMessage, 0);
         return false;
     }
 

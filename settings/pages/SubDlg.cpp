@@ -24,6 +24,7 @@ void SetSizingStyles(HWND hwnd, bool resizable) {
     LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
     style = resizable ? (style | kSizingStyles) : (style & ~kSizingStyles);
     SetWindowLongPtrW(hwnd, GWL_STYLE, style);
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void AddControlParent(HWND hwnd) {
@@ -38,11 +39,15 @@ HFONT DialogFont() {
 
 SubDlg::SubDlg(HWND hwnd, SearchSettingsOwner* owner, int kind)
     : WINDOW::MDIChildWindow(hwnd), _owner(owner), _kind(kind) {
+    // Messages without a handler of their own (the frame's size among
+    // them) take the MDI child's default handling from the start.
+    Events().SetDefaultHandler([](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT { return DefMDIChildProcW(h, m, w, l); });
     const KindRow& row = KindTable().at(kind);
     _registered = row.registered;
     _resizable = row.resizable;
     if (_registered && _owner) _owner->RegisterSettingsWindow(kind, this);
     _host = _create_host(kind);
+    SetSizingStyles(hwnd, _resizable);
 
     if (_host) {
         RECT window{}, client{}, dialog{};
@@ -159,22 +164,24 @@ LRESULT SubDlg::OnDestroy(HWND hwnd, UINT message, WPARAM, LPARAM) {
     return 0;
 }
 
+namespace {
+struct QueryAnswer {
+    LRESULT answer = 0x534B0000;
+};
+BOOL CALLBACK AskDialogChild(HWND child, LPARAM param) {
+    auto* query = reinterpret_cast<QueryAnswer*>(param);
+    if (SYSTEM::GetClassNameString(child) != L"#32770") return TRUE;
+    LRESULT answer = SendMessageW(child, WM_USER, 0, 0);
+    if ((static_cast<ULONG_PTR>(answer) >> 16 & 0xFFFF) != 0x534B) return TRUE;
+    query->answer = 0x534B0000 | (answer & 0xFFFF);
+    return FALSE;
+}
+}  // namespace
+
 LRESULT SubDlg::OnQuery(HWND hwnd, UINT, WPARAM, LPARAM) {
-    struct Search {
-        LRESULT answer = 0x534B0000;
-    } search;
-    EnumChildWindows(
-        hwnd,
-        [](HWND child, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            if (SYSTEM::GetClassNameString(child) != L"#32770") return TRUE;
-            LRESULT answer = SendMessageW(child, WM_USER, 0, 0);
-            if ((static_cast<ULONG_PTR>(answer) >> 16 & 0xFFFF) != 0x534B) return TRUE;
-            s->answer = 0x534B0000 | (answer & 0xFFFF);
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.answer;
+    QueryAnswer query;
+    EnumChildWindows(hwnd, AskDialogChild, reinterpret_cast<LPARAM>(&query));
+    return query.answer;
 }
 
 void SubDlg::UpdateClientScrollBars(HWND mdiClient) {
