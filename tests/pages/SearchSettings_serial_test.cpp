@@ -428,3 +428,55 @@ TEST_F(SearchSettingsWindow, Screenshots) {
     RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     SaveScreenshot(L"pages_display_order.png");
 }
+
+TEST_F(SearchSettingsWindow, LeavingAWrongValueIsCheckedOnlyWithinTheWindow) {
+    Open();
+    ChooseType(FINDTYPE_ROUTE);
+    HWND route = Sub(FINDTYPE_ROUTE);
+    HWND ttl = GetDlgItem(route, IDC_ROUTE_TTL);
+    EXPECT_EQ(SendMessageW(ttl, EM_GETLIMITTEXT, 0, 0), 3);
+    EXPECT_EQ(SendDlgItemMessageW(route, IDC_ROUTE_TARGET, EM_GETLIMITTEXT, 0, 0), 63);
+    SetText(route, IDC_ROUTE_TTL, L"0");
+    BoxWatcher boxes;
+    // To "閉じる" or out of the window: no check.
+    SetFocus(ttl);
+    SetFocus(GetDlgItem(host->Handle(), IDC_SELECT_CLOSE));
+    SetFocus(ttl);
+    SetFocus(frame.Frame());
+    PumpMessages(100);
+    EXPECT_TRUE(boxes.boxes.empty());
+    // To another control of the window: the message, and the focus back.
+    SetFocus(ttl);
+    SetFocus(GetDlgItem(route, IDC_ROUTE_TARGET));
+    PumpMessages(100);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, L"ルートのTTLには数値(1～255)を入力してください。");
+    EXPECT_EQ(GetFocus(), ttl);
+    // The other sub-pages are not checked while the route type is chosen.
+    SetText(route, IDC_ROUTE_TTL, L"30");
+    SetText(Sub(FINDTYPE_PING), IDC_PING_TIMEOUT, L"0");
+    boxes.boxes.clear();
+    Search();
+    PumpMessages(100);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(main.received.size(), 1u);
+}
+
+TEST_F(SearchSettingsWindow, CloseAsksOnlyFromTheKeyboard) {
+    Open();
+    BoxWatcher boxes;
+    g_enterDown = true;
+    boxes.Queue(IDNO);
+    Click(host->Handle(), IDC_SELECT_CLOSE);
+    PumpMessages(100);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, L"キャンセルします。\nよろしいですか？");
+    EXPECT_EQ(main.windows.count(7000), 1u);
+    g_enterDown = false;
+    Click(host->Handle(), IDC_SELECT_CLOSE);
+    PumpMessages(100);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(main.windows.count(7000), 0u);
+    EXPECT_EQ(GetWindow(frame.Client(), GW_CHILD), nullptr);
+    EXPECT_EQ(workgroups.cancels, 1);
+}
