@@ -102,13 +102,21 @@ INT_PTR IPScopeDialog::Run(HWND owner, USHORT family, std::list<IP::IPScopeRecor
 }
 
 void IPScopeDialog::CheckCount(USHORT family, const std::list<IP::IPScopeRecord>& records) {
-    std::unique_ptr<IP::IPAddressScopFactoryBase> scope;
-    if (family == AF_INET6)
-        scope = std::make_unique<IP::IPAddressScopeFactory<AF_INET6>>();
-    else
-        scope = std::make_unique<IP::IPAddressScopeFactory<AF_INET>>();
-    for (const auto& record : records) scope->Add(record.kind, record.text);
-    UINT count = scope->GetCount();
+    unsigned long long count = 0;
+    if (family == AF_INET6) {
+        IP::IPAddressScopeFactory<AF_INET6> scope;
+        for (const auto& record : records) scope.Add(record.kind, record.text);
+        count = scope.GetCount();
+    } else {
+        IP::IPAddressScopeFactory<AF_INET> scope;
+        for (const auto& record : records) scope.Add(record.kind, record.text);
+        // Counted in 64 bits: a range that reaches 255.255.255.255 ends
+        // (half-open) past the last address.
+        for (const auto& range : scope.GetRangeVec()) {
+            const unsigned long long first = ntohl(range.start), end = ntohl(range.end);
+            count += end > first ? end - first : (1ULL << 32) - first;
+        }
+    }
     if (count == 0) throw std::wstring(L"設定した調査範囲には検索対象が存在しません。");
     if (count > kMaxTargets) throw std::wstring(L"検索対象のIPアドレス件数は65,536件以下にしてください。");
 }

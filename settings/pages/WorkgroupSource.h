@@ -20,6 +20,24 @@ public:
     virtual bool IsBusy() const = 0;
 };
 
+// The program's workgroup list cache as a source: any cache with Request,
+// Cancel and IsBusy of the same shapes.
+template <class Cache>
+class WorkgroupCacheSource : public WorkgroupSource {
+public:
+    explicit WorkgroupCacheSource(Cache* cache) : _cache(cache) {}
+    void Request(ListFn onList, FinishFn onFinish) override {
+        if (_cache) _cache->Request(std::move(onList), std::move(onFinish));
+    }
+    void Cancel() override {
+        if (_cache) _cache->Cancel();
+    }
+    bool IsBusy() const override { return _cache && _cache->IsBusy(); }
+
+private:
+    Cache* _cache;
+};
+
 namespace SYSTEM {
 // The program-wide source (null: no workgroup list).
 void SetWorkgroupSource(WorkgroupSource* source);

@@ -16,6 +16,7 @@
 #include "resources/settings_ids.h"
 #include "settings/pages/DisplayOrderDialog.h"
 #include "settings/pages/HostDialog.h"
+#include "settings/pages/IPScopeDialog.h"
 #include "settings/pages/PingDialog.h"
 #include "settings/pages/SearchMethodDialog.h"
 #include "settings/pages/SelectDlg.h"
@@ -394,6 +395,31 @@ TEST_F(SearchSettingsWindow, WithoutTheSmb1ClientTheMethodIsWsDiscovery) {
     EXPECT_FALSE(IsWindowEnabled(method));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Sub(FINDTYPE_WORKGROUP), IDC_HOST_GROUP)));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Sub(FINDTYPE_WORKGROUP), IDC_HOST_TIMEOUT)));
+}
+
+TEST(AddressRangeCount, WholeRangesAreCountedWithoutWrapping) {
+    struct Case {
+        USHORT family;
+        std::list<IP::IPScopeRecord> records;
+        const wchar_t* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {AF_INET, {{0, L"128.0.0.0/1"}}, L"検索対象のIPアドレス件数は65,536件以下にしてください。"},
+        {AF_INET, {{0, L"255.255.0.0/16"}}, L""},
+        {AF_INET, {{0, L"10.0.0.0/15"}}, L"検索対象のIPアドレス件数は65,536件以下にしてください。"},
+        {AF_INET, {{0, L"10.0.0.0/8"}, {0, L"10.1.0.0/16"}}, L""},
+        {AF_INET, {{0, L"10.0.0.0/24"}, {1, L"10.0.0.0/25"}, {1, L"10.0.0.128/25"}},
+         L"設定した調査範囲には検索対象が存在しません。"},
+    };
+    for (const Case& c : cases) {
+        std::wstring message;
+        try {
+            IPScopeDialog::CheckCount(c.family, c.records);
+        } catch (const std::wstring& text) {
+            message = text;
+        }
+        EXPECT_EQ(message, c.message) << STRING::ToUtf8(c.records.front().text);
+    }
 }
 
 TEST(Smb1Probe, EndsWithinItsTimeLimitOffTheCallersThread) {
