@@ -506,3 +506,32 @@ TEST_F(SearchSettingsWindow, CloseAsksOnlyFromTheKeyboard) {
     EXPECT_EQ(GetWindow(frame.Client(), GW_CHILD), nullptr);
     EXPECT_EQ(workgroups.cancels, 1);
 }
+
+TEST_F(SearchSettingsWindow, ChildAnswersTheQueryFollowsLoadsAndKeepsScrollBarsInStep) {
+    Open();
+    HWND child = window->Handle();
+    // The query of the default button reaches the page host: "検　索".
+    EXPECT_EQ(SendMessageW(child, WM_USER, 0, 0), static_cast<LRESULT>(0x534B0000 | IDC_SELECT_SEARCH));
+    // Settings loaded while the window is open reach both pages.
+    settings.dir.Write(L"corvale5.ini",
+                       "[Corvale]\r\nFindType=2\r\nThreadMax=300\r\n[RouteSearch]\r\nToAddress=server01\r\n");
+    Load();
+    EXPECT_TRUE(IsWindowVisible(Sub(FINDTYPE_ROUTE)));
+    EXPECT_EQ(SYSTEM::GetWindowTextString(GetDlgItem(Sub(FINDTYPE_ROUTE), IDC_ROUTE_TARGET)), L"server01");
+    EXPECT_EQ(SYSTEM::GetWindowTextString(GetDlgItem(PageWindow(1), IDC_ORDER_THREADS)), L"300");
+    EXPECT_EQ(SYSTEM::GetWindowTextString(GetDlgItem(PageWindow(1), IDC_ORDER_NAME)), L"表示内容");
+
+    auto barShown = [this](LONG bar) {
+        return (GetWindowLongPtrW(frame.Client(), GWL_STYLE) & bar) != 0;
+    };
+    RECT client{};
+    GetClientRect(frame.Client(), &client);
+    SetWindowPos(child, nullptr, client.right - 100, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_TRUE(barShown(WS_HSCROLL));
+    SetWindowPos(child, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    EXPECT_FALSE(barShown(WS_HSCROLL));
+    EXPECT_FALSE(frame.cascaded);  // moving a child ends the cascade
+    Close();
+    EXPECT_FALSE(barShown(WS_HSCROLL));
+    EXPECT_FALSE(barShown(WS_VSCROLL));
+}
