@@ -43,7 +43,10 @@ protected:
     void SetUp() override {
         SYSTEM::SetEnterKeyProbe(&FakeEnter);
         g_enterDown = false;
-        SYSTEM::SetSmb1Probe([this](const std::atomic<bool>*) { return smb1; });
+        SYSTEM::SetSmb1Probe([this](const std::atomic<bool>*) {
+            probeThread = GetCurrentThreadId();
+            return smb1;
+        });
         SYSTEM::SetWorkgroupSource(&workgroups);
         BaseMdiChild::SetDefaultOwner(&frame);
     }
@@ -89,6 +92,7 @@ protected:
     FakeMain main;
     FakeWorkgroups workgroups;
     bool smb1 = true;
+    std::atomic<DWORD> probeThread{0};
     SubDlg* window = nullptr;
     SelectDlg* host = nullptr;
 };
@@ -395,6 +399,16 @@ TEST_F(SearchSettingsWindow, WithoutTheSmb1ClientTheMethodIsWsDiscovery) {
     EXPECT_FALSE(IsWindowEnabled(method));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(Sub(FINDTYPE_WORKGROUP), IDC_HOST_GROUP)));
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(Sub(FINDTYPE_WORKGROUP), IDC_HOST_TIMEOUT)));
+    // The probe ran on a thread of its own; its answer came by message.
+    EXPECT_NE(probeThread.load(), 0u);
+    EXPECT_NE(probeThread.load(), GetCurrentThreadId());
+    // A later configuration with the network functions still shows them,
+    // in the disabled combo.
+    SelConf conf;
+    conf.FindWkgrpFunc()->Value() = FINDWKGRP_NETWORK;
+    Method()->SubPage(FINDTYPE_WORKGROUP)->ShowConf(conf);
+    EXPECT_EQ(SYSTEM::GetWindowTextString(method), L"Windows Networking Function");
+    EXPECT_FALSE(IsWindowEnabled(method));
 }
 
 TEST(AddressRangeCount, WholeRangesAreCountedWithoutWrapping) {
