@@ -94,6 +94,9 @@ template <>
 class IPAddressScopeFactory<AF_INET> : public ScopeFactoryCommon<IPv4ScopeTraits> {
 public:
     UINT GetCount() override;
+    // Network-order ends; skipped when first is above last.
+    void AppendRangeV4(ULONG first, ULONG last) { _append(_scopes, {first, last}); }
+    void AppendExclusionV4(ULONG first, ULONG last) { _append(_exclusions, {first, last}); }
     // The disjoint remaining ranges in ascending order, as [first, last + 1).
     std::vector<IPv4Range> GetRangeVec() const;
 };

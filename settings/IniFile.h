@@ -1,0 +1,77 @@
+#pragma once
+// The settings file corvale5.ini: where it is, creating it, its state,
+// single writes that skip unchanged values, and the check and repair of
+// the whole file against the section registry.
+
+#include <functional>
+#include <string>
+
+// The program-wide settings file path: option "/i" sets it; otherwise the
+// first IniFile makes it corvale5.ini in the program's folder. A path of
+// 260 characters or more is refused and leaves the objects without a name.
+void SetIniFilePath(const std::wstring& path);
+std::wstring GetIniFilePath();
+
+class IniFile {
+public:
+    enum VALIDATED {
+        VALID_OK = 0,       // usable, nothing changed
+        NOT_SETTINGS = 1,   // not a settings file of this program
+        REPAIRED = 2,       // invalid settings were commented out and the file replaced
+        FAILED = 3,         // cannot be read, written or replaced
+        READ_ONLY = 4,
+        MISSING = 5,
+        NO_NAME = 6,
+        OTHER_FAILURE = 7,  // any other failure during the repair
+    };
+
+    // How the repair puts its finished copy in place of the settings file;
+    // true on success. Replaceable so that a failing replace can be shown.
+    using ReplaceFn = std::function<bool(const std::wstring& repaired, const std::wstring& target)>;
+    // An empty function restores the atomic replace.
+    static void SetReplaceFunction(ReplaceFn fn);
+
+    IniFile();
+
+    // Creates the file with the header of section "Corvale" when missing;
+    // false only when it cannot be created.
+    bool CreateIfMissing() const { return CreateIfMissing(path); }
+    static bool CreateIfMissing(const std::wstring& file);
+    // 6 no name, 5 missing, 4 read-only, else 0; "" checks `path`.
+    VALIDATED CheckFile(const std::wstring& name = L"") const;
+    // Whether a "[Corvale]" header is present; throws VALIDATED FAILED when
+    // the file cannot be opened.
+    bool HasCorvaleSection() const;
+
+    // Writes key=value into `section`: 0 when the file cannot be created,
+    // 1 without writing when the stored value (or the key's default when it
+    // is missing) equals the value, else the platform write's result.
+    int WriteString(const std::wstring& key, const std::wstring& value);
+    // As WriteString with "%d"; force writes even an unchanged value.
+    int WriteInt(const std::wstring& key, int value, bool force = false);
+
+    // Reads of `section`.
+    std::wstring ReadString(const std::wstring& key, const std::wstring& defaultText = L"") const;
+    int ReadInt(const std::wstring& key, int defaultValue) const;
+
+    // Rewrites invalid name-lookup keys of "Corvale" with their defaults
+    // (missing keys included).
+    void RepairLookupKeys();
+    // "PassWord" of "Account", deciphered; "" when deciphering fails.
+    std::wstring GetPassword();
+    // "PassWordKey" of "Account": the key text the password is enciphered
+    // with (the built-in key when the setting is missing or empty).
+    std::wstring GetPasswordKey();
+    // Checks every line against the section registry and, when a key line
+    // needed a change, replaces the file by a commented, corrected copy.
+    // A file whose lines would not survive the rewrite (bytes that are no
+    // text of the ANSI code page, NUL bytes) is left alone: OTHER_FAILURE.
+    VALIDATED Repair();
+
+    std::wstring path;     // the settings file
+    std::wstring section;  // the section the writes and reads go to
+
+private:
+    bool _is_changed(const std::wstring& key, const std::wstring& value) const;
+    VALIDATED _repair();
+};

@@ -1,0 +1,80 @@
+#pragma once
+// The schema of one section of the settings file: its name, its keys, which
+// values are acceptable and what a key's default text is. Section objects
+// hold no stored values.
+//
+// Keys and section names compare exactly (case-sensitive), although the
+// private-profile calls of the platform do not.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class SectionBase {
+public:
+    virtual ~SectionBase() = default;
+    virtual bool IsKey(const std::wstring& key) const = 0;
+    virtual bool IsValid(const std::wstring& key, const std::wstring& value) const = 0;
+    virtual std::wstring GetDefault(const std::wstring& key) const = 0;
+    virtual std::wstring GetName() const { return name; }
+    // Whether the repair may replace an invalid value by GetDefault(key).
+    virtual bool HasDefault(const std::wstring& key) const;
+
+protected:
+    SectionBase() = default;
+    SectionBase(const SectionBase&) = default;
+    SectionBase& operator=(const SectionBase&) = default;
+
+    // The common key test: one of the fixed keys.
+    bool IsFixedKey(const std::wstring& key) const;
+
+    std::wstring name;
+    std::vector<std::wstring> keys;
+    std::vector<std::wstring> prefixes;
+};
+
+namespace SECTION {
+
+// Inclusive range test on a number.
+using RangeCheck = std::function<bool(int)>;
+using RangeTable = std::map<std::wstring, RangeCheck>;
+// Always called with "" (the argument is ignored).
+using DefaultTextTable = std::map<std::wstring, std::function<std::wstring(const std::wstring&)>>;
+
+// Key -> (section, default integer) of the integer keys shared by the search
+// sections; lookups go by key alone.
+const std::map<std::wstring, std::pair<std::wstring, int>>& SectionKeyDefaults();
+// The decimal default of the key when it is in SectionKeyDefaults.
+bool FindKeyDefault(const std::wstring& key, std::wstring& text);
+
+const RangeTable& CorvaleRangeChecks();
+const RangeTable& IpSearchRangeChecks();
+const RangeTable& RouteSearchRangeChecks();
+const RangeTable& PortScanRangeChecks();
+const DefaultTextTable& CorvaleDefaultTexts();
+const DefaultTextTable& PortScanDefaultTexts();
+
+// The whole text matches the regular expression (ECMAScript).
+bool FullMatch(const std::wstring& text, const std::wstring& pattern);
+// Plain decimal digits, at least one.
+bool IsDigits(const std::wstring& text);
+// Digits converted to int; a number that does not fit gives INT_MAX.
+int SaturatingToInt(const std::wstring& digits);
+// Digits converted to int; false when the number does not fit.
+bool CheckedToInt(const std::wstring& digits, int& value);
+// The numeric value check: digits, a 32-bit number, and the key's row of
+// the table deciding (a key without a row fails).
+bool IsValidNumber(const RangeTable& table, const std::wstring& key, const std::wstring& value);
+
+}  // namespace SECTION
+
+// Stands for a section the registry lacks: no keys, nothing valid.
+class DummySection : public SectionBase {
+public:
+    static const DummySection& Instance();
+    bool IsKey(const std::wstring&) const override { return false; }
+    bool IsValid(const std::wstring&, const std::wstring&) const override { return false; }
+    std::wstring GetDefault(const std::wstring&) const override { return L""; }
+};

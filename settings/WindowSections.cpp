@@ -1,0 +1,115 @@
+#include "settings/WindowSections.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "foundation/StringUtil.h"
+#include "foundation/ValueValidator.h"
+#include "settings/DisplayItems.h"
+#include "settings/PasswordCipher.h"
+
+namespace {
+
+BOOL CALLBACK FindPrimary(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (GetMonitorInfoW(monitor, &info) && (info.dwFlags & MONITORINFOF_PRIMARY))
+        *reinterpret_cast<RECT*>(data) = info.rcWork;
+    return TRUE;
+}
+
+// The work area of the primary monitor; all zero when none is flagged.
+RECT PrimaryWorkArea() {
+    RECT work{};
+    EnumDisplayMonitors(nullptr, nullptr, FindPrimary, reinterpret_cast<LPARAM>(&work));
+    return work;
+}
+
+}  // namespace
+
+WindowPointSection::WindowPointSection() {
+    RECT work = PrimaryWorkArea();
+    _init(work.right - work.left, work.bottom - work.top);
+}
+
+WindowPointSection::WindowPointSection(int width, int height) { _init(width, height); }
+
+void WindowPointSection::_init(int width, int height) {
+    name = L"WindowPoint";
+    keys = {L"X", L"Y", L"W", L"H", L"STYLE", L"Monitors"};
+    workWidth = width;
+    workHeight = height;
+    defaultX = std::max(0, (workWidth - 960) / 2);
+    defaultY = std::max(0, (workHeight - 750) / 2);
+}
+
+bool WindowPointSection::IsValid(const std::wstring& key, const std::wstring& value) const {
+    if (value.empty()) return true;
+    if (key == L"Monitors") return SECTION::FullMatch(value, L"-?[0-9]+(,-?[0-9]+)*");
+    if (!SECTION::FullMatch(value, L"-?[0-9]+")) return false;
+    if (key == L"STYLE") {
+        bool negative = value[0] == L'-';
+        int n = SECTION::SaturatingToInt(negative ? value.substr(1) : value);
+        return negative ? n == 0 : n <= 2;
+    }
+    return true;
+}
+
+std::wstring WindowPointSection::GetDefault(const std::wstring& key) const {
+    if (key == L"X") return std::to_wstring(defaultX);
+    if (key == L"Y") return std::to_wstring(defaultY);
+    if (key == L"W") return std::to_wstring(std::min(workWidth, 960));
+    if (key == L"H") return std::to_wstring(std::min(workHeight, 750));
+    if (key == L"STYLE") return L"0";
+    return L"";
+}
+
+ListViewOrderSection::ListViewOrderSection() { name = L"ListViewOrder"; }
+
+bool ListViewOrderSection::IsValid(const std::wstring&, const std::wstring& value) const {
+    for (const auto& item : STRING::Split(value, L","))
+        if (!FindDisplayItemByKey(item)) return false;
+    return true;
+}
+
+std::wstring ListViewOrderSection::GetDefault(const std::wstring&) const {
+    std::list<std::wstring> itemKeys;
+    for (const auto& item : *GetDisplayItemValues()) itemKeys.push_back(item.key);
+    return STRING::Join(itemKeys, L",");
+}
+
+ListViewColumnSection::ListViewColumnSection() {
+    name = L"ListViewColumn";
+    for (const auto& item : *GetDisplayItemValues()) keys.push_back(item.key + L"_Str");
+}
+
+bool ListViewColumnSection::IsValid(const std::wstring&, const std::wstring& value) const {
+    return !value.empty() && value.size() <= 256;
+}
+
+std::wstring ListViewColumnSection::GetDefault(const std::wstring& key) const {
+    if (!IsFixedKey(key)) return L"";
+    for (const auto& item : *GetDisplayItemValues())
+        if (item.key + L"_Str" == key) return item.title;
+    return L"";
+}
+
+AccountSection::AccountSection() {
+    name = L"Account";
+    keys = {L"AccountType", L"UserName", L"PassWord", L"PassWordKey"};
+}
+
+bool AccountSection::IsValid(const std::wstring& key, const std::wstring& value) const {
+    if (key == L"AccountType") return SECTION::IsDigits(value) && SECTION::SaturatingToInt(value) <= 1;
+    if (key == L"UserName") return value.empty() || VALID::ValueValidator::IsNetBiosName(value.c_str(), value.size());
+    if (key == L"PassWord") return value.empty() || SYSTEM::IsHexText(value);
+    if (key == L"PassWordKey") return !value.empty();
+    return true;
+}
+
+std::wstring AccountSection::GetDefault(const std::wstring& key) const {
+    if (key == L"AccountType") return L"0";
+    if (key == L"PassWordKey") return SYSTEM::kDefaultPasswordKey;
+    return L"";
+}

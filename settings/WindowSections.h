@@ -1,0 +1,52 @@
+#pragma once
+// Sections outside the search modes: the main window's placement, the named
+// column orders and captions of the result list, and the remote account.
+
+#include "settings/SectionBase.h"
+
+class WindowPointSection : public SectionBase {
+public:
+    // Takes the work area of the primary monitor.
+    WindowPointSection();
+    // For a given work area.
+    WindowPointSection(int workWidth, int workHeight);
+    bool IsKey(const std::wstring& key) const override { return IsFixedKey(key); }
+    bool IsValid(const std::wstring& key, const std::wstring& value) const override;
+    std::wstring GetDefault(const std::wstring& key) const override;
+
+private:
+    void _init(int width, int height);
+
+    int workWidth = 0;
+    int workHeight = 0;
+    int defaultX = 0;
+    int defaultY = 0;
+};
+
+// Every key names a column order; the value lists display-item keys.
+class ListViewOrderSection : public SectionBase {
+public:
+    ListViewOrderSection();
+    bool IsKey(const std::wstring&) const override { return true; }
+    bool IsValid(const std::wstring& key, const std::wstring& value) const override;
+    std::wstring GetDefault(const std::wstring& key) const override;
+};
+
+// "<item key>_Str": the caption of a result-list column.
+class ListViewColumnSection : public SectionBase {
+public:
+    ListViewColumnSection();
+    bool IsKey(const std::wstring& key) const override { return IsFixedKey(key); }
+    bool IsValid(const std::wstring& key, const std::wstring& value) const override;
+    std::wstring GetDefault(const std::wstring& key) const override;
+};
+
+// The account of remote queries. "PassWord" holds the enciphered form;
+// "PassWordKey" the key text it is enciphered with.
+class AccountSection : public SectionBase {
+public:
+    AccountSection();
+    bool IsKey(const std::wstring& key) const override { return IsFixedKey(key); }
+    bool IsValid(const std::wstring& key, const std::wstring& value) const override;
+    std::wstring GetDefault(const std::wstring& key) const override;
+};

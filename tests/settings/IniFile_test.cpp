@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "FakeAdapterSource.h"
+#include "TestSupport.h"
+#include "foundation/UniqueHandle.h"
+#include "net/NbtController.h"
+#include "settings/IniFile.h"
+#include "settings/IniSections.h"
+#include "settings/LookupSettings.h"
+#include "settings/PasswordCipher.h"
+#include "settings/ProfileIo.h"
+
+namespace {
+
+// The text as the Japanese ANSI code page stores it.
+std::string Cp932(const std::wstring& text) { return STRING::WideToMultiByte(text, 932); }
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // No usable adapter: the adapter-dependent defaults are the seeds.
+        _scoped = std::make_unique<TESTS::ScopedAdapterSource>(std::make_shared<TESTS::FakeAdapterSource>());
+        CreateIniSections();
+        _file = _dir.File(L"corvale5.ini");
+        SetIniFilePath(_file);
+    }
+    void TearDown() override { IniFile::SetReplaceFunction(nullptr); }
+
+    std::wstring Write(const std::wstring& text) { return _dir.Write(L"corvale5.ini", Cp932(text)); }
+    // Files in the folder other than the settings file.
+    int StrayFiles() const {
+        int count = 0;
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW(_dir.File(L"*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return 0;
+        do {
+            std::wstring name = data.cFileName;
+            if (name != L"." && name != L".." && name != L"corvale5.ini") ++count;
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+        return count;
+    }
+
+    TESTS::TempDir _dir;
+    std::wstring _file;
+    std::unique_ptr<TESTS::ScopedAdapterSource> _scoped;
+};
+
+const wchar_t* const kBrokenFile =
+    L"Stray=1\r\n"
+    L"; corvale5 settings\r\n"
+    L"[Corvale]\r\n"
+    L"FindType=1\r\n"
+    L"ThreadMax=5\r\n"
+    L"LineMax=abc\r\n"
+    L"findtype=2\r\n"
+    L"FindType=2\r\n"
+    L"; comment resets the mark\r\n"
+    L"LineMax=40\r\n"
+    L"HostInfoTimeOut=500\r\n"
+    L"\r\n"
+    L"Orphan line\r\n"
+    L"[corvale]\r\n"
+    L"X=1\r\n"
+    L"[WindowPoint] ; main window\r\n"
+    L"X=-10\r\n"
+    L"STYLE=7\r\n"
+    L"[Corvale] ; again\r\n"
+    L"LineMax=30\r\n"
+    L"\r\n"
+    L"; note\r\n"
+    L"[Account]\r\n"
+    L"UserName=管理者\r\n"
+    L"PassWord=plain\r\n"
+    L"[Packet]\r\n"
+    L"Mon_Filter_4_51=x\r\n"
+    L"Mon_IP=2\r\n";
+
+const wchar_t* const kRepairedFile =
+    L";未定義キー\r\n"
+    L";Stray=1\r\n"
+    L"; corvale5 settings\r\n"
+    L"[Corvale]\r\n"
+    L"FindType=1\r\n"
+    L";設定値エラー\r\n"
+    L";ThreadMax=5\r\n"
+    L"ThreadMax=256\r\n"
+    L";LineMax=abc\r\n"
+    L"LineMax=30\r\n"
+    L";未定義キー\r\n"
+    L";findtype=2\r\n"
+    L";重複キー\r\n"
+    L";FindType=2\r\n"
+    L"; comment resets the mark\r\n"
+    L";重複キー\r\n"
+    L";LineMax=40\r\n"
+    L"HostInfoTimeOut=500\r\n"
+    L"\r\n"
+    L";未定義キー\r\n"
+    L";Orphan line\r\n"
+    L";未定義セクション\r\n"
+    L";[corvale]\r\n"
+    L";X=1\r\n"
+    L"[WindowPoint]\r\n"
+    L"X=-10\r\n"
+    L";設定値エラー\r\n"
+    L";STYLE=7\r\n"
+    L"STYLE=0\r\n"
+    L";重複セクション\r\n"
+    L";[Corvale] ; again\r\n"
+    L";LineMax=30\r\n"
+    L"\r\n"
+    L";; note\r\n"
+    L"[Account]\r\n"
+    L"UserName=管理者\r\n"
+    L";設定値エラー\r\n"
+    L";PassWord=plain\r\n"
+    L"PassWord=\r\n"
+    L"[Packet]\r\n"
+    L";未定義キー\r\n"
+    L";Mon_Filter_4_51=x\r\n"
+    L";設定値エラー\r\n"
+    L";Mon_IP=2\r\n"
+    L"Mon_IP=0\r\n";
+
+}  // namespace
+
+TEST_F(IniFileTest, RepairCommentsOutBrokenLinesIntoAGoldenFile) {
+    ASSERT_EQ(GetACP(), 932u) << "the tests expect the Japanese ANSI code page";
+    Write(kBrokenFile);
+    EXPECT_EQ(IniFile().Repair(), IniFile::REPAIRED);
+    EXPECT_EQ(TESTS::ReadBytes(_file), Cp932(kRepairedFile));
+    EXPECT_EQ(StrayFiles(), 0);
+    // The repaired file is clean: a second repair changes nothing.
+    EXPECT_EQ(IniFile().Repair(), IniFile::VALID_OK);
+    EXPECT_EQ(TESTS::ReadBytes(_file), Cp932(kRepairedFile));
+}
+
+TEST_F(IniFileTest, CleanFileStaysByteIdentical) {
+    // Only an undefined empty section, a repeated empty section and stray
+    // lines: nothing a key needs, so the file is left alone. LF line ends and
+    // no final line end stay as they are.
+    const std::string clean = Cp932(
+        L"[Corvale]\nThreadMax=300\nAddResult=1\n=no key\n[Unknown]\n[Corvale]\nstray text\n\n[Account]\nUserName=管理者\n"
+        L"[SearchRange]\nRngeIpv4_1=0,192.168.0.0/24\nRngeIpv6_2=1,fe80::1-fe80::ff");
+    _dir.Write(L"corvale5.ini", clean);
+    EXPECT_EQ(IniFile().Repair(), IniFile::VALID_OK);
+    EXPECT_EQ(TESTS::ReadBytes(_file), clean);
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
+TEST_F(IniFileTest, LongLinesAreReadWhole) {
+    std::wstring group(6000, L'g');
+    Write(L"[WindowsSearch]\r\nGROUP=" + group + L"\r\nFindWkgrpFunc=0\r\n");
+    EXPECT_EQ(IniFile().Repair(), IniFile::REPAIRED);
+    EXPECT_EQ(TESTS::ReadBytes(_file), Cp932(L"[WindowsSearch]\r\nGROUP=" + group +
+                                             L"\r\n;設定値エラー\r\n;FindWkgrpFunc=0\r\nFindWkgrpFunc=1\r\n"));
+}
+
+TEST_F(IniFileTest, StatesThatStopTheRepair) {
+    EXPECT_EQ(IniFile().Repair(), IniFile::MISSING);
+
+    Write(L"[Corvale]\r\nThreadMax=5\r\n");
+    const std::string before = TESTS::ReadBytes(_file);
+    ASSERT_TRUE(SetFileAttributesW(_file.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(IniFile().CheckFile(), IniFile::READ_ONLY);
+    EXPECT_EQ(IniFile().Repair(), IniFile::READ_ONLY);
+    EXPECT_EQ(TESTS::ReadBytes(_file), before);
+    SetFileAttributesW(_file.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // A name too long for the file object is refused as no name.
+    SetIniFilePath(_dir.File(std::wstring(300, L'n') + L".ini"));
+    EXPECT_EQ(IniFile().path, L"");
+    EXPECT_EQ(IniFile().Repair(), IniFile::NO_NAME);
+}
+
+TEST_F(IniFileTest, NothingIsLostWhenTheReplaceFails) {
+    Write(kBrokenFile);
+    const std::string before = TESTS::ReadBytes(_file);
+    bool called = false;
+    IniFile::SetReplaceFunction([&](const std::wstring& repaired, const std::wstring& target) {
+        called = true;
+        EXPECT_EQ(target, _file);
+        EXPECT_EQ(TESTS::ReadBytes(repaired), Cp932(kRepairedFile));  // complete before the replace
+        return false;
+    });
+    TESTS::TraceCapture trace;
+    EXPECT_EQ(IniFile().Repair(), IniFile::FAILED);
+    EXPECT_TRUE(called);
+    EXPECT_NE(trace.Text().find(L"置き換え失敗"), std::wstring::npos);
+    EXPECT_EQ(TESTS::ReadBytes(_file), before);
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
+TEST_F(IniFileTest, FilesTheRewriteWouldDamageAreLeftAlone) {
+    // A NUL inside a line, or a byte that is no text of the code page (a
+    // lead byte without its trail): a rewrite could not keep those lines.
+    const std::string withNul = std::string("[Corvale]\r\nThreadMax=5\r\nGROUP=a\0b\r\n", 35);
+    const std::string badBytes = "[WindowsSearch]\r\nGROUP=\x82\r\nFindWkgrpFunc=0\r\n";
+    for (const std::string& bytes : {withNul, badBytes}) {
+        _dir.Write(L"corvale5.ini", bytes);
+        EXPECT_EQ(IniFile().Repair(), IniFile::OTHER_FAILURE);
+        EXPECT_EQ(TESTS::ReadBytes(_file), bytes);
+        EXPECT_EQ(StrayFiles(), 0);
+    }
+}
+
+TEST_F(IniFileTest, BrokenCaptureFiltersAreCommentedOutWithoutADefault) {
+    Write(L"[Packet]\r\nMon_Filter_4_1=0,srcip,10.0.0.0/8\r\nMon_Filter_4_2=0,srcip,nonsense\r\n"
+          L"Mon_Filter_6_ndis_3=\r\nMon_Cap=1\r\n");
+    EXPECT_EQ(IniFile().Repair(), IniFile::REPAIRED);
+    EXPECT_EQ(TESTS::ReadBytes(_file), Cp932(L"[Packet]\r\nMon_Filter_4_1=0,srcip,10.0.0.0/8\r\n;設定値エラー\r\n"
+                                             L";Mon_Filter_4_2=0,srcip,nonsense\r\n;Mon_Filter_6_ndis_3=\r\n"
+                                             L"Mon_Cap=1\r\n"));
+}
+
+TEST_F(IniFileTest, FileHeldOpenByAnotherProgramIsNotLost) {
+    // Another program reads the file and does not let it be replaced: the
+    // real replace step fails.
+    Write(kBrokenFile);
+    const std::string before = TESTS::ReadBytes(_file);
+    SYSTEM::UniqueHandle held(CreateFileW(_file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(IniFile().Repair(), IniFile::FAILED);
+    held.reset();
+    EXPECT_EQ(TESTS::ReadBytes(_file), before);
+    EXPECT_EQ(StrayFiles(), 0);
+    // Released, the same repair goes through.
+    EXPECT_EQ(IniFile().Repair(), IniFile::REPAIRED);
+    EXPECT_EQ(TESTS::ReadBytes(_file), Cp932(kRepairedFile));
+}
+
+TEST_F(IniFileTest, HasCorvaleSectionFollowsTheHeaderRule) {
+    EXPECT_THROW(IniFile().HasCorvaleSection(), IniFile::VALIDATED);
+    Write(L"[corvale]\r\n[Corvale ]\r\n");
+    EXPECT_FALSE(IniFile().HasCorvaleSection());
+    Write(L"[Account]\r\n[Corvale] ; general\r\n");
+    EXPECT_TRUE(IniFile().HasCorvaleSection());
+}
+
+TEST_F(IniFileTest, WritesSkipUnchangedValues) {
+    IniFile ini;
+    ini.section = L"Corvale";
+    EXPECT_EQ(ini.WriteString(L"ThreadMax", L"256"), 1);  // the default of a missing key
+    EXPECT_EQ(TESTS::ReadBytes(_file), "[Corvale]\r\n");   // created with the header only
+    EXPECT_EQ(ini.WriteInt(L"LineMax", 30), 1);
+    EXPECT_EQ(ini.ReadString(L"LineMax"), L"");
+    EXPECT_NE(ini.WriteInt(L"LineMax", 30, true), 0);
+    EXPECT_EQ(ini.ReadString(L"LineMax"), L"30");
+    const std::string written = TESTS::ReadBytes(_file);
+    EXPECT_EQ(ini.WriteString(L"LineMax", L"30"), 1);
+    EXPECT_EQ(TESTS::ReadBytes(_file), written);
+}
+
+TEST_F(IniFileTest, KeyCaseVariantsAreNotKeysOfTheSchema) {
+    // The schema compares keys exactly while the profile calls do not: a
+    // case variant is no key of the section, so even its default is written.
+    IniFile ini;
+    ini.section = L"Corvale";
+    EXPECT_EQ(ini.WriteString(L"LineMax", L"30"), 1);
+    EXPECT_EQ(TESTS::ReadBytes(_file), "[Corvale]\r\n");
+    EXPECT_NE(ini.WriteString(L"linemax", L"30"), 0);
+    EXPECT_EQ(TESTS::ReadBytes(_file), "[Corvale]\r\nlinemax=30\r\n");
+    // The profile read finds it under any case.
+    EXPECT_EQ(ini.ReadString(L"LINEMAX"), L"30");
+    // A section name in another case is not in the registry: always written.
+    ini.section = L"corvale";
+    EXPECT_NE(ini.WriteString(L"ThreadMax", L"256"), 0);
+    EXPECT_NE(TESTS::ReadBytes(_file).find("ThreadMax=256"), std::string::npos);
+}
+
+TEST_F(IniFileTest, LookupKeysAreRepairedAndLoaded) {
+    LoadLookupSettings();  // no file yet: it is made with the defaults
+    EXPECT_EQ(IniFile().CheckFile(), IniFile::VALID_OK);
+    EXPECT_EQ(SYSTEM::ForwardLookupTimeout(), 1000);
+    EXPECT_EQ(SYSTEM::ReverseLookupTimeout(), 3000);
+    Write(L"[Account]\r\nAccountType=1\r\n");
+    IP::NbtController::GetInstance().SetLimit(99);
+    LoadLookupSettings();
+    IniFile ini;
+    ini.section = L"Corvale";
+    EXPECT_EQ(ini.ReadString(L"ForwardLookupTimeout"), L"1000");
+    EXPECT_EQ(ini.ReadString(L"ReverseLookupTimeout"), L"3000");
+    EXPECT_EQ(ini.ReadString(L"NbtstatMultipleMax"), L"0");
+    EXPECT_EQ(ini.ReadString(L"HostInfoTimeOut"), L"1000");
+    EXPECT_EQ(IP::NbtController::GetInstance().GetLimit(), 0u);
+
+    Write(L"[Corvale]\r\nForwardLookupTimeout=0\r\nReverseLookupTimeout=2500\r\nNbtstatMultipleMax=7\r\n"
+          L"HostInfoTimeOut=10\r\n");
+    LoadLookupSettings();
+    EXPECT_EQ(SYSTEM::ForwardLookupTimeout(), 1000);
+    EXPECT_EQ(SYSTEM::ReverseLookupTimeout(), 2500);
+    EXPECT_EQ(IP::NbtController::GetInstance().GetLimit(), 7u);
+    EXPECT_EQ(ini.ReadString(L"HostInfoTimeOut"), L"10");
+}
+
+TEST_F(IniFileTest, PasswordIsReadWithTheConfiguredKey) {
+    std::wstring stored = L"パスワード1";
+    ASSERT_TRUE(SYSTEM::EncryptPassword(stored));
+    Write(L"[Account]\r\nPassWord=" + stored + L"\r\n");
+    EXPECT_EQ(IniFile().GetPassword(), L"パスワード1");
+
+    std::wstring other = L"secret";
+    ASSERT_TRUE(SYSTEM::EncryptPassword(other, L"site key"));
+    Write(L"[Account]\r\nPassWordKey=site key\r\nPassWord=" + other + L"\r\n");
+    EXPECT_EQ(IniFile().GetPasswordKey(), L"site key");
+    EXPECT_EQ(IniFile().GetPassword(), L"secret");
+    // The key is a setting of its own: the repair keeps it.
+    EXPECT_EQ(IniFile().Repair(), IniFile::VALID_OK);
+
+    Write(L"[Account]\r\nPassWord=plain text\r\n");
+    EXPECT_EQ(IniFile().GetPassword(), L"plain text");
+}
