@@ -13,6 +13,7 @@
 #include "app/ResultDatabase.h"
 #include "foundation/ProgramState.h"
 #include "foundation/SqliteDb.h"
+#include "foundation/StringUtil.h"
 #include "resources/resource_ids.h"
 #include "window/TestFrame.h"
 
@@ -160,7 +161,7 @@ TEST(ProgramStart, TheOsCheckPassesUnderWineAndOsCheckNoneSkipsIt) {
         StartRun run;
         ProgramRun program(run.Args());
         HWND frame = WaitReady(program, run);
-        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame, nullptr) << STRING::FromAnsi(ReadBytes(run.trace));
         EXPECT_TRUE(WaitForText(run.trace, L"OSのバージョン", 1000));
         EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
     }
@@ -200,6 +201,20 @@ TEST(ProgramStart, TheWindowPositionIsSavedAtCloseAndRestoredAtStart) {
     EXPECT_EQ(rc.right - rc.left, 800);
     EXPECT_EQ(rc.bottom - rc.top, 600);
     EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
+}
+
+TEST(ProgramStart, ASettingsFileThatCannotBeRepairedIsReportedAndEndsTheProgram) {
+    // An unknown key needs a rewrite, and a byte that is no text of the
+    // code page makes the rewrite unsafe.
+    StartRun run("NoSuchKey=\x81\x20\r\n");
+    ProgramRun program(run.Args());
+    HWND box = program.WaitForWindow(L"#32770", L"Corvale5");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ProgramRun::BoxText(box), L"設定の読み込みに失敗しました。\nCorvale5を終了します。");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_SETTINGS_UNUSABLE));
+    // Nothing was written: no window position either.
+    EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"W", -1, run.settings.c_str()), static_cast<UINT>(-1));
 }
 
 TEST(ProgramStart, AnUnattendedRunShowsNoBoxAndSaysItCannotSearchYet) {
