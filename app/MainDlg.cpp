@@ -427,6 +427,9 @@ LRESULT MainDlg::_on_placement_check(HWND hwnd, UINT, WPARAM, LPARAM) {
 LRESULT MainDlg::_on_placement(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
     APP::WindowPoint point;
     point.PlaceWindow(hwnd, static_cast<int>(wParam));
+    // Tools that start the program (and its tests) wait for this mark: the
+    // window is shown and in its place.
+    SetPropW(hwnd, MainDlg::ReadyProperty(), reinterpret_cast<HANDLE>(static_cast<INT_PTR>(1)));
     CV_TRACE(L"MainDlg::OnPlacement", L"ready");
     return 0;
 }

@@ -104,6 +104,9 @@ public:
     void FitCascadedChildren();
     void SaveWindowPosition();
 
+    // The window property set once the frame is shown and placed.
+    static const wchar_t* ReadyProperty() { return L"Corvale5.Ready"; }
+
     // The window menu's text, by which it is found.
     static const wchar_t* WindowMenuText() { return L"ウィンドウ(&W)"; }
 

@@ -11,6 +11,7 @@
 #include "app/MainDlg.h"
 #include "app/SettingsCheck.h"
 #include "app/StartupOptions.h"
+#include "app/WindowPoint.h"
 #include "foundation/ProgramState.h"
 #include "foundation/window/Window.h"
 #include "resources/resource_ids.h"
@@ -155,4 +156,46 @@ TEST(MainWindow, WindowMenuCommandsArrangeAndCloseTheChildren) {
     EXPECT_EQ(code, 0);
     // Closing saved the position.
     EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"W", 0, settings.c_str()), 960u);
+}
+
+TEST(MainWindow, LoadingSettingsSwitchesOnlyToAFileThatCanBeRead) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    const std::wstring other = dir.Write(L"other.ini", "[Corvale]\r\nIconSize=1\r\n");
+    std::wstring missingNotes, loadedNotes, pathAfterMissing, pathAfterLoad;
+    RunMainWindow(settings, [&](HWND) {
+        missingNotes = APP::LoadSettingsFrom(*MainDlg::Instance(), dir.File(L"missing.ini"));
+        pathAfterMissing = APP::Options().settingsPath;
+        loadedNotes = APP::LoadSettingsFrom(*MainDlg::Instance(), other);
+        pathAfterLoad = APP::Options().settingsPath;
+    });
+    EXPECT_EQ(missingNotes, L"読み込みを中止しました。");
+    EXPECT_EQ(pathAfterMissing, settings);
+    EXPECT_EQ(loadedNotes, L"設定を読み込みました。");
+    EXPECT_EQ(pathAfterLoad, other);
+}
+
+TEST(WindowPoint, SizesOrStylesOutOfRangeGiveTheDefaultPlace) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"place", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        int w, h, style;
+        bool defaults;
+    };
+    for (const Case& c : {Case{700, 500, 0, false}, Case{0, 500, 0, true}, Case{700, 0, 0, true},
+                          Case{700, 500, 3, true}, Case{700, 500, -1, true}}) {
+        APP::WindowPoint point;
+        point.savedMonitors = point.layout.text;
+        point.x = 20;
+        point.y = 30;
+        point.w = c.w;
+        point.h = c.h;
+        point.style = c.style;
+        point.Validate(window);
+        const RECT rc = APP::WindowPoint::FrameBounds(window);
+        EXPECT_EQ(rc.right - rc.left, c.defaults ? 960 : 700) << c.w << " " << c.h << " " << c.style;
+        EXPECT_EQ(rc.left, c.defaults ? (GetSystemMetrics(SM_CXSCREEN) - 960) / 2 : 20);
+    }
+    DestroyWindow(window);
 }

@@ -10,10 +10,12 @@
 
 #include "ProgramRun.h"
 #include "app/ExitCodes.h"
+#include "app/MainDlg.h"
 #include "app/ResultDatabase.h"
 #include "foundation/ProgramState.h"
 #include "foundation/SqliteDb.h"
 #include "foundation/StringUtil.h"
+#include "foundation/window/WindowUtil.h"
 #include "resources/resource_ids.h"
 #include "window/TestFrame.h"
 
@@ -41,10 +43,14 @@ struct StartRun {
 
 // Waits for the main window and its first placement.
 HWND WaitReady(ProgramRun& program, const StartRun& run) {
+    (void)run;
     HWND frame = program.WaitForWindow(L"Corvale5", L"Corvale5");
     if (!frame) return nullptr;
-    if (!WaitForText(run.trace, L"[MainDlg::OnPlacement] ready")) return nullptr;
-    Sleep(300);
+    // The trace is not polled: a reader holding the file would make the
+    // program drop the line it is writing.
+    for (int i = 0; i < 400 && !GetPropW(frame, MainDlg::ReadyProperty()); ++i) Sleep(50);
+    if (!GetPropW(frame, MainDlg::ReadyProperty())) return nullptr;
+    Sleep(200);
     return frame;
 }
 
@@ -215,6 +221,41 @@ TEST(ProgramStart, ASettingsFileThatCannotBeRepairedIsReportedAndEndsTheProgram)
     EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_SETTINGS_UNUSABLE));
     // Nothing was written: no window position either.
     EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"W", -1, run.settings.c_str()), static_cast<UINT>(-1));
+}
+
+// A saved place is used on the same monitors; after a change of the
+// monitors the default place is taken; a maximised window comes back so.
+TEST(ProgramStart, SavedPlacesAreUsedOnTheSameMonitorsOnly) {
+    SYSTEM::MonitorLayout layout;
+    SYSTEM::GetMonitorList(layout);
+    const std::string monitors = STRING::ToAnsi(layout.text);
+    struct Case {
+        std::string section;
+        int width, height;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {"Monitors=" + monitors + "\r\nX=20\r\nY=30\r\nW=700\r\nH=500\r\nSTYLE=0\r\n", 700, 500, false},
+        {"Monitors=0,0,1,1\r\nX=20\r\nY=30\r\nW=700\r\nH=500\r\nSTYLE=0\r\n", 960, 750, false},
+        {"Monitors=" + monitors + "\r\nX=20\r\nY=30\r\nW=700\r\nH=500\r\nSTYLE=1\r\n", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        StartRun run;
+        run.dir.Write(L"settings.ini", "[Corvale]\r\n[WindowPoint]\r\n" + c.section);
+        ProgramRun program(run.Args());
+        HWND frame = WaitReady(program, run);
+        ASSERT_NE(frame, nullptr);
+        if (c.maximised) {
+            EXPECT_TRUE(IsZoomed(frame));
+        } else {
+            RECT rc{};
+            GetWindowRect(frame, &rc);
+            EXPECT_EQ(rc.right - rc.left, c.width);
+            EXPECT_EQ(rc.bottom - rc.top, c.height);
+        }
+        EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
+    }
 }
 
 TEST(ProgramStart, AnUnattendedRunShowsNoBoxAndSaysItCannotSearchYet) {
