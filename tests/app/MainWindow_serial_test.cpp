@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "ProgramRun.h"
 #include "app/MainDlg.h"
+#include "app/MainToolbar.h"
 #include "app/SettingsCheck.h"
 #include "app/StartupOptions.h"
 #include "app/WindowPoint.h"
@@ -72,6 +73,13 @@ HWND OpenPlainChild(const wchar_t* title) {
     }
     return CreateMDIWindowW(L"CorvalePlainChild", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
                             CW_USEDEFAULT, 300, 200, WINDOW::GetMdiClient(), GetModuleHandleW(nullptr), 0);
+}
+
+std::vector<WORD>* g_commandSink = nullptr;
+
+LRESULT CALLBACK RecordCommands(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && g_commandSink) g_commandSink->push_back(LOWORD(wParam));
+    return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 }  // namespace
@@ -198,4 +206,50 @@ TEST(WindowPoint, SizesOrStylesOutOfRangeGiveTheDefaultPlace) {
         EXPECT_EQ(rc.left, c.defaults ? (GetSystemMetrics(SM_CXSCREEN) - 960) / 2 : 20);
     }
     DestroyWindow(window);
+}
+
+TEST(MainWindow, CommandFailuresAreShownAndForwardedCommandsReachTheirDialog) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    SeenBox seen;
+    std::vector<WORD> forwarded;
+    RunMainWindow(settings, [&](HWND frame) {
+        MainDlg* main = MainDlg::Instance();
+        main->BindCommand({IDM_RANGE_CALC}, [](WORD, LPARAM) { throw std::wstring(L"計算できません。"); });
+        EXPECT_TRUE(ItemEnabled(GetMenu(frame), IDM_RANGE_CALC));
+        AnswerNextBox(&seen, IDOK);
+        SendMessageW(frame, WM_COMMAND, IDM_RANGE_CALC, 0);
+
+        // A stand-in for a tool window's dialog that records its commands.
+        HWND dialog = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                      nullptr);
+        g_commandSink = &forwarded;
+        SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordCommands));
+        main->ForwardCommands({18180, 18190}, [dialog] { return dialog; });
+        SendMessageW(frame, WM_COMMAND, 18190, 0);
+        SendMessageW(frame, WM_COMMAND, 18200, 0);  // not forwarded
+        DestroyWindow(dialog);
+        g_commandSink = nullptr;
+    });
+    EXPECT_TRUE(seen.seen);
+    EXPECT_EQ(seen.text, L"計算できません。");
+    EXPECT_EQ(seen.caption, L"Corvale5");
+    EXPECT_EQ(forwarded, (std::vector<WORD>{18190}));
+}
+
+TEST(MainWindow, AMissingLmhostsIsOfferedFromItsSampleToAnAdministrator) {
+    const std::wstring lmhosts = SYSTEM::SystemDirectoryPath(L"\\drivers\\etc\\lmhosts");
+    if (FileExists(lmhosts)) GTEST_SKIP() << "lmhosts exists here";
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    SeenBox seen;
+    RunMainWindow(settings, [&](HWND frame) {
+        AnswerNextBox(&seen, IDNO);
+        SendMessageW(frame, WM_COMMAND, IDM_LMHOSTS, 0);
+    });
+    // Wine runs everything as an administrator: the question comes, and a
+    // "no" leaves the file missing.
+    EXPECT_TRUE(seen.seen);
+    EXPECT_EQ(seen.text, L"ファイル " + lmhosts + L" が見つかりません。\n lmhosts.samを元に作成しますか？");
+    EXPECT_FALSE(FileExists(lmhosts));
 }
