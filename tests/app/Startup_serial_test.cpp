@@ -162,6 +162,25 @@ TEST(ProgramStart, OptionDCreatesTheDatabaseBesideTheTraceWithTheResultTables) {
     EXPECT_EQ(stored, expected);
 }
 
+TEST(ProgramStart, ADatabaseThatCannotBeOpenedIsReportedAndEndsWithItsCode) {
+    // A folder in the database's place cannot be opened as a database.
+    StartRun run;
+    CreateDirectoryW(run.dir.File(L"corvale.db").c_str(), nullptr);
+    {
+        ProgramRun program(run.Args());
+        HWND box = program.WaitForWindow(L"#32770", L"Corvale5");
+        ASSERT_NE(box, nullptr);
+        const std::wstring text = ProgramRun::BoxText(box);
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(text, L"データベースの初期化に失敗したため、処理を中止しました。");
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_DATABASE_FAILED));
+    }
+    ProgramRun unattended(run.Args({L"/t"}));
+    EXPECT_EQ(unattended.Wait(), static_cast<DWORD>(APP::EXIT_DATABASE_FAILED));
+    EXPECT_TRUE(WaitForText(run.trace, L"データベースの初期化に失敗したため、処理を中止しました。", 1000));
+}
+
 TEST(ProgramStart, TheOsCheckPassesUnderWineAndOsCheckNoneSkipsIt) {
     {
         StartRun run;
