@@ -59,7 +59,9 @@ GUID GuidOf(const std::string& adapterName) {
 bool AdapterList::Read() {
     try {
         std::vector<AdapterRecord> adapters;
-        if (CurrentAdapterSource()->ReadAdapters(family, adapters) != NO_ERROR) return false;
+        DWORD rc = CurrentAdapterSource()->ReadAdapters(family, adapters);
+        if (rc == ERROR_NO_DATA) return true;  // no adapter of the family at all
+        if (rc != NO_ERROR) return false;
         int walked = 0;
         for (const auto& a : adapters) {
             if (walked++ >= kMaxAdaptersWalked || static_cast<int>(records.size()) >= maxRecords) break;

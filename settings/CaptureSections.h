@@ -16,7 +16,11 @@ public:
     bool IsValid(const std::wstring& key, const std::wstring& value) const override;
     std::wstring GetDefault(const std::wstring& key) const override;
     // Only the fixed keys have a default; a broken filter is commented out.
-    bool HasDefault(const std::wstring& key) const override { return IsFixedKey(key); }
+    // Without an adapter "Mon_NIC" has none either: its empty default would
+    // fail its own check again at every repair.
+    bool HasDefault(const std::wstring& key) const override {
+        return IsFixedKey(key) && !(key == L"Mon_NIC" && defaultNic.empty());
+    }
 
 private:
     // The prefix whose expression the key matches, or "".

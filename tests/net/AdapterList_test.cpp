@@ -54,6 +54,11 @@ TEST(AdapterList, KeepsOnlyUsableAdaptersInOrder) {
     fake->adapterError = ERROR_NOT_ENOUGH_MEMORY;
     IP::AdapterList failed(AF_INET, 15);
     EXPECT_FALSE(failed.Read());
+    // No adapter of the family at all is an empty list, not a failure.
+    fake->adapterError = ERROR_NO_DATA;
+    IP::AdapterList none(AF_INET, 15);
+    EXPECT_TRUE(none.Read());
+    EXPECT_TRUE(none.records.empty());
 }
 
 TEST(AdapterList, IPv6RecordsNeedAnInterfaceIndexAndHaveNoZone) {
@@ -76,4 +81,17 @@ TEST(AdapterList, IPv6RecordsNeedAnInterfaceIndexAndHaveNoZone) {
     IP::AdapterInfo copy = list.records[0];
     EXPECT_EQ(copy.addressText, list.records[0].addressText);
     EXPECT_EQ(copy.luid.Value, list.records[0].luid.Value);
+}
+
+TEST(AdapterList, PlatformReadListsNoLoopback) {
+    // The tests run with loopback only: nothing qualifies, and that is no error.
+    // (Wine answers the IPv6 query with an error here.)
+    for (USHORT family : {static_cast<USHORT>(AF_INET), static_cast<USHORT>(AF_UNSPEC)}) {
+        IP::AdapterList list(family, 15);
+        EXPECT_TRUE(list.Read());
+        for (const auto& r : list.records) {
+            EXPECT_NE(r.addressText.rfind(L"127.", 0), 0u);
+            EXPECT_NE(r.addressText, L"::1");
+        }
+    }
 }

@@ -209,13 +209,28 @@ TEST_F(IniFileTest, FilesTheRewriteWouldDamageAreLeftAlone) {
     }
 }
 
-TEST_F(IniFileTest, BrokenCaptureFiltersAreCommentedOutWithoutADefault) {
-    Write(L"[Packet]\r\nMon_Filter_4_1=0,srcip,10.0.0.0/8\r\nMon_Filter_4_2=0,srcip,nonsense\r\n"
-          L"Mon_Filter_6_ndis_3=\r\nMon_Cap=1\r\n");
+TEST_F(IniFileTest, ResultFlagsGetDefaultsThatSettle) {
+    Write(L"[Corvale]\r\nAddResult=\r\nOverwriteResult=2\r\n");
     EXPECT_EQ(IniFile().Repair(), IniFile::REPAIRED);
-    EXPECT_EQ(TESTS::ReadBytes(_file), Cp932(L"[Packet]\r\nMon_Filter_4_1=0,srcip,10.0.0.0/8\r\n;設定値エラー\r\n"
-                                             L";Mon_Filter_4_2=0,srcip,nonsense\r\n;Mon_Filter_6_ndis_3=\r\n"
-                                             L"Mon_Cap=1\r\n"));
+    const std::string repaired =
+        Cp932(L"[Corvale]\r\n;設定値エラー\r\n;AddResult=\r\nAddResult=0\r\n;OverwriteResult=2\r\nOverwriteResult=0\r\n");
+    EXPECT_EQ(TESTS::ReadBytes(_file), repaired);
+    EXPECT_EQ(IniFile().Repair(), IniFile::VALID_OK);
+    EXPECT_EQ(TESTS::ReadBytes(_file), repaired);
+}
+
+TEST_F(IniFileTest, BrokenCaptureFiltersAreCommentedOutWithoutADefault) {
+    // No adapter here, so an empty adapter name has no default either.
+    Write(L"[Packet]\r\nMon_Filter_4_1=0,srcip,10.0.0.0/8\r\nMon_Filter_4_2=0,srcip,nonsense\r\n"
+          L"Mon_Filter_6_ndis_3=\r\nMon_NIC=\r\nMon_Cap=1\r\n");
+    EXPECT_EQ(IniFile().Repair(), IniFile::REPAIRED);
+    const std::string repaired = Cp932(L"[Packet]\r\nMon_Filter_4_1=0,srcip,10.0.0.0/8\r\n;設定値エラー\r\n"
+                                       L";Mon_Filter_4_2=0,srcip,nonsense\r\n;Mon_Filter_6_ndis_3=\r\n;Mon_NIC=\r\n"
+                                       L"Mon_Cap=1\r\n");
+    EXPECT_EQ(TESTS::ReadBytes(_file), repaired);
+    // The repair settles: nothing is added again.
+    EXPECT_EQ(IniFile().Repair(), IniFile::VALID_OK);
+    EXPECT_EQ(TESTS::ReadBytes(_file), repaired);
 }
 
 TEST_F(IniFileTest, FileHeldOpenByAnotherProgramIsNotLost) {

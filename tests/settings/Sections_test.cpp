@@ -200,9 +200,11 @@ TEST(Sections, PacketAndPortScanSections) {
     auto fake = std::make_shared<TESTS::FakeAdapterSource>();
     TESTS::ScopedAdapterSource scoped(fake);
     EXPECT_EQ(PacketSection().GetDefault(L"Mon_NIC"), L"");
+    EXPECT_FALSE(PacketSection().HasDefault(L"Mon_NIC"));
     fake->adapters = {UsableAdapter(L"fe80::1", 64, L"Wi-Fi")};  // no IPv4 adapter: the IPv6 one's name
     PacketSection packet;
     EXPECT_EQ(packet.GetDefault(L"Mon_NIC"), L"Wi-Fi");
+    EXPECT_TRUE(packet.HasDefault(L"Mon_NIC"));
     for (const wchar_t* key : {L"Mon_Filter_4_50", L"Mon_Filter_4_1", L"Mon_Filter_6_winsock_10",
                                L"Mon_Filter_6_ndis_50", L"Mon_IP"})
         EXPECT_TRUE(packet.IsKey(key)) << key;
