@@ -76,6 +76,13 @@ HWND OpenPlainChild(const wchar_t* title) {
 }
 
 std::vector<WORD>* g_commandSink = nullptr;
+bool g_menuShot = false;
+
+void CALLBACK ShootMenuAndClose(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    g_menuShot = !SaveScreenshot(L"corvale5_menu.png").empty();
+    EndMenu();
+}
 
 LRESULT CALLBACK RecordCommands(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && g_commandSink) g_commandSink->push_back(LOWORD(wParam));
@@ -252,4 +259,17 @@ TEST(MainWindow, AMissingLmhostsIsOfferedFromItsSampleToAnAdministrator) {
     EXPECT_TRUE(seen.seen);
     EXPECT_EQ(seen.text, L"ファイル " + lmhosts + L" が見つかりません。\n lmhosts.samを元に作成しますか？");
     EXPECT_FALSE(FileExists(lmhosts));
+}
+
+TEST(MainWindow, TheToolsMenuOpensFromItsMnemonic) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    g_menuShot = false;
+    RunMainWindow(settings, [&](HWND frame) {
+        PumpMessages(300);
+        SetTimer(nullptr, 0, 600, ShootMenuAndClose);
+        PostMessageW(frame, WM_SYSCOMMAND, SC_KEYMENU, L't');
+        PumpMessages(1500);
+    });
+    EXPECT_TRUE(g_menuShot);
 }
