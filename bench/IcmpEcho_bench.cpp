@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr ULONG kFirst = 0x7F000001;  // 127.0.0.1
-constexpr ULONG kLast = 0x7F00FFFE;   // 127.0.255.254
+ULONG kLast = 0x7F00FFFE;             // 127.0.255.254 (an argument may shorten the sweep)
 constexpr DWORD kTimeoutMs = 2000;
 
 struct Outcome {
@@ -56,15 +57,25 @@ void Print(const char* what, int threads, const Outcome& o) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) kLast = kFirst + std::strtoul(argv[1], nullptr, 10) - 1;
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
-    auto* engine = IP::ICMPEcho4::Attach();
-    if (!engine->HasSocket()) {
-        std::printf("echo engine: no raw ICMP socket (administrative rights needed)\n");
-        return 1;
-    }
+
+    // Echo replies that reached the engine's socket, matched or not.
+    std::atomic<long> seen{0};
+    IP::ICMPEcho4::rawCallback = [&seen](const char* data, unsigned length) {
+        if (length >= 28 && data[9] == IPPROTO_ICMP && static_cast<UCHAR>(data[(data[0] & 0x0F) * 4]) == 0) ++seen;
+    };
     for (int threads : {16, 64, 256}) {
+        seen = 0;
+        // As a sweep does: the engine lives for the sweep only, so it does
+        // not read the other method's traffic.
+        auto* engine = IP::ICMPEcho4::Attach();
+        if (!engine->HasSocket()) {
+            std::printf("echo engine: no raw ICMP socket (administrative rights needed)\n");
+            return 1;
+        }
         Outcome raw = Sweep(threads, [engine] {
             return [engine](ULONG a) {
                 in_addr addr;
@@ -73,6 +84,8 @@ int main() {
             };
         });
         Print("echo engine", threads, raw);
+        IP::ICMPEcho4::Detach();
+        std::printf("%-14s %3d threads: %ld echo replies reached the socket\n", "echo engine", threads, seen.load());
         Outcome service = Sweep(threads, [] {
             std::shared_ptr<void> handle(IcmpCreateFile(), IcmpCloseHandle);
             auto reply = std::make_shared<std::vector<BYTE>>(sizeof(ICMP_ECHO_REPLY) + 8 + 8);
@@ -87,7 +100,6 @@ int main() {
         });
         Print("IcmpSendEcho", threads, service);
     }
-    IP::ICMPEcho4::Detach();
     WSACleanup();
     return 0;
 }

@@ -50,6 +50,13 @@ std::wstring PlainText(const SOCKADDR_INET& sa) {
 
 }  // namespace
 
+bool AdapterList::Read(USHORT family, std::vector<AdapterInfo>& out) {
+    AdapterList list(family, 1000);
+    const bool ok = list.Read();
+    out = std::move(list.records);
+    return ok;
+}
+
 bool AdapterList::Read() {
     try {
         AdapterAddrReader reader(family);

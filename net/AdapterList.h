@@ -37,6 +37,9 @@ public:
     // platform's order, up to maxRecords (and after at most 1000 adapters
     // walked). False only when reading failed; records so far stay.
     bool Read();
+    // The adapters of one family (AF_INET or AF_INET6) into `out`, for
+    // callers that keep their own list; false on failure.
+    static bool Read(USHORT family, std::vector<AdapterInfo>& out);
 
     USHORT family = AF_INET;
     int maxRecords = 15;

@@ -126,6 +126,8 @@ std::unique_ptr<IcmpRawSocket> CreateIcmpSocket(int family) {
     // Room for the answers of a thousand senders arriving together.
     int buffer = 4 * 1024 * 1024;
     setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof(buffer));
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
     return std::make_unique<PlatformIcmpSocket>(s);
 }
 
@@ -246,15 +248,19 @@ void ICMPEcho<Family>::_receive_loop() {
     SetEvent(_started.get());
     while (WaitForSingleObject(_running.get(), 0) == WAIT_OBJECT_0) {
         if (!_socket->WaitReadable(1000)) continue;
-        auto* packet = new _RawData;
-        std::memset(packet->data, 0, sizeof(packet->data));
-        packet->length = _socket->Receive(packet->data, sizeof(packet->data));
-        if (packet->length < 0) {
-            delete packet;
-            continue;
+        // Everything waiting is read in one pass (the socket does not
+        // block): one wait per burst instead of one per packet.
+        for (int n = 0; n < 512; ++n) {
+            auto* packet = new _RawData;
+            std::memset(packet->data, 0, sizeof(packet->data));
+            packet->length = _socket->Receive(packet->data, sizeof(packet->data));
+            if (packet->length < 0) {
+                delete packet;
+                break;
+            }
+            packet->receiveTick = static_cast<DWORD>(GetTickCount64());
+            _queue.Push(packet);
         }
-        packet->receiveTick = static_cast<DWORD>(GetTickCount64());
-        _queue.Push(packet);
     }
 }
 

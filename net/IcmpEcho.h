@@ -65,7 +65,7 @@ public:
     virtual bool Send(const sockaddr* to, int toLength, const char* data, int length) = 0;
     // True when a packet can be read within the time-out.
     virtual bool WaitReadable(DWORD timeoutMs) = 0;
-    // Bytes read, or -1.
+    // Bytes read, or -1 (also when nothing is waiting: it never blocks).
     virtual int Receive(char* data, int length) = 0;
 };
 using IcmpSocketFactory = std::function<std::unique_ptr<IcmpRawSocket>(int family)>;

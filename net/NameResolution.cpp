@@ -95,6 +95,13 @@ bool ResolveHostNameFamily(AddressResolver& record, USHORT family, DWORD timeout
     return !out.empty();
 }
 
+bool ResolveHostNameFamily(const std::wstring& name, USHORT family, DWORD timeoutMs, std::vector<std::wstring>& out) {
+    AddressResolver record;
+    const bool found = ResolveHostNameFamily(record, family, timeoutMs, name);
+    out = family == AF_INET ? record.ipv4 : record.ipv6;
+    return found;
+}
+
 bool ResolveHostName(AddressResolver& record, DWORD timeoutMs, std::wstring name) {
     record.hostName = name;
     record.ipv4.clear();

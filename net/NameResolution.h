@@ -66,6 +66,8 @@ public:
 // One family; true when at least one address of the family was stored (in
 // the record's vector of that family, zone suffixes cut).
 bool ResolveHostNameFamily(AddressResolver& record, USHORT family, DWORD timeoutMs, std::wstring name);
+// The same for callers that want only the address texts of one family.
+bool ResolveHostNameFamily(const std::wstring& name, USHORT family, DWORD timeoutMs, std::vector<std::wstring>& out);
 // IPv4 then IPv6; true when either found an address.
 bool ResolveHostName(AddressResolver& record, DWORD timeoutMs, std::wstring name);
 

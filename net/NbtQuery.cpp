@@ -32,8 +32,9 @@ std::wstring NbtstatPath() {
 }  // namespace
 
 std::wstring NbtQuery::CommandLine(const std::wstring& address) {
+    // nbtstat -A takes an IPv4 address.
     IPAddrConverter addr(address, PAD_NONE);
-    if (!addr.IsValid()) return std::wstring();
+    if (!addr.IsValid() || addr.GetFamily() != AF_INET) return std::wstring();
     std::wstring path = NbtstatPath();
     if (path.empty()) return std::wstring();
     return L"\"" + path + L"\" -A " + addr.GetText();

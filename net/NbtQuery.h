@@ -14,7 +14,7 @@ namespace IP {
 class NbtQuery {
 public:
     // Takes a limiter slot (may wait) and starts nbtstat for the address.
-    // Only a valid address reaches the command line, as its canonical text;
+    // Only a valid IPv4 address reaches the command line, as its canonical text;
     // for anything else no command runs and no name is ever found.
     explicit NbtQuery(std::wstring address);
     ~NbtQuery();

@@ -22,6 +22,7 @@ void WorkgroupCache::StartGlobal() {
 }
 WorkgroupCache* WorkgroupCache::Global() { return GlobalSlot().get(); }
 void WorkgroupCache::StopGlobal() { GlobalSlot().reset(); }
+bool WorkgroupCache::GlobalBusy() { return GlobalSlot() && GlobalSlot()->IsBusy(); }
 
 WorkgroupCache::WorkgroupCache() {
     try {

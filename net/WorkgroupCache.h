@@ -48,6 +48,8 @@ public:
     static void StartGlobal();
     static WorkgroupCache* Global();
     static void StopGlobal();
+    // True while the program-wide cache enumerates workgroups.
+    static bool GlobalBusy();
 
     // The names of one pass: children of the Windows network provider,
     // else this computer's workgroup.

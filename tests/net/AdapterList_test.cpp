@@ -87,6 +87,10 @@ TEST_F(AdapterList, KeepsOnlyAdaptersThatReachANetwork) {
     EXPECT_EQ(v6.records[1].ipv6InterfaceIndex, 7u);
     EXPECT_EQ(v6.records[1].broadcastText, L"");
 
+    std::vector<IP::AdapterInfo> list;
+    EXPECT_TRUE(IP::AdapterList::Read(AF_INET6, list));
+    EXPECT_EQ(list.size(), 2u);
+
     IP::AdapterList one(AF_INET6, 1);
     ASSERT_TRUE(one.Read());
     EXPECT_EQ(one.records.size(), 1u);

@@ -4,6 +4,7 @@
 #include "FakeResolver.h"
 #include "net/DnsQuerier.h"
 #include "net/IPAddrConverter.h"
+#include "net/LookupTimeouts.h"
 #include "net/NameResolution.h"
 
 namespace {
@@ -40,6 +41,17 @@ TEST_F(ForwardLookup, LocalFlagSurvivesAFailedIPv6Lookup) {
     EXPECT_FALSE(IP::ResolveHostName(none, 1000, L"nowhere"));
     fake->forward[{AF_INET, L"odd"}] = {L"::1"};
     EXPECT_FALSE(IP::ResolveHostNameFamily(none, AF_INET, 1000, L"odd"));
+}
+
+TEST_F(ForwardLookup, AddressListOfOneFamilyAndTheDefaultTimeouts) {
+    fake->forward[{AF_INET6, L"nas"}] = {L"fe80::2%5", L"10.0.0.9"};
+    std::vector<std::wstring> out;
+    EXPECT_TRUE(IP::ResolveHostNameFamily(L"nas", AF_INET6, 1000, out));
+    EXPECT_EQ(out, std::vector<std::wstring>{L"fe80::2"});
+    EXPECT_FALSE(IP::ResolveHostNameFamily(L"nas", AF_INET, 1000, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(IP::GetForwardLookupTimeout(), 1000u);
+    EXPECT_EQ(IP::GetReverseLookupTimeout(), 3000u);
 }
 
 TEST(ForwardLookupPlatform, AnAddressTextResolvesWithoutAServer) {

@@ -31,7 +31,7 @@ TEST(NbtQueryCommand, FullSystemPathAndCanonicalAddressOnly) {
     const std::wstring program = L"\"" + std::wstring(system) + L"\\nbtstat.exe\" -A ";
     EXPECT_EQ(IP::NbtQuery::CommandLine(L"10.0.0.5"), program + L"10.0.0.5");
     EXPECT_EQ(IP::NbtQuery::CommandLine(L"10.000.0.05"), program + L"10.0.0.5");
-    for (const wchar_t* bad : {L"10.0.0.5 & calc", L"host\" -x", L"", L"name.example"})
+    for (const wchar_t* bad : {L"10.0.0.5 & calc", L"host\" -x", L"", L"name.example", L"::1"})
         EXPECT_EQ(IP::NbtQuery::CommandLine(bad), L"") << STRING::ToUtf8(bad);
 }
 
