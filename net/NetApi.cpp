@@ -2,38 +2,22 @@
 
 #include <lm.h>
 
-#include "foundation/CriticalSection.h"
+#include "net/ServiceSlot.h"
 #include "foundation/ScopeExit.h"
 
 namespace IP {
 
 namespace {
 
-CriticalSection& ApiLock() {
-    static CriticalSection cs;
-    return cs;
-}
-std::shared_ptr<NetApi>& ApiSlot() {
-    static std::shared_ptr<NetApi> api;
-    return api;
-}
+using Api = ServiceSlot<NetApi, PlatformNetApi>;
 LPWSTR Server(const std::wstring& server) { return server.empty() ? nullptr : const_cast<LPWSTR>(server.c_str()); }
 std::wstring Text(LPCWSTR text) { return text ? std::wstring(text) : std::wstring(); }
 
 }  // namespace
 
-std::shared_ptr<NetApi> CurrentNetApi() {
-    CSLock lock(ApiLock());
-    if (!ApiSlot()) ApiSlot() = std::make_shared<PlatformNetApi>();
-    return ApiSlot();
-}
+std::shared_ptr<NetApi> CurrentNetApi() { return Api::Current(); }
 
-std::shared_ptr<NetApi> SetNetApi(std::shared_ptr<NetApi> api) {
-    CSLock lock(ApiLock());
-    auto previous = ApiSlot();
-    ApiSlot() = api ? std::move(api) : std::make_shared<PlatformNetApi>();
-    return previous;
-}
+std::shared_ptr<NetApi> SetNetApi(std::shared_ptr<NetApi> api) { return Api::Set(std::move(api)); }
 
 DWORD PlatformNetApi::WkstaGetInfo(const std::wstring& server, WkstaRecord& out) {
     LPBYTE buffer = nullptr;

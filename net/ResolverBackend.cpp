@@ -2,22 +2,14 @@
 
 #include <ws2tcpip.h>
 
-#include "foundation/CriticalSection.h"
+#include "net/ServiceSlot.h"
 #include "foundation/UniqueHandle.h"
 
 namespace IP {
 
 namespace {
 
-CriticalSection& BackendLock() {
-    static CriticalSection cs;
-    return cs;
-}
-
-std::shared_ptr<ResolverBackend>& BackendSlot() {
-    static std::shared_ptr<ResolverBackend> backend;
-    return backend;
-}
+using Backend = ServiceSlot<ResolverBackend, PlatformResolverBackend>;
 
 using GetAddrInfoExCancelFn = INT(WSAAPI*)(LPHANDLE);
 
@@ -36,18 +28,10 @@ struct LookupState {
 
 }  // namespace
 
-std::shared_ptr<ResolverBackend> CurrentResolverBackend() {
-    CSLock lock(BackendLock());
-    auto& slot = BackendSlot();
-    if (!slot) slot = std::make_shared<PlatformResolverBackend>();
-    return slot;
-}
+std::shared_ptr<ResolverBackend> CurrentResolverBackend() { return Backend::Current(); }
 
 std::shared_ptr<ResolverBackend> SetResolverBackend(std::shared_ptr<ResolverBackend> backend) {
-    CSLock lock(BackendLock());
-    auto previous = BackendSlot();
-    BackendSlot() = backend ? std::move(backend) : std::make_shared<PlatformResolverBackend>();
-    return previous;
+    return Backend::Set(std::move(backend));
 }
 
 bool _AddressResolver::Resolve(std::list<std::wstring>& out, USHORT family, DWORD timeoutMs, const std::wstring& name) {
