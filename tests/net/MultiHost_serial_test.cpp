@@ -172,6 +172,27 @@ TEST_F(MultiHost, EchoEngineAcrossNamespaces) {
     IP::ICMPEcho4::Detach();
 }
 
+TEST_F(MultiHost, TheRoutersUnreachableAnswerWakesTheEchoSender) {
+    // Nobody holds 10.200.2.99: the router gives up resolving it (about 3 s)
+    // and answers with host unreachable, which quotes the request.
+    auto* engine = IP::ICMPEcho4::Attach();
+    ASSERT_TRUE(engine->HasSocket());
+    EXPECT_EQ(engine->SendEcho(V4("10.200.2.99"), 6000), 3);
+    IP::ICMPEcho4::Detach();
+
+    IP::IPv4Ping ping(5000, 64, L"10.200.2.99");
+    const int code = ping.Execute();
+    std::printf("IcmpSendEcho to an unresolvable host behind the router: code %d, status %lu, error %lu\n", code,
+                static_cast<unsigned long>(ping.replyCount ? ping.GetStatus() : 0),
+                static_cast<unsigned long>(ping.lastError));
+    if (RunningUnderWine()) {
+        // Measured: Wine's ICMP service passes no error messages on.
+        EXPECT_EQ(code, IP::PING_TIMEOUT);
+    } else {
+        EXPECT_EQ(code, IP::PING_HOST_UNREACHABLE);
+    }
+}
+
 TEST_F(MultiHost, PingOfTheSilentHostTimesOut) {
     IP::IPv4Ping silent(700, 64, L"10.200.3.2");
     EXPECT_EQ(silent.Execute(), IP::PING_TIMEOUT) << silent.lastError;
