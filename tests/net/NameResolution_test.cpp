@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "FakeNbtstat.h"
 #include "FakeResolver.h"
 #include "net/DnsQuerier.h"
@@ -100,6 +102,23 @@ TEST_F(ReverseLookup, IPv4TakesWhicheverSourceAnswersFirst) {
     IP::HostInfo local;
     EXPECT_FALSE(local.ResolveNames(AF_INET, 300, L"127.0.0.1"));
     EXPECT_TRUE(local.isLocal);
+}
+
+TEST_F(ReverseLookup, CancelFromAnotherThreadEndsTheLookup) {
+    TESTS::FakeNbtstat nbtstat;
+    nbtstat.Record(L"127.0.0.24", L"Host not found.", 1000);
+    fake->reverse[L"24.0.0.127.in-addr.arpa"] = {60000, {L"never"}};
+    IP::HostInfo info;
+    bool found = true;
+    ULONGLONG start = GetTickCount64();
+    std::thread lookup([&] { found = info.ResolveNames(AF_INET, 30000, L"127.0.0.24"); });
+    Sleep(300);
+    info.Cancel();
+    lookup.join();
+    EXPECT_FALSE(found);
+    EXPECT_EQ(info.primaryName, L"");
+    EXPECT_LT(GetTickCount64() - start, 10000u);  // nbtstat's second, not the 30-second time-out
+    EXPECT_GE(fake->cancels.load(), 1);
 }
 
 TEST(DnsQuerierPlatform, APtrQueryEndsAndCancelIsBounded) {
