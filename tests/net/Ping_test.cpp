@@ -92,3 +92,20 @@ TEST(Ping, LoopbackAnswersThroughTheSystemService) {
     EXPECT_FALSE(zero.IsReady());
     EXPECT_EQ(zero.Execute(), IP::PING_ERROR);
 }
+
+TEST(Ping, IPv6ThroughTheSystemServiceWhereItExists) {
+    IP::IPv6Ping ping(1000, 64, L"::1", L"::1");
+    const int code = ping.Execute();
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    if (wine) {
+        // Measured: this platform has no ICMPv6 service; the echo fails
+        // cleanly as an error.
+        EXPECT_EQ(code, IP::PING_ERROR);
+    } else {
+        EXPECT_EQ(code, IP::PING_REPLY);
+    }
+    EXPECT_EQ(ping.GetTtl(), 0);
+    IP::IPv6Ping bad(1000, 64, L"::1", L"127.0.0.1");
+    EXPECT_FALSE(bad.IsReady());
+    EXPECT_EQ(bad.Execute(), IP::PING_ERROR);
+}
