@@ -68,8 +68,10 @@ void WriteDebugLog(const wchar_t* text) {
     if (st.path.empty()) st.path = ProgramFile(L"corvale_debug.log").substr(0, kLineChars - 1);
 
     std::wstring stamp = GetLocalTimeText(L"%d/%02d/%02d %02d:%02d:%02d:%03d");
-    UniqueHandle file(CreateFileW(st.path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+    // Readers (a log viewer following the file) may keep it open; other
+    // writers may not.
+    UniqueHandle file(CreateFileW(st.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;
     SetFilePointer(file.get(), 0, nullptr, FILE_END);
 

@@ -1,5 +1,5 @@
 #pragma once
-// One local network adapter as the adapter list reports it.
+// One local network adapter as the adapter list reads it.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -10,18 +10,22 @@
 namespace IP {
 
 struct AdapterInfo {
-    ULONG family;                // AF_INET or AF_INET6: the family the list was read for
+    AdapterInfo() = default;
+    AdapterInfo(const AdapterInfo&) = default;
+    AdapterInfo& operator=(const AdapterInfo&) = default;
+
+    UINT32 family = 0;           // 2 IPv4, 23 IPv6
     std::wstring friendlyName;
-    std::wstring macText;        // "%02X-%02X-%02X-%02X-%02X-%02X"
-    std::wstring addressText;    // first unicast address, without a zone suffix
-    UINT8 prefixLength;          // on-link prefix length of that address
+    std::wstring macText;        // "00-1A-2B-3C-4D-5E"
+    std::wstring addressText;    // first unicast address, no "%" zone suffix
+    UINT8 prefixLength = 0;      // on-link prefix length of that address
     std::wstring maskText;
     std::wstring networkText;
-    std::wstring multicastText;  // first multicast address, without a zone suffix
+    std::wstring multicastText;  // first multicast address, no "%" suffix
     std::wstring broadcastText;  // IPv4 only; empty when network or mask is zero
-    ULONG64 ipv6InterfaceIndex;  // IPv6 records only
-    NET_LUID luid;
-    GUID guid;
+    ULONG64 ipv6InterfaceIndex = 0;  // IPv6 records only
+    NET_LUID luid{};
+    GUID guid{};
 };
 
 }  // namespace IP

@@ -1,94 +1,109 @@
-#include "net/AdapterList.h"
+#include "AdapterList.h"
 
 #include <objbase.h>
 
 #include <cstdio>
-#include <string>
+#include <new>
 
-#include "net/AdapterSource.h"
 #include "net/AddrRange.h"
 #include "net/IPAddrConverter.h"
 
 namespace IP {
 
-namespace {
-
-constexpr int kMaxAdaptersWalked = 1000;
-
-std::wstring MacText(const std::vector<BYTE>& mac) {
-    wchar_t text[32] = {};
-    swprintf(text, 32, L"%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+std::wstring FormatMac(const wchar_t* format, const BYTE* b) {
+    wchar_t text[64] = {};
+    _snwprintf(text, 63, format, b[0], b[1], b[2], b[3], b[4], b[5]);
+    CharUpperW(text);
     return text;
 }
 
-// The address text with any zone suffix cut off.
-bool AddressText(const SOCKADDR_INET& sa, std::wstring& text) {
-    if (!SockaddrToText(text, sa)) return false;
-    auto percent = text.find(L'%');
-    if (percent != std::wstring::npos) text.resize(percent);
-    return !text.empty();
+std::wstring MacToText(const BYTE* bytes, size_t length) {
+    if (length != 6) return std::wstring();
+    return FormatMac(L"%02X-%02X-%02X-%02X-%02X-%02X", bytes);
 }
 
-// The first unicast address of the family (the source lists all of them).
-const AdapterUnicast* FirstUnicast(const AdapterRecord& a, USHORT family) {
-    for (const auto& u : a.unicast)
-        if (family == AF_UNSPEC || u.addr.si_family == family) return &u;
-    return nullptr;
+AdapterAddrReader::AdapterAddrReader(USHORT family) {
+    DWORD rc = CurrentAdapterSource()->ReadAdapters(family, adapters);
+    if (rc == ERROR_NOT_ENOUGH_MEMORY) throw ERR_MEMORY;
+    if (rc != NO_ERROR) throw ERR_PLATFORM;
 }
 
-void FillNetwork(AdapterInfo& info, const AdapterUnicast& u) {
-    USHORT family = u.addr.si_family;
-    SOCKADDR_INET mask{}, network{};
-    if (PrefixToMask(u.prefixLength, family, mask)) SockaddrToText(info.maskText, mask);
-    if (MaskAddress(u.prefixLength, family, u.addr, network)) SockaddrToText(info.networkText, network);
-    if (family != AF_INET) return;
-    ULONG net = network.Ipv4.sin_addr.S_un.S_addr;
-    ULONG m = mask.Ipv4.sin_addr.S_un.S_addr;
-    if (net != 0 && m != 0) info.broadcastText = IPv4ToText(net | ~m);
+namespace {
+
+// The address text as WSAAddressToStringW gives it, "%" suffix cut.
+bool AddressText(const SOCKADDR_INET& sa, std::wstring& out) {
+    SOCKADDR_INET copy = sa;
+    const DWORD length = copy.si_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    wchar_t text[128] = {};
+    DWORD size = 128;
+    if (WSAAddressToStringW(reinterpret_cast<LPSOCKADDR>(&copy), length, nullptr, text, &size) != 0) return false;
+    out = text;
+    out = out.substr(0, out.find(L'%'));
+    return true;
 }
 
-GUID GuidOf(const std::string& adapterName) {
-    GUID guid{};
-    std::wstring text(adapterName.begin(), adapterName.end());
-    if (FAILED(CLSIDFromString(text.c_str(), &guid))) guid = GUID{};
-    return guid;
+std::wstring PlainText(const SOCKADDR_INET& sa) {
+    std::wstring text;
+    SockaddrToText(text, sa);
+    return text;
 }
 
 }  // namespace
 
+bool AdapterList::Read(USHORT family, std::vector<AdapterInfo>& out) {
+    AdapterList list(family, 1000);
+    const bool ok = list.Read();
+    out = std::move(list.records);
+    return ok;
+}
+
 bool AdapterList::Read() {
     try {
-        std::vector<AdapterRecord> adapters;
-        DWORD rc = CurrentAdapterSource()->ReadAdapters(family, adapters);
-        if (rc == ERROR_NO_DATA) return true;  // no adapter of the family at all
-        if (rc != NO_ERROR) return false;
-        int walked = 0;
-        for (const auto& a : adapters) {
-            if (walked++ >= kMaxAdaptersWalked || static_cast<int>(records.size()) >= maxRecords) break;
-            if (a.operStatus != IfOperStatusUp || a.ifType == IF_TYPE_SOFTWARE_LOOPBACK) continue;
-            if (a.physicalAddress.size() != 6 || a.friendlyName.empty() || a.multicast.empty()) continue;
-            const AdapterUnicast* unicast = FirstUnicast(a, family);
+        AdapterAddrReader reader(family);
+        size_t walked = 0;
+        for (const auto& a : reader.adapters) {
+            if (++walked > 1000 || static_cast<int>(records.size()) >= maxRecords) break;
+            if (a.operStatus != 1 || a.ifType == 24 || a.physicalAddress.size() != 6) continue;
+            if (a.friendlyName.empty() || a.multicast.empty()) continue;
+            // The first unicast address of the record's family.
+            const AdapterUnicast* unicast = nullptr;
+            for (const auto& u : a.unicast)
+                if (family == AF_UNSPEC || u.addr.si_family == family) {
+                    unicast = &u;
+                    break;
+                }
             if (!unicast) continue;
-            USHORT addrFamily = unicast->addr.si_family;
-            if (addrFamily == AF_INET6 && a.ipv6IfIndex == 0) continue;
-
-            AdapterInfo info{};
-            info.family = addrFamily;
-            info.friendlyName = a.friendlyName;
-            info.macText = MacText(a.physicalAddress);
-            if (!AddressText(unicast->addr, info.addressText)) continue;
-            info.prefixLength = unicast->prefixLength;
-            FillNetwork(info, *unicast);
-            if (!AddressText(a.multicast.front(), info.multicastText)) continue;
-            info.ipv6InterfaceIndex = addrFamily == AF_INET6 ? a.ipv6IfIndex : 0;
-            info.luid.Value = a.luid;
-            info.guid = GuidOf(a.adapterName);
-            records.push_back(std::move(info));
+            const USHORT af = unicast->addr.si_family;
+            if (af == AF_INET6 && a.ipv6IfIndex == 0) continue;
+            AdapterInfo r;
+            r.family = af;
+            r.friendlyName = a.friendlyName;
+            r.macText = MacToText(a.physicalAddress.data(), 6);
+            if (!AddressText(unicast->addr, r.addressText)) continue;
+            r.prefixLength = unicast->prefixLength;
+            SOCKADDR_INET mask, network;
+            const bool haveMask = PrefixToMask(r.prefixLength, af, mask);
+            const bool haveNetwork = MaskAddress(r.prefixLength, af, unicast->addr, network);
+            if (haveMask) r.maskText = PlainText(mask);
+            if (haveNetwork) r.networkText = PlainText(network);
+            if (!AddressText(a.multicast.front(), r.multicastText)) continue;
+            r.luid.Value = a.luid;
+            // The adapter name is the GUID in braces.
+            std::wstring name(a.adapterName.begin(), a.adapterName.end());
+            if (IIDFromString(name.c_str(), &r.guid) != S_OK) r.guid = GUID{};
+            if (af == AF_INET) {
+                const ULONG net = haveNetwork ? network.Ipv4.sin_addr.S_un.S_addr : 0;
+                const ULONG m = haveMask ? mask.Ipv4.sin_addr.S_un.S_addr : 0;
+                if (net != 0 && m != 0) r.broadcastText = IPv4ToText(net | ~m);
+            } else {
+                r.ipv6InterfaceIndex = a.ipv6IfIndex;
+            }
+            records.push_back(std::move(r));
         }
-        return true;
     } catch (...) {
         return false;
     }
+    return true;
 }
 
 }  // namespace IP

@@ -25,7 +25,9 @@ struct ToolbarButton {
 class Toolbar {
 public:
     static constexpr int kControlId = 2800;
-    static constexpr int kOverflowCommand = 28000;
+    // Not 28000: that id is the main menu's bulk address conversion, which a
+    // click on the overflow button would otherwise open.
+    static constexpr int kOverflowCommand = 28900;
     static constexpr int kOverflowIcon = 355;
     static constexpr int kFirstSeparatorId = 29000;
 

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
+#include "foundation/UniqueHandle.h"
 
 namespace {
 
@@ -93,4 +94,13 @@ TEST(Trace, WritesNothingWhenOffOrWhenTheFolderIsMissing) {
     EXPECT_FALSE(TESTS::FileExists(dir.File(L"missing")));
     SYSTEM::SetTraceEnabled(false);
     SYSTEM::SetTracePath(saved);
+}
+
+TEST_F(TraceFile, LinesAreWrittenWhileAViewerKeepsTheFileOpen) {
+    SYSTEM::Trace(L"A::B", 1, L"first");
+    SYSTEM::UniqueHandle viewer(CreateFileW(dir.File(L"corvale_debug.log").c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(viewer);
+    SYSTEM::Trace(L"A::B", 2, L"second");
+    EXPECT_EQ(Lines().size(), 2u);
 }

@@ -1,0 +1,47 @@
+#pragma once
+// Where name lookups go: the system's resolver, or recorded answers in tests.
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include "net/DnsQuerier.h"
+
+namespace IP {
+
+class ResolverBackend {
+public:
+    virtual ~ResolverBackend() = default;
+    // The address texts a host name has in one family, in the resolver's
+    // order; empty when the lookup failed or ran over the time-out.
+    virtual std::list<std::wstring> LookupAddresses(USHORT family, DWORD timeoutMs, const std::wstring& name) = 0;
+    // A PTR query for the name, already running.
+    virtual std::unique_ptr<DnsQuerier> StartPtrQuery(const std::wstring& queryName) = 0;
+};
+
+// The system's resolver: GetAddrInfoExW (overlapped, with an event) and
+// DnsQueryEx.
+class PlatformResolverBackend : public ResolverBackend {
+public:
+    std::list<std::wstring> LookupAddresses(USHORT family, DWORD timeoutMs, const std::wstring& name) override;
+    std::unique_ptr<DnsQuerier> StartPtrQuery(const std::wstring& queryName) override;
+};
+
+std::shared_ptr<ResolverBackend> CurrentResolverBackend();
+// Replaces the backend (nullptr restores the system's); returns the previous.
+std::shared_ptr<ResolverBackend> SetResolverBackend(std::shared_ptr<ResolverBackend> backend);
+
+// One GetAddrInfoExW call in flight. Waits after a cancel are bounded: when
+// the platform does not end the call, its state is left alive rather than
+// freed under it.
+class _AddressResolver {
+public:
+    static constexpr DWORD kCancelWaitMs = 5000;
+    // False (with `out` empty) when WinSock does not start.
+    bool Resolve(std::list<std::wstring>& out, USHORT family, DWORD timeoutMs, const std::wstring& name);
+};
+
+}  // namespace IP
