@@ -1,4 +1,5 @@
 #include "app/MainDlg.h"
+#include "app/SettingsWindows.h"
 
 #include <commctrl.h>
 
@@ -252,6 +253,8 @@ LRESULT MainDlg::OnCreate(HWND hwnd, UINT, WPARAM, LPARAM) {
     _cascaded = false;
     _create_mdi_client();
     ResizeToolbar();
+    _settingsWindows = std::make_unique<APP::SettingsWindows>(*this);
+    _settingsWindows->Install();
 
     _icon = static_cast<HICON>(LoadImageW(_instance, MAKEINTRESOURCEW(IDI_CORVALE), IMAGE_ICON,
                                           GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));

@@ -37,6 +37,10 @@ struct ToolWindowEntry {
     DLGPROC dialogProc = nullptr;
 };
 
+namespace APP {
+class SettingsWindows;
+}
+
 class MainDlg : public WindowBase, public MdiOwner {
 public:
     using MessageHandler = EventMap<long>::Handler;
@@ -80,6 +84,8 @@ public:
     // Result windows.
     APP::ResultWindowList& Results() { return _results; }
     void RemoveResultWindow(const std::wstring& title);
+
+    APP::SettingsWindows* SettingsWindows() const { return _settingsWindows.get(); }
 
     // Tool windows, by tool key (the dialog template id).
     void SetToolWindow(int key, const ToolWindowEntry& entry);
@@ -166,6 +172,8 @@ private:
     std::unique_ptr<WINDOW::Toolbar> _toolbar;
     APP::ResultWindowList _results;
     std::map<int, ToolWindowEntry> _tools;
+    // The search settings and program settings windows.
+    std::unique_ptr<APP::SettingsWindows> _settingsWindows;
     std::list<std::function<void()>> _closeCallbacks;
     HHOOK _hook = nullptr;
     HFONT _listFont = nullptr;

@@ -10,12 +10,16 @@
 #include "ProgramRun.h"
 #include "app/MainDlg.h"
 #include "app/MainToolbar.h"
+#include "app/SettingsWindows.h"
 #include "app/SettingsCheck.h"
 #include "app/StartupOptions.h"
 #include "app/WindowPoint.h"
 #include "foundation/ProgramState.h"
 #include "foundation/window/Window.h"
 #include "resources/resource_ids.h"
+#include "resources/settings_ids.h"
+#include "settings/pages/SelectDlg.h"
+#include "settings/pages/SubDlg.h"
 #include "window/TestFrame.h"
 
 using namespace TESTS;
@@ -108,17 +112,17 @@ TEST(MainWindow, MenuTwoThousandOneHundredWithTheCommandsOfThisBuildEnabled) {
             EXPECT_TRUE(ItemEnabled(menu, id)) << id;
         // Commands whose windows come later, and the result-list commands
         // without a result window, stay grey.
-        for (UINT id : {IDM_SEARCH_SETTINGS, IDM_LOAD_LIST, IDM_SAVE_LIST, IDM_COMPARE, IDM_HOST_DETAIL,
+        for (UINT id : {IDM_LOAD_LIST, IDM_SAVE_LIST, IDM_COMPARE, IDM_HOST_DETAIL,
                         IDM_MAC_REACQUIRE, IDM_ADDRESS_FORM, IDM_BROWSER, IDM_CLIP_LIST, IDM_CLIP_HOSTS,
                         IDM_RANGE_CALC, IDM_BULK_CONVERT, IDM_PORT_SCAN, IDM_PACKET_CAPTURE, IDM_COMMAND,
-                        IDM_SEND_MESSAGE, IDM_MAC_LIST_UPDATE, IDM_OTHER_SETTINGS, IDM_LOG_MODE})
+                        IDM_SEND_MESSAGE, IDM_MAC_LIST_UPDATE, IDM_LOG_MODE})
             EXPECT_FALSE(ItemEnabled(menu, id)) << id;
         // No child yet: the Window menu is grey.
         EXPECT_FALSE(ItemEnabled(menu, 3, true));
         EXPECT_EQ(SYSTEM::GetWindowTextString(frame), L"Corvale5");
         // A command without a handler reaches the frame's default
         // processing and changes nothing.
-        SendMessageW(frame, WM_COMMAND, IDM_SEARCH_SETTINGS, 0);
+        SendMessageW(frame, WM_COMMAND, IDM_LOG_MODE, 0);
         EXPECT_TRUE(IsWindow(frame));
     });
     EXPECT_TRUE(checked);
@@ -272,4 +276,55 @@ TEST(MainWindow, TheToolsMenuOpensFromItsMnemonic) {
         PumpMessages(1500);
     });
     EXPECT_TRUE(g_menuShot);
+}
+
+TEST(MainWindow, SettingsCommandsOpenTheSettingsWindowsAndStoreDisplaySettings) {
+    TempDir dir;
+    const std::wstring settings =
+        WriteSettings(dir, "ThreadMax=300\r\n[ListViewOrder]\r\nmain=IPV4,NET\r\n");
+    bool checked = false;
+    const int code = RunMainWindow(settings, [&](HWND frame) {
+        checked = true;
+        HMENU menu = GetMenu(frame);
+        EXPECT_TRUE(ItemEnabled(menu, IDM_SEARCH_SETTINGS));
+        EXPECT_TRUE(ItemEnabled(menu, IDM_OTHER_SETTINGS));
+        APP::SettingsWindows* windows = MainDlg::Instance()->SettingsWindows();
+        ASSERT_NE(windows, nullptr);
+
+        // The search settings open once, showing the settings file.
+        SendMessageW(frame, WM_COMMAND, IDM_SEARCH_SETTINGS, 0);
+        SubDlg* search = windows->SearchSettings();
+        ASSERT_NE(search, nullptr);
+        HWND order = search->Host()->Page(1)->Handle();
+        EXPECT_EQ(SYSTEM::GetWindowTextString(GetDlgItem(order, IDC_ORDER_THREADS)), L"300");
+        SendMessageW(frame, WM_COMMAND, IDT_SEARCH_SETTINGS, 0);
+        EXPECT_EQ(windows->SearchSettings(), search);
+
+        // A display setting handed to the search command is stored.
+        SelConf conf;
+        conf.NeedsSearch()->Value() = false;
+        conf.ListViewOrder()->Value() = {{L"new", {DispItemID::IPV4, DispItemID::MAC}}, {L"main", {DispItemID::IPV4}}};
+        SeenBox seen;
+        AnswerNextBox(&seen, IDOK);
+        windows->FindNet(conf);
+        EXPECT_EQ(seen.text, L"表示設定を保存しました。");
+        EXPECT_EQ(seen.caption, L"Corvale5");
+        wchar_t value[64] = {};
+        GetPrivateProfileStringW(L"ListViewOrder", L"new", L"", value, 64, settings.c_str());
+        EXPECT_STREQ(value, L"IPV4,MAC");
+
+        // The program settings window opens as "その他の設定".
+        SendMessageW(frame, WM_COMMAND, IDM_OTHER_SETTINGS, 0);
+        PumpMessages(100);
+        HWND client = nullptr;
+        for (HWND w = GetWindow(frame, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (SYSTEM::GetClassNameString(w) == L"MDIClient") client = w;
+        ASSERT_NE(client, nullptr);
+        bool found = false;
+        for (HWND w = GetWindow(client, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+            found = found || SYSTEM::GetWindowTextString(w) == L"その他の設定";
+        EXPECT_TRUE(found);
+    });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(code, 0);
 }

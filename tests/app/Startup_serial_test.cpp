@@ -74,7 +74,8 @@ TEST(ProgramStart, ShowsTheFrameWithMenuAndToolbarAndTheAboutBox) {
     EXPECT_GE(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0), 23);
     EXPECT_TRUE(SendMessageW(toolbar, TB_ISBUTTONENABLED, IDT_ABOUT, 0));
     EXPECT_TRUE(SendMessageW(toolbar, TB_ISBUTTONENABLED, IDT_LOAD_SETTINGS, 0));
-    EXPECT_FALSE(SendMessageW(toolbar, TB_ISBUTTONENABLED, IDT_SEARCH_SETTINGS, 0));
+    EXPECT_TRUE(SendMessageW(toolbar, TB_ISBUTTONENABLED, IDT_SEARCH_SETTINGS, 0));
+    EXPECT_TRUE(SendMessageW(toolbar, TB_ISBUTTONENABLED, IDT_OTHER_SETTINGS, 0));
     EXPECT_FALSE(SendMessageW(toolbar, TB_ISBUTTONENABLED, IDT_COMPARE, 0));
     SaveScreenshot(L"corvale5_main.png");
 

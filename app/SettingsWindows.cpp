@@ -1,0 +1,75 @@
+#include "app/SettingsWindows.h"
+
+#include "app/MainDlg.h"
+#include "app/MainToolbar.h"
+#include "foundation/Trace.h"
+#include "foundation/window/Window.h"
+#include "resources/resource_ids.h"
+#include "settings/IniFile.h"
+#include "settings/pages/DisplaySettingsStore.h"
+#include "settings/pages/SubDlg.h"
+
+namespace APP {
+
+SettingsWindows::SettingsWindows(MainDlg& main)
+    : _main(main),
+      _programSettings(
+          [this] {
+              // The saved programs become the main window's viewers too.
+              Viewers().editor = SYSTEM::GetEditorPath();
+              Viewers().browser = SYSTEM::GetBrowserPath();
+              _main.ResizeToolbar();
+          },
+          IDI_OTHER_SETTINGS) {}
+
+SettingsWindows::~SettingsWindows() {
+    SYSTEM::SetWorkgroupSource(nullptr);
+    _workgroups.reset();
+    IP::WorkgroupCache::StopGlobal();
+}
+
+void SettingsWindows::Install() {
+    try {
+        IP::WorkgroupCache::StartGlobal();
+    } catch (const std::exception&) {
+        CV_TRACE(L"APP::SettingsWindows::Install", L"The workgroup list cache did not start.");
+    }
+    _workgroups = std::make_unique<WorkgroupCacheSource<IP::WorkgroupCache>>(IP::WorkgroupCache::Global());
+    SYSTEM::SetWorkgroupSource(_workgroups.get());
+    _main.BindCommand({IDM_SEARCH_SETTINGS, IDT_SEARCH_SETTINGS}, [this](WORD, LPARAM) { OpenSearchSettings(); });
+    _main.BindCommand({IDM_OTHER_SETTINGS, IDT_OTHER_SETTINGS}, [this](WORD, LPARAM) { OpenProgramSettings(); });
+}
+
+SubDlg* SettingsWindows::SearchSettings() const {
+    auto it = _windows.find(7000);
+    return it == _windows.end() ? nullptr : dynamic_cast<SubDlg*>(it->second);
+}
+
+void SettingsWindows::OpenSearchSettings() {
+    HWND client = WINDOW::GetMdiClient();
+    if (SubDlg* open = SearchSettings()) {
+        SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(open->Handle()), 0);
+        return;
+    }
+    SubDlg* window = SubDlg::Open(this, client);
+    if (!window) return;
+    window->LoadConf(LoadIniAsObjectVar(GetIniFilePath()));
+    _main.UpdateWindowMenu(WM_MDIACTIVATE);
+}
+
+void SettingsWindows::OpenProgramSettings() {
+    SYSTEM::SetEditorPath(Viewers().editor);
+    SYSTEM::SetBrowserPath(Viewers().browser);
+    _programSettings.Open(WINDOW::GetMdiClient(), &_main);
+    _main.UpdateWindowMenu(WM_MDIACTIVATE);
+}
+
+void SettingsWindows::FindNet(SelConf& conf) {
+    auto box = [this](const std::wstring& text, const wchar_t* caption, UINT type) {
+        return _main.MessageBox(text, caption, type);
+    };
+    if (SYSTEM::StoreDisplaySettings(conf, box)) return;
+    CV_TRACE(L"APP::SettingsWindows::FindNet", L"The search is not part of this build.");
+}
+
+}  // namespace APP

@@ -1,0 +1,45 @@
+#pragma once
+// The settings windows of the main window: the search settings (kind 7000)
+// with the hand-over of its configuration to the search command, and the
+// program settings window "その他の設定". Also starts the workgroup list
+// cache that the search settings offer names from.
+
+#include <map>
+#include <memory>
+
+#include "net/WorkgroupCache.h"
+#include "settings/pages/SearchSettingsOwner.h"
+#include "settings/pages/SetDlg.h"
+#include "settings/pages/WorkgroupSource.h"
+
+class MainDlg;
+class SubDlg;
+
+namespace APP {
+
+class SettingsWindows : public SearchSettingsOwner {
+public:
+    explicit SettingsWindows(MainDlg& main);
+    ~SettingsWindows() override;
+
+    // Binds the two settings commands (menu items and buttons).
+    void Install();
+    void OpenSearchSettings();
+    void OpenProgramSettings();
+    // The open search settings window, or null.
+    SubDlg* SearchSettings() const;
+
+    // The search command. A configuration that asks for no search stores
+    // the display settings; the search itself is not part of this build.
+    void FindNet(SelConf& conf) override;
+    void RegisterSettingsWindow(int kind, WINDOW::Window* window) override { _windows[kind] = window; }
+    void UnregisterSettingsWindow(int kind) override { _windows.erase(kind); }
+
+private:
+    MainDlg& _main;
+    SetDlg _programSettings;
+    std::map<int, WINDOW::Window*> _windows;
+    std::unique_ptr<WorkgroupCacheSource<IP::WorkgroupCache>> _workgroups;
+};
+
+}  // namespace APP
