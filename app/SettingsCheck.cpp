@@ -1,4 +1,5 @@
 #include "app/SettingsCheck.h"
+#include "app/SettingsWindows.h"
 
 #include <windows.h>
 
@@ -90,9 +91,12 @@ void OnSaveSettings(MainDlg& main) {
         return;
     try {
         if (!main.CheckIniReadOnly()) return;
+        // The open search settings go into the file first.
+        if (main.SettingsWindows() && !main.SettingsWindows()->StorePages()) return;
         // The chosen name becomes the settings file only once the copy is
         // there.
         SwitchSettingsByCopy(chosen.data());
+        if (main.SettingsWindows()) main.SettingsWindows()->SettingsLoaded();
         std::wstring message;
         SYSTEM::CheckIniFile(Options().settingsPath, message);
         const std::wstring text = message.empty() ? L"設定を保存しました。" : message + L"\n設定を保存しました。";
@@ -121,6 +125,7 @@ std::wstring LoadSettingsFrom(MainDlg& main, const std::wstring& path) {
     }
     LoadLookupSettingsFromFile();
     main.ResizeToolbar();
+    if (main.SettingsWindows()) main.SettingsWindows()->SettingsLoaded();
     std::wstring text;
     for (const auto& note : notes) text += (text.empty() ? L"" : L"\n") + note;
     return text;

@@ -7,6 +7,7 @@
 #include "resources/resource_ids.h"
 #include "settings/IniFile.h"
 #include "settings/pages/DisplaySettingsStore.h"
+#include "settings/pages/SelConfDialog.h"
 #include "settings/pages/SubDlg.h"
 
 namespace APP {
@@ -62,6 +63,30 @@ void SettingsWindows::OpenProgramSettings() {
     SYSTEM::SetBrowserPath(Viewers().browser);
     _programSettings.Open(WINDOW::GetMdiClient(), &_main);
     _main.UpdateWindowMenu(WM_MDIACTIVATE);
+}
+
+bool SettingsWindows::StorePages() {
+    SubDlg* search = SearchSettings();
+    if (!search) return true;
+    try {
+        search->CheckConf();
+    } catch (const InputError& report) {
+        report();
+        return false;
+    }
+    const std::wstring path = GetIniFilePath();
+    auto tree = LoadIniAsObjectVar(path);
+    search->SaveConf(tree);
+    tree->Remove(L"");  // the run-time flags stay in memory
+    // The lists are written whole: entries they no longer hold must go.
+    for (const wchar_t* list : {L"ListViewOrder", L"SearchRange"})
+        WritePrivateProfileSectionW(list, L"\0", path.c_str());
+    SaveObjectVarToIni(path, tree, GetSelConfDefaultText);
+    return true;
+}
+
+void SettingsWindows::SettingsLoaded() {
+    if (SubDlg* search = SearchSettings()) search->LoadConf(LoadIniAsObjectVar(GetIniFilePath()));
 }
 
 void SettingsWindows::FindNet(SelConf& conf) {

@@ -29,6 +29,14 @@ public:
     // The open search settings window, or null.
     SubDlg* SearchSettings() const;
 
+    // Before the settings are saved: checks the open search settings
+    // (a wrong value is reported and false returned) and writes them into
+    // the settings file.
+    bool StorePages();
+    // After the settings were loaded or saved: the open search settings
+    // show the settings file.
+    void SettingsLoaded();
+
     // The search command. A configuration that asks for no search stores
     // the display settings; the search itself is not part of this build.
     void FindNet(SelConf& conf) override;

@@ -121,7 +121,7 @@ INT_PTR SelectDlg::OnNotify(HWND, UINT, WPARAM, LPARAM lParam) {
 void SelectDlg::OnSearch() {
     try {
         for (const auto& [index, page] : _pages) page->Check();
-        SelConf conf;
+        SelConf conf(_shown);
         for (const auto& [index, page] : _pages) page->ReadConf(conf);
         if (SYSTEM::IsEnterKeyDown() &&
             SYSTEM::CenteredMessageBox(_hwnd, L"検索を開始します。\nよろしいですか？", L"検索設定",

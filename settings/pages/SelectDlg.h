@@ -23,6 +23,10 @@ public:
     ~SelectDlg() override;
 
     void SetSearchCallback(SearchCallback callback) { _search = std::move(callback); }
+    // The settings the pages were last shown: a search starts from them, so
+    // that what the pages do not read (the sub-pages of the other search
+    // types) keeps its value instead of falling back to its default.
+    void SetShownSettings(std::shared_ptr<ObjectVar> tree) { _shown = std::move(tree); }
     SelConfDialog* Page(int index) const;
     const std::map<int, std::unique_ptr<SelConfDialog>>& Pages() const { return _pages; }
 
@@ -41,4 +45,5 @@ private:
 
     std::map<int, std::unique_ptr<SelConfDialog>> _pages;
     SearchCallback _search;
+    std::shared_ptr<ObjectVar> _shown;
 };

@@ -114,12 +114,14 @@ SelectDlg* SubDlg::_create_host(int kind) {
     host->SetSearchCallback(search);
     if (auto* order = dynamic_cast<DisplayOrderDialog*>(host->Page(1))) order->SetDisplaySettingsCallback(search);
     _load = [host](std::shared_ptr<ObjectVar> tree) {
+        host->SetShownSettings(tree);
         SelConf conf(tree);
         for (const auto& [index, page] : host->Pages())
             if (page) page->ShowConf(conf);
     };
     _save = [host](std::shared_ptr<ObjectVar> tree) {
-        SelConf conf;
+        // Values no page reads keep what the tree holds.
+        SelConf conf(tree);
         for (const auto& [index, page] : host->Pages())
             if (page) page->ReadConf(conf);
         conf.Save(tree);

@@ -299,6 +299,9 @@ TEST(MainWindow, SettingsCommandsOpenTheSettingsWindowsAndStoreDisplaySettings) 
         EXPECT_EQ(SYSTEM::GetWindowTextString(GetDlgItem(order, IDC_ORDER_THREADS)), L"300");
         SendMessageW(frame, WM_COMMAND, IDT_SEARCH_SETTINGS, 0);
         EXPECT_EQ(windows->SearchSettings(), search);
+        PumpMessages(100);
+        RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        SaveScreenshot(L"corvale5_search_settings.png");
 
         // A display setting handed to the search command is stored.
         SelConf conf;
@@ -312,6 +315,23 @@ TEST(MainWindow, SettingsCommandsOpenTheSettingsWindowsAndStoreDisplaySettings) 
         wchar_t value[64] = {};
         GetPrivateProfileStringW(L"ListViewOrder", L"new", L"", value, 64, settings.c_str());
         EXPECT_STREQ(value, L"IPV4,MAC");
+
+        // Saving the settings takes the open pages along; loading shows the
+        // file in them.
+        SetDlgItemTextW(order, IDC_ORDER_THREADS, L"500");
+        EXPECT_TRUE(windows->StorePages());
+        GetPrivateProfileStringW(L"Corvale", L"ThreadMax", L"", value, 64, settings.c_str());
+        EXPECT_STREQ(value, L"500");
+        WritePrivateProfileStringW(L"Corvale", L"ThreadMax", L"400", settings.c_str());
+        APP::LoadSettingsFrom(*MainDlg::Instance(), settings);
+        EXPECT_EQ(SYSTEM::GetWindowTextString(GetDlgItem(order, IDC_ORDER_THREADS)), L"400");
+        // A wrong value stops the save with its message.
+        SetDlgItemTextW(order, IDC_ORDER_THREADS, L"5");
+        SeenBox wrong;
+        AnswerNextBox(&wrong, IDOK);
+        EXPECT_FALSE(windows->StorePages());
+        EXPECT_EQ(wrong.text, L"同時に実行する検索スレッドの上限スレッド数は\n数値(10～1024)を入力してください。");
+        SetDlgItemTextW(order, IDC_ORDER_THREADS, L"400");
 
         // The program settings window opens as "その他の設定".
         SendMessageW(frame, WM_COMMAND, IDM_OTHER_SETTINGS, 0);

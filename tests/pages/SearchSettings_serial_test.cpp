@@ -209,7 +209,9 @@ TEST_F(SearchSettingsWindow, SearchHandsTheConfigurationOfThePageValues) {
     EXPECT_TRUE(boxes.boxes.empty());  // a mouse click asks nothing
     ASSERT_EQ(main.received.size(), 1u);
 
-    SelConf expected;
+    // The pages' values over the settings shown: the hidden workgroup and
+    // route pages keep the file's values, not the defaults.
+    SelConf expected(LoadIniAsObjectVar(settings.Path()));
     expected.FindType()->Value() = FINDTYPE_PING;
     expected.IPTYPE()->Value() = IPTYPE_IPV4;
     expected.PingTimeOut()->Value() = 500;
@@ -232,6 +234,8 @@ TEST_F(SearchSettingsWindow, SearchHandsTheConfigurationOfThePageValues) {
     auto tree = std::make_shared<ObjectVar>();
     expected.Save(tree);
     EXPECT_EQ(main.received[0]->ToText(), tree->ToText());
+    EXPECT_EQ(GetIniText(main.received[0], L"RouteSearch", L"ToAddress", L"?"), L"192.168.10.1");
+    EXPECT_EQ(GetIniText(main.received[0], L"WindowsSearch", L"WSDTimeout", L"?"), L"30");
 
     // With Enter held the search is confirmed first; "いいえ" stops it.
     g_enterDown = true;
