@@ -1,0 +1,129 @@
+// The program's entry point: settings file, OS check, single instance,
+// command line, result database, then the main window and its message loop.
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "app/ExitCodes.h"
+#include "app/MainDlg.h"
+#include "app/ResultDatabase.h"
+#include "app/SettingsCheck.h"
+#include "app/StartupOptions.h"
+#include "foundation/ProgramState.h"
+#include "foundation/ScopeExit.h"
+#include "foundation/Trace.h"
+#include "foundation/UniqueHandle.h"
+#include "foundation/window/WindowBase.h"
+#include "net/LocalWorkstation.h"
+
+namespace {
+
+std::shared_ptr<MainDlg> g_mainDlg;
+
+// Creates the settings file with the header of section "Corvale" when it
+// is missing.
+bool CreateSettingsIfMissing(const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+    static const char header[] = "[Corvale]\r\n";
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, header, sizeof(header) - 1, &written, nullptr);
+    CloseHandle(file);
+    return ok && written == sizeof(header) - 1;
+}
+
+// Applies what the options say about the trace, the unattended run and
+// the settings file.
+void ApplyOptions(const APP::StartupOptions& options) {
+    SYSTEM::SetUnattended(options.unattended);
+    SYSTEM::SetTracePath(options.tracePath);
+    SYSTEM::SetTraceEnabled(options.debug);
+    APP::SetSettingsPath(options.settingsPath);
+}
+
+bool OperatingSystemSupported(const std::wstring& settingsPath) {
+    if (GetPrivateProfileIntW(L"Corvale", L"OsCheckNone", 0, settingsPath.c_str()) != 0) {
+        CV_TRACE(L"wWinMain", L"OsCheckNone: OSの確認を省略しました。");
+        return true;
+    }
+    const IP::LocalWorkstationVersion version = IP::GetLocalWorkstationVersion();
+    if (!version.ok) {
+        CV_TRACE(L"wWinMain", L"OSのバージョンを取得できません。エラー " + std::to_wstring(version.error));
+        return false;
+    }
+    CV_TRACE(L"wWinMain", L"OSのバージョン " + std::to_wstring(version.major) + L"." + std::to_wstring(version.minor));
+    return IP::IsSupportedWindowsVersion(version);
+}
+
+void MakePerMonitorDpiAware() {
+    // shcore's SetProcessDpiAwareness, looked up so that the program starts
+    // also where it is missing.
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+        if (auto fn = reinterpret_cast<SetAwareness>(
+                reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness"))))
+            fn(2);  // PROCESS_PER_MONITOR_DPI_AWARE
+    }
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    APP::StartupOptions& options = APP::Options();
+    const std::wstring folder = SYSTEM::ProgramFolder();
+    const std::vector<std::wstring> args = APP::CommandLineArguments();
+
+    // "/t", "/d" and "/i" are looked at before anything can fail, so that an
+    // unattended run never waits at a box and no other settings file is
+    // created or read.
+    APP::ResetStartupOptions(options, folder);
+    APP::PreScanCommandLine(args, options);
+    ApplyOptions(options);
+
+    auto startupBox = std::make_unique<WindowBase>();
+    SYSTEM::ScopeExit dropBox([&startupBox] { startupBox.reset(); });
+
+    if (!CreateSettingsIfMissing(options.settingsPath)) {
+        startupBox->MessageBox(L"設定ファイルの作成に失敗しました。", L"Corvale5", MB_ICONERROR);
+        return APP::EXIT_SETTINGS_CREATE_FAILED;
+    }
+
+    std::wstring message;
+    SYSTEM::ScopeExit showMessage([&message, &startupBox] {
+        if (!message.empty() && startupBox) startupBox->MessageBox(message, L"Corvale5", MB_ICONERROR);
+    });
+
+    if (!OperatingSystemSupported(options.settingsPath)) {
+        message = L"サポート対象外のOSのため、起動できません。";
+        return APP::EXIT_UNSUPPORTED_OS;
+    }
+
+    SYSTEM::UniqueHandle mutex(CreateMutexW(nullptr, TRUE, L"Corvale5"));
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        message = L"Corvale5が既に起動しています。";
+        return APP::EXIT_ALREADY_RUNNING;
+    }
+    SYSTEM::ScopeExit releaseMutex([&mutex] {
+        if (mutex) ReleaseMutex(mutex.get());
+        mutex.reset();
+    });
+
+    APP::ResetStartupOptions(options, folder);
+    if (!APP::ParseCommandLine(args, options, message)) return APP::EXIT_BAD_COMMAND_LINE;
+    ApplyOptions(options);
+
+    if (!APP::OpenResultDatabase(options, message)) return APP::EXIT_DATABASE_FAILED;
+
+    message.clear();
+    dropBox.Execute();
+
+    MakePerMonitorDpiAware();
+
+    g_mainDlg = std::make_shared<MainDlg>(instance);
+    const int code = g_mainDlg->Create();
+    g_mainDlg.reset();
+    return code;
+}

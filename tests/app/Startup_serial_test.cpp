@@ -1,0 +1,212 @@
+// Starts the real corvale5.exe under Wine: its main window, the boxes of
+// the start-up failures, its exit codes, the result database and the saved
+// window position. Each run uses its own settings file and trace folder.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ProgramRun.h"
+#include "app/ExitCodes.h"
+#include "app/ResultDatabase.h"
+#include "foundation/ProgramState.h"
+#include "foundation/SqliteDb.h"
+#include "resources/resource_ids.h"
+#include "window/TestFrame.h"
+
+using namespace TESTS;
+
+namespace {
+
+// A run with a fresh settings file and the debug trace in a temporary
+// folder.
+struct StartRun {
+    TempDir dir;
+    std::wstring settings;
+    std::wstring trace;
+
+    explicit StartRun(const std::string& settingsLines = "") {
+        settings = WriteSettings(dir, settingsLines);
+        trace = dir.File(L"trace.log");
+    }
+    std::vector<std::wstring> Args(std::vector<std::wstring> more = {}) const {
+        std::vector<std::wstring> args = {L"/i", settings, L"/d", trace};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+};
+
+// Waits for the main window and its first placement.
+HWND WaitReady(ProgramRun& program, const StartRun& run) {
+    HWND frame = program.WaitForWindow(L"Corvale5", L"Corvale5");
+    if (!frame) return nullptr;
+    if (!WaitForText(run.trace, L"[MainDlg::OnPlacement] ready")) return nullptr;
+    Sleep(300);
+    return frame;
+}
+
+}  // namespace
+
+TEST(ProgramStart, ShowsTheFrameWithMenuAndToolbarAndTheAboutBox) {
+    StartRun run;
+    ProgramRun program(run.Args());
+    ASSERT_TRUE(program.Started());
+    HWND frame = WaitReady(program, run);
+    ASSERT_NE(frame, nullptr);
+
+    RECT rc{};
+    GetWindowRect(frame, &rc);
+    EXPECT_EQ(rc.right - rc.left, 960);
+    EXPECT_EQ(rc.bottom - rc.top, 750);
+
+    // The toolbar: 20 buttons and 3 separators; only what works is enabled.
+    HWND toolbar = FindWindowExW(frame, nullptr, TOOLBARCLASSNAMEW, nullptr);
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_GE(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0), 23);
+    EXPECT_TRUE(SendMessageW(toolbar, TB_ISBUTTONENABLED, IDT_ABOUT, 0));
+    EXPECT_TRUE(SendMessageW(toolbar, TB_ISBUTTONENABLED, IDT_LOAD_SETTINGS, 0));
+    EXPECT_FALSE(SendMessageW(toolbar, TB_ISBUTTONENABLED, IDT_SEARCH_SETTINGS, 0));
+    EXPECT_FALSE(SendMessageW(toolbar, TB_ISBUTTONENABLED, IDT_COMPARE, 0));
+    SaveScreenshot(L"corvale5_main.png");
+
+    // The about box, from the toolbar button, with the version resource's
+    // product version.
+    PostMessageW(frame, WM_COMMAND, IDT_ABOUT, 0);
+    HWND about = program.WaitForWindow(L"#32770");
+    ASSERT_NE(about, nullptr);
+    wchar_t version[64] = {};
+    GetDlgItemTextW(about, IDC_VER_VERSION, version, 64);
+    EXPECT_STREQ(version, L"" CORVALE_VERSION_TEXT);
+    Sleep(300);
+    SaveScreenshot(L"corvale5_about.png");
+    PostMessageW(about, WM_COMMAND, IDC_VER_CLOSE, 0);
+    for (int i = 0; i < 100 && IsWindow(about); ++i) Sleep(50);
+    EXPECT_FALSE(IsWindow(about));
+
+    EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
+}
+
+TEST(ProgramStart, ASecondStartSaysSoAndNeverOpensTheDatabase) {
+    StartRun first;
+    ProgramRun running(first.Args());
+    HWND frame = WaitReady(running, first);
+    ASSERT_NE(frame, nullptr);
+
+    StartRun second;
+    ProgramRun again(second.Args());
+    HWND box = again.WaitForWindow(L"#32770", L"Corvale5");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ProgramRun::BoxText(box), L"Corvale5が既に起動しています。");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(again.Wait(), static_cast<DWORD>(APP::EXIT_ALREADY_RUNNING));
+    EXPECT_FALSE(FileExists(second.dir.File(L"corvale.db")));
+
+    EXPECT_EQ(running.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
+}
+
+TEST(ProgramStart, ABadCommandLineIsShownOrTracedAndEndsWithItsCode) {
+    struct Case {
+        std::vector<std::wstring> extra;
+    };
+    for (const Case& c : {Case{{L"/i"}}, Case{{L"/z", L"JST"}}}) {
+        StartRun run;
+        std::vector<std::wstring> args = {L"/i", run.settings, L"/d", run.trace};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        ProgramRun program(args);
+        HWND box = program.WaitForWindow(L"#32770", L"Corvale5");
+        ASSERT_NE(box, nullptr) << c.extra.back();
+        EXPECT_EQ(ProgramRun::BoxText(box), L"起動パラメータに誤りがあります。");
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_BAD_COMMAND_LINE));
+    }
+    // Unattended, also when "/t" comes after the bad option: no box, the
+    // text goes to the trace.
+    StartRun run;
+    ProgramRun program({L"/i", run.settings, L"/z", L"JST", L"/d", run.trace, L"/t"});
+    EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_BAD_COMMAND_LINE));
+    EXPECT_EQ(program.WaitForWindow(L"#32770", L"", 0), nullptr);
+    EXPECT_TRUE(WaitForText(run.trace, L"起動パラメータに誤りがあります。", 1000));
+}
+
+TEST(ProgramStart, OptionDCreatesTheDatabaseBesideTheTraceWithTheResultTables) {
+    StartRun run;
+    {
+        ProgramRun program(run.Args());
+        HWND frame = WaitReady(program, run);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
+    }
+    const std::wstring db = run.dir.File(L"corvale.db");
+    ASSERT_TRUE(FileExists(db));
+    std::set<std::wstring> expected;
+    for (const auto& sql : APP::ResultSchemaStatements())
+        if (sql.rfind(L"CREATE", 0) == 0) expected.insert(sql);
+    std::set<std::wstring> stored;
+    {
+        SYSTEM::SqliteDb connection(db, SYSTEM::ProgramFolder());
+        ASSERT_TRUE(connection.IsReady());
+        SYSTEM::SqliteDb::ResultSet rows;
+        ASSERT_TRUE(connection.Query(L"SELECT sql FROM sqlite_master WHERE sql IS NOT NULL", rows));
+        std::vector<std::wstring> row;
+        while (rows.Next(row)) stored.insert(row[0]);
+    }
+    EXPECT_EQ(stored, expected);
+}
+
+TEST(ProgramStart, TheOsCheckPassesUnderWineAndOsCheckNoneSkipsIt) {
+    {
+        StartRun run;
+        ProgramRun program(run.Args());
+        HWND frame = WaitReady(program, run);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(WaitForText(run.trace, L"OSのバージョン", 1000));
+        EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
+    }
+    StartRun run("OsCheckNone=1\r\n");
+    ProgramRun program(run.Args());
+    HWND frame = WaitReady(program, run);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(WaitForText(run.trace, L"OsCheckNone", 1000));
+    EXPECT_FALSE(WaitForText(run.trace, L"OSのバージョン", 0));
+    EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
+}
+
+TEST(ProgramStart, TheWindowPositionIsSavedAtCloseAndRestoredAtStart) {
+    StartRun run;
+    {
+        ProgramRun program(run.Args());
+        HWND frame = WaitReady(program, run);
+        ASSERT_NE(frame, nullptr);
+        SetWindowPos(frame, nullptr, 100, 80, 800, 600, SWP_NOZORDER | SWP_NOACTIVATE);
+        Sleep(200);
+        EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
+    }
+    EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"X", -1, run.settings.c_str()), 100u);
+    EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"Y", -1, run.settings.c_str()), 80u);
+    EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"W", -1, run.settings.c_str()), 800u);
+    EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"H", -1, run.settings.c_str()), 600u);
+    EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"STYLE", -1, run.settings.c_str()), 0u);
+
+    DeleteFileW(run.trace.c_str());
+    ProgramRun program(run.Args());
+    HWND frame = WaitReady(program, run);
+    ASSERT_NE(frame, nullptr);
+    RECT rc{};
+    GetWindowRect(frame, &rc);
+    EXPECT_EQ(rc.left, 100);
+    EXPECT_EQ(rc.top, 80);
+    EXPECT_EQ(rc.right - rc.left, 800);
+    EXPECT_EQ(rc.bottom - rc.top, 600);
+    EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
+}
+
+TEST(ProgramStart, AnUnattendedRunShowsNoBoxAndSaysItCannotSearchYet) {
+    DeleteFileW(SYSTEM::ProgramFile(L"corvale5.ini").c_str());
+    StartRun run;
+    ProgramRun program(run.Args({L"/t"}));
+    EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_UNATTENDED_UNAVAILABLE));
+    EXPECT_TRUE(WaitForText(run.trace, L"無人実行", 1000));
+    EXPECT_FALSE(FileExists(SYSTEM::ProgramFile(L"corvale5.ini")));
+}
