@@ -6,12 +6,15 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "BenchClock.h"
 #include "app/ResultDatabase.h"
+#include "foundation/StringUtil.h"
+#include "foundation/ValueValidator.h"
 #include "results/ResultListWorkers.h"
 #include "results/SearchResultList.h"
 
@@ -60,6 +63,10 @@ int main() {
         std::printf("result store: database not available\n");
         return 1;
     }
+    if (const char* pragma = std::getenv("BENCH_PRAGMA")) {
+        const bool ok = SYSTEM::SqliteDb::Instance(L"")->Execute(STRING::FromUtf8(pragma));
+        std::printf("result store: %s: %s\n", pragma, ok ? "ok" : "failed");
+    }
     const std::wstring source = TempPath(L"corvale_bench_source.txt");
     const std::wstring saved = TempPath(L"corvale_bench_saved.txt");
     if (!WriteSource(source)) return 1;
@@ -70,8 +77,15 @@ int main() {
     RESULTLIST::ResultListOptions options;
     options.finished = [&ok](WORKER::ResultListFileWorker& w) { ok = w.Succeeded(); };
     BenchClock clock;
-    RESULTLIST::LoadResultList(&list, options, source);
-    RESULTLIST::WaitFileWorkers();
+    if (std::getenv("BENCH_MAINTHREAD")) {
+        std::FILE* f = nullptr;
+        _wfopen_s(&f, source.c_str(), L"rb");
+        WORKER::ResultLoadWorker worker(&list, options, f);
+        worker.exec();
+    } else {
+        RESULTLIST::LoadResultList(&list, options, source);
+        RESULTLIST::WaitFileWorkers();
+    }
     std::printf("result store: load of %d rows from a list file: %.0f ms (%s)\n", list.CountRows(),
                 clock.Seconds() * 1000, ok ? "ok" : "FAILED");
 
@@ -90,6 +104,66 @@ int main() {
     RESULTLIST::WaitFileWorkers();
     std::printf("result store: save of the list as a file: %.0f ms (%s)\n", clock.Seconds() * 1000, ok ? "ok" : "FAILED");
 
+    if (std::getenv("BENCH_PHASES")) {
+        clock.Restart();
+        int n = 0;
+        list.ForEachRowInOrder([&n](const std::vector<std::wstring>&) { return ++n > 0; });
+        std::printf("phase: display-order read of %d rows: %.0f ms\n", n, clock.Seconds() * 1000);
+        clock.Restart();
+        std::FILE* f = nullptr;
+        _wfopen_s(&f, source.c_str(), L"rb");
+        std::string line;
+        std::vector<std::string> fields;
+        RESULTLIST::ListFileFormat format;
+        int lines = 0;
+        while (RESULTLIST::ReadLine(f, line)) lines += RESULTLIST::SplitLine(line, format, fields) ? 1 : 0;
+        std::printf("phase: read and split %d lines: %.0f ms\n", lines, clock.Seconds() * 1000);
+        std::fseek(f, 0, SEEK_SET);
+        clock.Restart();
+        int good = 0;
+        while (RESULTLIST::ReadLine(f, line)) {
+            RESULTLIST::SplitLine(line, format, fields);
+            int kind = 0;
+            for (size_t c = 0; c < fields.size() && c < 5; ++c) {
+                static const int cols[] = {0, 1, 3, 14, 11};
+                good += VALID::ValueValidator::ValidateColItem(STRING::FromAnsi(fields[c]), cols[c], 1, kind);
+            }
+        }
+        std::printf("phase: read, split and check cells: %.0f ms (%d)\n", clock.Seconds() * 1000, good);
+        std::fclose(f);
+        clock.Restart();
+        for (int i = 0; i < kRows; ++i) RESULTLIST::SearchResultList::Ipv4SortValue(L"10.1.2.3");
+        std::printf("phase: %d address sort values: %.0f ms\n", kRows, clock.Seconds() * 1000);
+        auto* db = SYSTEM::SqliteDb::Instance(L"");
+        std::wstring sql = L"INSERT INTO search_result ( handle ,lparam ,ipv4 ,ipv4_sort ,host ,mac ,comment ,icmp ) VALUES ";
+        for (int r = 0; r < 501; ++r) sql += r ? L",(?,?,?,?,?,?,?,?)" : L"(?,?,?,?,?,?,?,?)";
+        clock.Restart();
+        db->Begin();
+        auto stmt = db->Prepare(sql);
+        std::vector<SYSTEM::SqlValue> values;
+        double bindMs = 0;
+        for (int b = 0; b < 130; ++b) {
+            values.clear();
+            for (int r = 0; r < 501; ++r) {
+                const int i = b * 501 + r;
+                values.push_back(999999LL);
+                values.push_back(static_cast<long long>(i));
+                const int v = i * 40503 % 65536;
+                values.push_back(std::wstring(L"10.2.") + std::to_wstring(v / 256) + L"." + std::to_wstring(v % 256));
+                values.push_back(static_cast<long long>(i * 40503 % 65536));
+                values.push_back(L"host-" + std::to_wstring(i));
+                values.push_back(L"00-11-22-33-" + std::to_wstring(v / 256) + L"-" + std::to_wstring(v % 256));
+                values.push_back(L"comment " + std::to_wstring(i));
+                values.push_back(std::wstring(L"OK"));
+            }
+            BenchClock run;
+            if (!stmt || !stmt->Run(values)) std::printf("phase: insert failed\n");
+            bindMs += run.Seconds() * 1000;
+        }
+        db->Commit();
+        std::printf("phase: 65130 rows in 130 prepared inserts: %.0f ms (of it in Run %.0f ms)\n", clock.Seconds() * 1000, bindMs);
+        db->Execute(L"DELETE FROM search_result WHERE handle = 999999");
+    }
     const int threads = 64, perThread = 1000;
     std::atomic<int> failures{0};
     std::vector<std::thread> pool;

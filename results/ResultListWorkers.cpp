@@ -102,6 +102,11 @@ ResultListFileWorker::ResultListFileWorker(RESULTLIST::SearchResultList* list, R
     _format.collapse = _options.collapse;
 }
 
+void ResultListFileWorker::Cancel() {
+    _stop = true;
+    Worker_Base::Cancel();
+}
+
 void ResultListFileWorker::_finish(bool ok, const std::wstring& message, UINT icon) {
     _ok = ok;
     _message = message;
@@ -166,7 +171,7 @@ bool ResultSaveWorker::_cellsContainDelimiter(const std::string& delimiter) {
     _list->ForEachRowInOrder([&](const std::vector<std::wstring>& texts) {
         for (const auto& text : texts)
             if (STRING::ToAnsi(text).find(delimiter) != std::string::npos) found = true;
-        return !found && !IsCancelled();
+        return !found && !_cancelRequested();
     });
     return found;
 }
@@ -211,7 +216,7 @@ ResultSaveWorker::WriteResult ResultSaveWorker::_writeList(HANDLE file) {
         }
         buffer += RESULTLIST::JoinFields(fields, delimiter) + "\r\n";
         flush(false);
-        if (IsCancelled()) cancelled = true;
+        if (_cancelRequested()) cancelled = true;
         return !writeFailed && !cancelled;
     });
     flush(true);
@@ -385,7 +390,7 @@ bool ResultLoadWorker::_readRows() {
     std::vector<std::string> fields;
     std::vector<std::wstring> texts(count);
     while (RESULTLIST::ReadLine(_stream, line)) {
-        if (IsCancelled()) {
+        if (_cancelRequested()) {
             _cancelled = true;
             return false;
         }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -45,9 +46,15 @@ public:
     const std::wstring& Message() const { return _message; }
     UINT Icon() const { return _icon; }
     RESULTLIST::SearchResultList* List() const { return _list; }
+    // Also stops a running save or load at its next row.
+    void Cancel() override;
+
 
 protected:
     void _finish(bool ok, const std::wstring& message, UINT icon);
+    // Read once per row: an event wait there would cost a server call.
+    bool _cancelRequested() const { return _stop.load(std::memory_order_relaxed); }
+    std::atomic<bool> _stop{false};
     RESULTLIST::SearchResultList* _list;
     RESULTLIST::ResultListOptions _options;
     RESULTLIST::ListFileFormat _format;
