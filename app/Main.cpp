@@ -17,23 +17,11 @@
 #include "foundation/UniqueHandle.h"
 #include "foundation/window/WindowBase.h"
 #include "net/LocalWorkstation.h"
+#include "settings/IniFile.h"
 
 namespace {
 
 std::shared_ptr<MainDlg> g_mainDlg;
-
-// Creates the settings file with the header of section "Corvale" when it
-// is missing.
-bool CreateSettingsIfMissing(const std::wstring& path) {
-    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
-    static const char header[] = "[Corvale]\r\n";
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, header, sizeof(header) - 1, &written, nullptr);
-    CloseHandle(file);
-    return ok && written == sizeof(header) - 1;
-}
 
 // Applies what the options say about the trace, the unattended run and
 // the settings file.
@@ -86,7 +74,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     auto startupBox = std::make_unique<WindowBase>();
     SYSTEM::ScopeExit dropBox([&startupBox] { startupBox.reset(); });
 
-    if (!CreateSettingsIfMissing(options.settingsPath)) {
+    if (!IniFile::CreateIfMissing(options.settingsPath)) {
         startupBox->MessageBox(L"設定ファイルの作成に失敗しました。", L"Corvale5", MB_ICONERROR);
         return APP::EXIT_SETTINGS_CREATE_FAILED;
     }

@@ -28,18 +28,6 @@ std::wstring NotFound(const std::wstring& path) { return L"ファイル " + path
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool IsAdministrator() {
-    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-    PSID group = nullptr;
-    if (!AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0,
-                                  0, &group))
-        return false;
-    BOOL member = FALSE;
-    if (!CheckTokenMembership(nullptr, group, &member)) member = FALSE;
-    FreeSid(group);
-    return member != FALSE;
-}
-
 }  // namespace
 
 // Quoted so that a path with blanks stays one argument.
@@ -68,7 +56,7 @@ void MainDlg::_cmd_lmhosts(WORD, LPARAM) {
         _open_with_editor(path);
         return;
     }
-    if (!IsAdministrator()) throw NotFound(path);
+    if (!_is_admin()) throw NotFound(path);
     const int answer = SYSTEM::OwnerCaptionMessageBox(MB_YESNO | MB_DEFBUTTON2, _hwnd,
                                                       NotFound(path) + L"\n lmhosts.samを元に作成しますか？");
     if (answer != IDYES) return;

@@ -195,6 +195,20 @@ void MainDlg::_init_handlers() {
     procedure.Add(_hwnd, &_messages);
 }
 
+void MainDlg::BindCommand(std::initializer_list<int> ids, CommandHandler handler) {
+    _bind(ids, std::move(handler));
+    if (!_menu) return;
+    for (int id : ids) EnableMenuItem(_menu, static_cast<UINT>(id), MF_BYCOMMAND | MF_ENABLED);
+    if (_hwnd) DrawMenuBar(_hwnd);
+}
+
+void MainDlg::ForwardCommands(std::initializer_list<int> ids, std::function<HWND()> target) {
+    BindCommand(ids, [target](WORD id, LPARAM lParam) {
+        HWND dialog = target ? target() : nullptr;
+        if (dialog) SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, 0), lParam);
+    });
+}
+
 bool MainDlg::HasCommand(int id) const { return _commands.find(static_cast<WORD>(id)) != _commands.end(); }
 
 void MainDlg::SetToolWindow(int key, const ToolWindowEntry& entry) { _tools[key] = entry; }
@@ -431,6 +445,9 @@ LRESULT MainDlg::_on_placement_check(HWND hwnd, UINT, WPARAM, LPARAM) {
 LRESULT MainDlg::_on_placement(HWND hwnd, UINT, WPARAM wParam, LPARAM) {
     APP::WindowPoint point;
     point.PlaceWindow(hwnd, static_cast<int>(wParam));
+    // Tools that start the program (and its tests) wait for this mark: the
+    // window is shown and in its place.
+    SetPropW(hwnd, MainDlg::ReadyProperty(), reinterpret_cast<HANDLE>(static_cast<INT_PTR>(1)));
     CV_TRACE(L"MainDlg::OnPlacement", L"ready");
     return 0;
 }

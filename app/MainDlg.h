@@ -98,6 +98,14 @@ public:
     // Whether a command (menu item or toolbar button) has a handler; the
     // others stay grey.
     bool HasCommand(int id) const;
+    // Binds command ids (menu items and the buttons that mirror them) to a
+    // handler, for the windows that bring their commands along; the menu
+    // items are enabled. A handler reports a failure by throwing its text
+    // (std::wstring or const wchar_t*), which is shown with the error icon.
+    void BindCommand(std::initializer_list<int> ids, CommandHandler handler);
+    // Passes WM_COMMAND of these ids on, unchanged, to the dialog that
+    // `target` names at the time (a tool window's own menu).
+    void ForwardCommands(std::initializer_list<int> ids, std::function<HWND()> target);
     // Adds a close callback, run in order at WM_DESTROY.
     void AddCloseCallback(std::function<void()> callback) { _closeCallbacks.push_back(std::move(callback)); }
 
@@ -111,6 +119,9 @@ public:
     // Arranges the children after a cascade.
     void FitCascadedChildren();
     void SaveWindowPosition();
+
+    // The window property set once the frame is shown and placed.
+    static const wchar_t* ReadyProperty() { return L"Corvale5.Ready"; }
 
     // The window menu's text, by which it is found.
     static const wchar_t* WindowMenuText() { return L"ウィンドウ(&W)"; }

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +13,9 @@
 #include "foundation/Trace.h"
 #include "foundation/window/WindowBase.h"
 #include "foundation/window/WindowUtil.h"
+#include "settings/CheckIniFile.h"
+#include "settings/IniFile.h"
+#include "settings/LookupSettings.h"
 
 namespace APP {
 
@@ -22,76 +23,51 @@ namespace {
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool IsReadOnly(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-}
-
-// Whether a "[Corvale]" header line is in the file.
+// Whether a "[Corvale]" header line is in the file (false when it cannot
+// be read).
 bool HasCorvaleSection(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-        size_t start = line.find_first_not_of(" \t");
-        if (start != std::string::npos && line.compare(start, std::string::npos, "[Corvale]") == 0) return true;
+    IniFile ini;
+    ini.path = path;
+    try {
+        return ini.HasCorvaleSection();
+    } catch (IniFile::VALIDATED) {
+        return false;
     }
-    return false;
-}
-
-// State of the settings file: 0 usable, 4 read-only, 5 missing, 6 no name.
-int FileState(const std::wstring& path) {
-    if (path.empty()) return 6;
-    if (!FileExists(path)) return 5;
-    if (IsReadOnly(path)) return 4;
-    return 0;
 }
 
 }  // namespace
 
 std::wstring SettingsFileMessage(int code) {
-    switch (code) {
-    case 0: return L"";
-    case 1: return L"Corvale5の設定ファイルではありません。\n正しい設定ファイルを指定してください。";
-    case 2: return L"無効な設定をコメントアウトしました。";
-    case 4: return L"設定ファイルが読み取り専用です。";
-    case 5: return L"設定ファイルが存在しません。";
-    case 6: return L"設定ファイルが未指定です。";
-    default: return L"設定の読み込みに失敗しました。";
-    }
+    return SYSTEM::IniResultMessage(static_cast<IniFile::VALIDATED>(code));
 }
 
 void SetSettingsPath(const std::wstring& path) {
     Options().settingsPath = path;
     SYSTEM::SetSettingsFilePath(path);
+    SetIniFilePath(path);
 }
 
-void LoadLookupSettingsFromFile() {
-    // The name-lookup time-outs are read by the settings subsystem's loader
-    // once it is part of the program.
-}
+void LoadLookupSettingsFromFile() { LoadLookupSettings(); }
 
 StartupCheck CheckSettingsAtStart(std::wstring& message) {
+    std::vector<std::wstring> notes;
     const std::wstring& path = Options().settingsPath;
+    if (FileExists(path) && !HasCorvaleSection(path)) notes.push_back(L"設定ファイルに必要なセクションを作成しました。");
+    IniFile ini;
+    ini.path = path;
+    const IniFile::VALIDATED result = ini.Repair();
+    StartupCheck check = StartupCheck::Usable;
+    if (result == IniFile::REPAIRED) {
+        notes.push_back(SettingsFileMessage(result));
+    } else if (result == IniFile::READ_ONLY) {
+        check = StartupCheck::ReadOnly;
+    } else if (result != IniFile::VALID_OK) {
+        notes.push_back(SettingsFileMessage(result));
+        check = StartupCheck::Unusable;
+    }
     message.clear();
-    const int state = FileState(path);
-    if (state == 4) return StartupCheck::ReadOnly;
-    if (state != 0) {
-        message = SettingsFileMessage(state);
-        return StartupCheck::Unusable;
-    }
-    if (!HasCorvaleSection(path)) {
-        // The section header goes in front of whatever the file holds.
-        std::string bytes;
-        {
-            std::ifstream in(path.c_str(), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
-        out << "[Corvale]\r\n" << bytes;
-        message = L"設定ファイルに必要なセクションを作成しました。";
-    }
-    return StartupCheck::Usable;
+    for (const auto& note : notes) message += (message.empty() ? L"" : L"\n") + note;
+    return check;
 }
 
 void SwitchSettingsByCopy(const std::wstring& target) {
@@ -168,18 +144,9 @@ void OnLoadSettings(MainDlg& main) {
 namespace SYSTEM {
 
 bool CheckIniFile(const std::wstring& path, std::wstring& message) {
-    message.clear();
-    const int state = [&path] {
-        if (path.empty()) return 6;
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) return 0;  // written anew
-        return (attributes & FILE_ATTRIBUTE_READONLY) ? 4 : 0;
-    }();
-    if (state != 0) {
-        message = APP::SettingsFileMessage(state);
-        return false;
-    }
-    return true;
+    IniFile ini;
+    ini.path = path;
+    return CheckIniFile(ini, message);
 }
 
 }  // namespace SYSTEM

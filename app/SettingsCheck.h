@@ -7,8 +7,9 @@
 class MainDlg;
 
 namespace SYSTEM {
-// Repairs the settings file and reports: true when it can be written; the
-// message names what was created or commented out, or why it is unusable.
+// The settings subsystem's check (repair, missing section, lookup keys) of
+// the file at a path: true when it can be written; the message names what
+// was created or commented out, or why it is unusable.
 bool CheckIniFile(const std::wstring& path, std::wstring& message);
 }  // namespace SYSTEM
 

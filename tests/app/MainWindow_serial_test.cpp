@@ -9,8 +9,10 @@
 #include "TestSupport.h"
 #include "ProgramRun.h"
 #include "app/MainDlg.h"
+#include "app/MainToolbar.h"
 #include "app/SettingsCheck.h"
 #include "app/StartupOptions.h"
+#include "app/WindowPoint.h"
 #include "foundation/ProgramState.h"
 #include "foundation/window/Window.h"
 #include "resources/resource_ids.h"
@@ -71,6 +73,20 @@ HWND OpenPlainChild(const wchar_t* title) {
     }
     return CreateMDIWindowW(L"CorvalePlainChild", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, CW_USEDEFAULT,
                             CW_USEDEFAULT, 300, 200, WINDOW::GetMdiClient(), GetModuleHandleW(nullptr), 0);
+}
+
+std::vector<WORD>* g_commandSink = nullptr;
+bool g_menuShot = false;
+
+void CALLBACK ShootMenuAndClose(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    g_menuShot = !SaveScreenshot(L"corvale5_menu.png").empty();
+    EndMenu();
+}
+
+LRESULT CALLBACK RecordCommands(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && g_commandSink) g_commandSink->push_back(LOWORD(wParam));
+    return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 }  // namespace
@@ -155,4 +171,105 @@ TEST(MainWindow, WindowMenuCommandsArrangeAndCloseTheChildren) {
     EXPECT_EQ(code, 0);
     // Closing saved the position.
     EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"W", 0, settings.c_str()), 960u);
+}
+
+TEST(MainWindow, LoadingSettingsSwitchesOnlyToAFileThatCanBeRead) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    const std::wstring other = dir.Write(L"other.ini", "[Corvale]\r\nIconSize=1\r\n");
+    std::wstring missingNotes, loadedNotes, pathAfterMissing, pathAfterLoad;
+    RunMainWindow(settings, [&](HWND) {
+        missingNotes = APP::LoadSettingsFrom(*MainDlg::Instance(), dir.File(L"missing.ini"));
+        pathAfterMissing = APP::Options().settingsPath;
+        loadedNotes = APP::LoadSettingsFrom(*MainDlg::Instance(), other);
+        pathAfterLoad = APP::Options().settingsPath;
+    });
+    EXPECT_EQ(missingNotes, L"読み込みを中止しました。");
+    EXPECT_EQ(pathAfterMissing, settings);
+    EXPECT_EQ(loadedNotes, L"設定を読み込みました。");
+    EXPECT_EQ(pathAfterLoad, other);
+}
+
+TEST(WindowPoint, SizesOrStylesOutOfRangeGiveTheDefaultPlace) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"place", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        int w, h, style;
+        bool defaults;
+    };
+    for (const Case& c : {Case{700, 500, 0, false}, Case{0, 500, 0, true}, Case{700, 0, 0, true},
+                          Case{700, 500, 3, true}, Case{700, 500, -1, true}}) {
+        APP::WindowPoint point;
+        point.savedMonitors = point.layout.text;
+        point.x = 20;
+        point.y = 30;
+        point.w = c.w;
+        point.h = c.h;
+        point.style = c.style;
+        point.Validate(window);
+        const RECT rc = APP::WindowPoint::FrameBounds(window);
+        EXPECT_EQ(rc.right - rc.left, c.defaults ? 960 : 700) << c.w << " " << c.h << " " << c.style;
+        EXPECT_EQ(rc.left, c.defaults ? (GetSystemMetrics(SM_CXSCREEN) - 960) / 2 : 20);
+    }
+    DestroyWindow(window);
+}
+
+TEST(MainWindow, CommandFailuresAreShownAndForwardedCommandsReachTheirDialog) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    SeenBox seen;
+    std::vector<WORD> forwarded;
+    RunMainWindow(settings, [&](HWND frame) {
+        MainDlg* main = MainDlg::Instance();
+        main->BindCommand({IDM_RANGE_CALC}, [](WORD, LPARAM) { throw std::wstring(L"計算できません。"); });
+        EXPECT_TRUE(ItemEnabled(GetMenu(frame), IDM_RANGE_CALC));
+        AnswerNextBox(&seen, IDOK);
+        SendMessageW(frame, WM_COMMAND, IDM_RANGE_CALC, 0);
+
+        // A stand-in for a tool window's dialog that records its commands.
+        HWND dialog = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                      nullptr);
+        g_commandSink = &forwarded;
+        SetWindowLongPtrW(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordCommands));
+        main->ForwardCommands({18180, 18190}, [dialog] { return dialog; });
+        SendMessageW(frame, WM_COMMAND, 18190, 0);
+        SendMessageW(frame, WM_COMMAND, 18200, 0);  // not forwarded
+        DestroyWindow(dialog);
+        g_commandSink = nullptr;
+    });
+    EXPECT_TRUE(seen.seen);
+    EXPECT_EQ(seen.text, L"計算できません。");
+    EXPECT_EQ(seen.caption, L"Corvale5");
+    EXPECT_EQ(forwarded, (std::vector<WORD>{18190}));
+}
+
+TEST(MainWindow, AMissingLmhostsIsOfferedFromItsSampleToAnAdministrator) {
+    const std::wstring lmhosts = SYSTEM::SystemDirectoryPath(L"\\drivers\\etc\\lmhosts");
+    if (FileExists(lmhosts)) GTEST_SKIP() << "lmhosts exists here";
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    SeenBox seen;
+    RunMainWindow(settings, [&](HWND frame) {
+        AnswerNextBox(&seen, IDNO);
+        SendMessageW(frame, WM_COMMAND, IDM_LMHOSTS, 0);
+    });
+    // Wine runs everything as an administrator: the question comes, and a
+    // "no" leaves the file missing.
+    EXPECT_TRUE(seen.seen);
+    EXPECT_EQ(seen.text, L"ファイル " + lmhosts + L" が見つかりません。\n lmhosts.samを元に作成しますか？");
+    EXPECT_FALSE(FileExists(lmhosts));
+}
+
+TEST(MainWindow, TheToolsMenuOpensFromItsMnemonic) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    g_menuShot = false;
+    RunMainWindow(settings, [&](HWND frame) {
+        PumpMessages(300);
+        SetTimer(nullptr, 0, 600, ShootMenuAndClose);
+        PostMessageW(frame, WM_SYSCOMMAND, SC_KEYMENU, L't');
+        PumpMessages(1500);
+    });
+    EXPECT_TRUE(g_menuShot);
 }

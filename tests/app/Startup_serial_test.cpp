@@ -10,9 +10,12 @@
 
 #include "ProgramRun.h"
 #include "app/ExitCodes.h"
+#include "app/MainDlg.h"
 #include "app/ResultDatabase.h"
 #include "foundation/ProgramState.h"
 #include "foundation/SqliteDb.h"
+#include "foundation/StringUtil.h"
+#include "foundation/window/WindowUtil.h"
 #include "resources/resource_ids.h"
 #include "window/TestFrame.h"
 
@@ -40,10 +43,14 @@ struct StartRun {
 
 // Waits for the main window and its first placement.
 HWND WaitReady(ProgramRun& program, const StartRun& run) {
+    (void)run;
     HWND frame = program.WaitForWindow(L"Corvale5", L"Corvale5");
     if (!frame) return nullptr;
-    if (!WaitForText(run.trace, L"[MainDlg::OnPlacement] ready")) return nullptr;
-    Sleep(300);
+    // The trace is not polled: a reader holding the file would make the
+    // program drop the line it is writing.
+    for (int i = 0; i < 400 && !GetPropW(frame, MainDlg::ReadyProperty()); ++i) Sleep(50);
+    if (!GetPropW(frame, MainDlg::ReadyProperty())) return nullptr;
+    Sleep(200);
     return frame;
 }
 
@@ -155,12 +162,31 @@ TEST(ProgramStart, OptionDCreatesTheDatabaseBesideTheTraceWithTheResultTables) {
     EXPECT_EQ(stored, expected);
 }
 
+TEST(ProgramStart, ADatabaseThatCannotBeOpenedIsReportedAndEndsWithItsCode) {
+    // A folder in the database's place cannot be opened as a database.
+    StartRun run;
+    CreateDirectoryW(run.dir.File(L"corvale.db").c_str(), nullptr);
+    {
+        ProgramRun program(run.Args());
+        HWND box = program.WaitForWindow(L"#32770", L"Corvale5");
+        ASSERT_NE(box, nullptr);
+        const std::wstring text = ProgramRun::BoxText(box);
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(text, L"データベースの初期化に失敗したため、処理を中止しました。");
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_DATABASE_FAILED));
+    }
+    ProgramRun unattended(run.Args({L"/t"}));
+    EXPECT_EQ(unattended.Wait(), static_cast<DWORD>(APP::EXIT_DATABASE_FAILED));
+    EXPECT_TRUE(WaitForText(run.trace, L"データベースの初期化に失敗したため、処理を中止しました。", 1000));
+}
+
 TEST(ProgramStart, TheOsCheckPassesUnderWineAndOsCheckNoneSkipsIt) {
     {
         StartRun run;
         ProgramRun program(run.Args());
         HWND frame = WaitReady(program, run);
-        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame, nullptr) << STRING::FromAnsi(ReadBytes(run.trace));
         EXPECT_TRUE(WaitForText(run.trace, L"OSのバージョン", 1000));
         EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
     }
@@ -200,6 +226,55 @@ TEST(ProgramStart, TheWindowPositionIsSavedAtCloseAndRestoredAtStart) {
     EXPECT_EQ(rc.right - rc.left, 800);
     EXPECT_EQ(rc.bottom - rc.top, 600);
     EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
+}
+
+TEST(ProgramStart, ASettingsFileThatCannotBeRepairedIsReportedAndEndsTheProgram) {
+    // An unknown key needs a rewrite, and a byte that is no text of the
+    // code page makes the rewrite unsafe.
+    StartRun run("NoSuchKey=\x81\x20\r\n");
+    ProgramRun program(run.Args());
+    HWND box = program.WaitForWindow(L"#32770", L"Corvale5");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ProgramRun::BoxText(box), L"設定の読み込みに失敗しました。\nCorvale5を終了します。");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_SETTINGS_UNUSABLE));
+    // Nothing was written: no window position either.
+    EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"W", -1, run.settings.c_str()), static_cast<UINT>(-1));
+}
+
+// A saved place is used on the same monitors; after a change of the
+// monitors the default place is taken; a maximised window comes back so.
+TEST(ProgramStart, SavedPlacesAreUsedOnTheSameMonitorsOnly) {
+    SYSTEM::MonitorLayout layout;
+    SYSTEM::GetMonitorList(layout);
+    const std::string monitors = STRING::ToAnsi(layout.text);
+    struct Case {
+        std::string section;
+        int width, height;
+        bool maximised;
+    };
+    const Case cases[] = {
+        {"Monitors=" + monitors + "\r\nX=20\r\nY=30\r\nW=700\r\nH=500\r\nSTYLE=0\r\n", 700, 500, false},
+        {"Monitors=0,0,1,1\r\nX=20\r\nY=30\r\nW=700\r\nH=500\r\nSTYLE=0\r\n", 960, 750, false},
+        {"Monitors=" + monitors + "\r\nX=20\r\nY=30\r\nW=700\r\nH=500\r\nSTYLE=1\r\n", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        StartRun run;
+        run.dir.Write(L"settings.ini", "[Corvale]\r\n[WindowPoint]\r\n" + c.section);
+        ProgramRun program(run.Args());
+        HWND frame = WaitReady(program, run);
+        ASSERT_NE(frame, nullptr);
+        if (c.maximised) {
+            EXPECT_TRUE(IsZoomed(frame));
+        } else {
+            RECT rc{};
+            GetWindowRect(frame, &rc);
+            EXPECT_EQ(rc.right - rc.left, c.width);
+            EXPECT_EQ(rc.bottom - rc.top, c.height);
+        }
+        EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
+    }
 }
 
 TEST(ProgramStart, AnUnattendedRunShowsNoBoxAndSaysItCannotSearchYet) {
