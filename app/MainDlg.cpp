@@ -156,6 +156,7 @@ void MainDlg::_init_handlers() {
     _messages.SetHandler(kPlacementCheck, &MainDlg::_on_placement_check, this);
     _messages.SetHandler(kPlacement, &MainDlg::_on_placement, this);
     _messages.SetHandler(kWindowMenuRefresh, &MainDlg::_on_window_menu_refresh, this);
+    _messages.SetHandler(kListFileDone, &MainDlg::_on_list_file_done, this);
 
     _notifications[TTN_GETDISPINFOW] = [this](NMHDR* header) {
         auto* info = reinterpret_cast<NMTTDISPINFOW*>(header);
@@ -180,6 +181,9 @@ void MainDlg::_init_handlers() {
     _bind({IDM_CLOSE_ALL}, std::bind(&MainDlg::_cmd_close_all, this, _1, _2));
     _bind({IDM_LOAD_SETTINGS, IDT_LOAD_SETTINGS}, [this](WORD, LPARAM) { APP::OnLoadSettings(*this); });
     _bind({IDM_SAVE_SETTINGS, IDT_SAVE_SETTINGS}, [this](WORD, LPARAM) { APP::OnSaveSettings(*this); });
+    _bind({IDM_SAVE_LIST, IDT_SAVE_LIST}, std::bind(&MainDlg::_cmd_save_list, this, _1, _2));
+    _bind({IDM_LOAD_LIST, IDT_LOAD_LIST}, std::bind(&MainDlg::_cmd_load_list, this, _1, _2));
+    _bind({IDM_ADDRESS_FORM, IDT_ADDRESS_FORM}, std::bind(&MainDlg::_cmd_address_form, this, _1, _2));
     // Tool windows that are present.
     for (const auto& [command, key] : ToolCommandTable()) {
         auto it = _tools.find(key);

@@ -41,6 +41,8 @@ namespace APP {
 class SettingsWindows;
 }
 
+class SearchResultDlg;
+
 class MainDlg : public WindowBase, public MdiOwner {
 public:
     using MessageHandler = EventMap<long>::Handler;
@@ -51,6 +53,8 @@ public:
     static constexpr UINT kPlacementCheck = WM_APP + 1;
     static constexpr UINT kPlacement = WM_APP + 2;
     static constexpr UINT kWindowMenuRefresh = WM_APP + 3;
+    // A list file save or load has ended (lParam: its outcome, owned).
+    static constexpr UINT kListFileDone = WM_APP + 5;
 
     explicit MainDlg(HINSTANCE instance);
     ~MainDlg() override;
@@ -84,6 +88,10 @@ public:
     // Result windows.
     APP::ResultWindowList& Results() { return _results; }
     void RemoveResultWindow(const std::wstring& title);
+    // A new, empty result window; null when its MDI child cannot be made.
+    SearchResultDlg* NewResultWindow(int rowsPerPage);
+    // The active result window, or null.
+    SearchResultDlg* ActiveResultWindow() const;
 
     APP::SettingsWindows* SettingsWindows() const { return _settingsWindows.get(); }
 
@@ -161,6 +169,11 @@ private:
     void _cmd_close_child(WORD id, LPARAM lParam);
     void _cmd_close_all(WORD id, LPARAM lParam);
     void _open_with_editor(const std::wstring& path);
+    void _cmd_save_list(WORD id, LPARAM lParam);
+    void _cmd_load_list(WORD id, LPARAM lParam);
+    void _cmd_address_form(WORD id, LPARAM lParam);
+    LRESULT _on_list_file_done(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void _start_list_file_work(SearchResultDlg* window);
 
     EventMap<long> _creation;
     EventMap<long> _messages;

@@ -46,6 +46,7 @@ struct SqliteDb::Api {
     decltype(&sqlite3_column_int64) column_int64 = nullptr;
     decltype(&sqlite3_column_type) column_type = nullptr;
     decltype(&sqlite3_get_autocommit) get_autocommit = nullptr;
+    decltype(&sqlite3_busy_timeout) busy_timeout = nullptr;
 
     bool Load(HMODULE lib) {
         auto get = [lib](auto& fn, const char* name) {
@@ -61,7 +62,8 @@ struct SqliteDb::Api {
                get(clear_bindings, "sqlite3_clear_bindings") && get(finalize, "sqlite3_finalize") &&
                get(column_count, "sqlite3_column_count") && get(column_name16, "sqlite3_column_name16") &&
                get(column_text16, "sqlite3_column_text16") && get(column_int64, "sqlite3_column_int64") &&
-               get(column_type, "sqlite3_column_type") && get(get_autocommit, "sqlite3_get_autocommit");
+               get(column_type, "sqlite3_column_type") && get(get_autocommit, "sqlite3_get_autocommit") &&
+               get(busy_timeout, "sqlite3_busy_timeout");
     }
 };
 
@@ -159,6 +161,10 @@ bool SqliteDb::_open() {
         if (db) _api->close(db);
         return false;
     }
+    // Another process (or connection) holding the file briefly makes a
+    // statement wait up to this long instead of failing with "busy"; a
+    // commit that meets a reader then completes.
+    _api->busy_timeout(db, kBusyTimeoutMs);
     _db = db;
     return true;
 }

@@ -49,7 +49,8 @@ public:
         PROCESSING_FAILED = 9,
     };
     static constexpr size_t kMaxSqlChars = 2000000;
-    static constexpr int kBeginRetries = 50;     // "BEGIN IMMEDIATE;" tries on a busy database
+    static constexpr int kBusyTimeoutMs = 1000;  // SQLite's own wait on a locked file, per statement
+    static constexpr int kBeginRetries = 10;     // "BEGIN IMMEDIATE;" tries on a busy database
     static constexpr DWORD kBeginRetryMs = 100;  // pause between tries
 
     class ResultSet {

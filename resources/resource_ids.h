@@ -113,3 +113,14 @@
 
 #define CORVALE_VERSION_TEXT "5.0.0.0"
 #define CORVALE_VERSION_NUMBERS 5, 0, 0, 0
+
+// Result window (hosted dialog) and its controls.
+#define IDD_RESULT 2000
+#define IDC_RESULT_LIST 2010
+#define IDC_RESULT_FIRST 2020
+#define IDC_RESULT_PREV 2030
+#define IDC_RESULT_PAGE 2040
+#define IDC_RESULT_GO 2050
+#define IDC_RESULT_COUNT 2060
+#define IDC_RESULT_NEXT 2070
+#define IDC_RESULT_LAST 2080

@@ -169,8 +169,8 @@ TEST(SqliteFile, BeginWaitsWhileAnotherConnectionWrites) {
         EXPECT_TRUE(second.Begin());
         SetEvent(begun.get());
         Sleep(300);
-        second.Execute(L"INSERT INTO t VALUES (2);");
-        second.Commit();
+        EXPECT_TRUE(second.Execute(L"INSERT INTO t VALUES (2);"));
+        EXPECT_TRUE(second.Commit());  // waits for the other connection's read lock
     });
     ASSERT_EQ(WaitForSingleObject(begun.get(), 5000), static_cast<DWORD>(WAIT_OBJECT_0));
     // Retried while the other connection holds the write lock.

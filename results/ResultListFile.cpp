@@ -1,0 +1,83 @@
+#include "results/ResultListFile.h"
+
+#include "foundation/StringUtil.h"
+#include "results/ResultColumns.h"
+
+namespace RESULTLIST {
+
+namespace {
+
+// Length of the delimiter that starts at `pos`, 0 when none does.
+size_t DelimiterAt(const std::string& line, size_t pos, const ListFileFormat& format) {
+    for (const auto& d : format.delimiters)
+        if (!d.empty() && line.compare(pos, d.size(), d) == 0) return d.size();
+    return 0;
+}
+
+}  // namespace
+
+const char* HeaderLine(int mode) { return mode == FIND_ROUTE ? "# Route Search Result" : "# IP Search Result"; }
+
+std::string QuoteField(const std::string& text, const std::string& quote) {
+    if (quote.empty()) return text;
+    return quote + STRING::ReplaceAll(text, quote, quote + quote) + quote;
+}
+
+std::string JoinFields(const std::vector<std::string>& fields, const std::string& delimiter) {
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) line += delimiter;
+        line += fields[i];
+    }
+    return line;
+}
+
+bool SplitLine(const std::string& line, const ListFileFormat& format, std::vector<std::string>& fields) {
+    fields.clear();
+    const std::string& q = format.quote;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        std::string field;
+        if (!q.empty() && line.compare(pos, q.size(), q) == 0) {
+            pos += q.size();
+            for (;;) {
+                const size_t close = line.find(q, pos);
+                if (close == std::string::npos) return false;
+                field.append(line, pos, close - pos);
+                pos = close + q.size();
+                if (line.compare(pos, q.size(), q) == 0) {
+                    field += q;
+                    pos += q.size();
+                    continue;
+                }
+                break;
+            }
+        }
+        size_t len = 0;
+        while (pos < line.size() && (len = DelimiterAt(line, pos, format)) == 0) field += line[pos++];
+        fields.push_back(std::move(field));
+        if (pos >= line.size()) break;
+        pos += len;
+        if (format.collapse)
+            while (pos < line.size() && (len = DelimiterAt(line, pos, format)) != 0) pos += len;
+    }
+    return true;
+}
+
+bool ReadLine(std::FILE* file, std::string& line) {
+    line.clear();
+    char buffer[16384];
+    bool any = false;
+    while (std::fgets(buffer, sizeof buffer, file)) {
+        any = true;
+        line += buffer;
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+            break;
+        }
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return any;
+}
+
+}  // namespace RESULTLIST

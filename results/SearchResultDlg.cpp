@@ -1,0 +1,570 @@
+#include "results/SearchResultDlg.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "foundation/StringUtil.h"
+#include "foundation/Trace.h"
+#include "net/HostNameCheck.h"
+#include "net/IPAddrConverter.h"
+
+using RESULTLIST::FIND_ROUTE;
+
+namespace {
+
+constexpr UINT kRunLater = WM_APP + 1;
+
+LRESULT CALLBACK RunLaterProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kRunLater) {
+        std::unique_ptr<std::function<void()>> call(reinterpret_cast<std::function<void()>*>(lParam));
+        if (call && *call) (*call)();
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+const wchar_t* const kTargets[8][2] = {
+    {L"http://%s/", L"http://[%s]/"}, {L"ftp://%s/", L"ftp://[%s]/"}, {L"\\\\%s\\", L"\\\\%s\\"},
+    {L"%s", L"%s"}, {L"%s", L"%s"}, {L"", L""}, {L"", L""}, {L"%s", L"%s"}};
+const wchar_t* const kCaptions[8] = {L"%s へアクセス", L"%s へアクセス", L"%s へアクセス", L"%s へPING実行",
+                                     L"%s へTRACERT実行", L"ホスト詳細情報表示", L"選択行をクリップ",
+                                     L"選択行の%sをクリップ"};
+
+std::wstring Format(const wchar_t* pattern, const std::wstring& value) {
+    std::wstring out = pattern;
+    const size_t at = out.find(L"%s");
+    if (at != std::wstring::npos) out.replace(at, 2, value);
+    return out.substr(0, 1023);
+}
+
+}  // namespace
+
+void SearchResultDlg::RunLater(std::function<void()> call) {
+    static HWND window = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = RunLaterProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"CorvaleRunLater";
+        RegisterClassExW(&wc);
+        return CreateWindowExW(0, L"CorvaleRunLater", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    }();
+    auto* heap = new std::function<void()>(std::move(call));
+    if (!window || !PostMessageW(window, kRunLater, 0, reinterpret_cast<LPARAM>(heap))) {
+        (*heap)();
+        delete heap;
+    }
+}
+
+SearchResultDlg::SearchResultDlg(int rowsPerPage, std::wstring title, std::function<void(const std::wstring&)> removed)
+    : BaseMdiChild(true), _rowsPerPage(rowsPerPage), _title(std::move(title)), _removed(std::move(removed)) {
+    _firstFocusId = kList;
+}
+
+SearchResultDlg::~SearchResultDlg() { _list.reset(); }
+
+// ---- creation, layout, window procedures ----
+
+INT_PTR CALLBACK SearchResultDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+    auto* base = reinterpret_cast<BaseMdiChild*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    auto* self = dynamic_cast<SearchResultDlg*>(base);
+    if (!self) return 0;
+    self->_hwnd = hwnd;
+    return self->_dialogProc(message, wParam, lParam);
+}
+
+INT_PTR SearchResultDlg::_dialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        _onInit();
+        return 0;
+    case WM_SIZE:
+        _layout();
+        return 0;
+    case kCellsQueued:
+        _applyQueuedCells();
+        return 0;
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        switch (id) {
+        case kFirst: case kPrev: case kNext: case kLast: GoToPage(id); break;
+        case kGo: OnGo(); break;
+        case kMenuBase + 0: case kMenuBase + 1: case kMenuBase + 2:
+            ShellExecuteW(nullptr, L"open", _menuTargets[id - kMenuBase].c_str(), nullptr, nullptr, SW_SHOW);
+            break;
+        case kMenuBase + 3: RunInCommandPrompt(false); break;
+        case kMenuBase + 4: RunInCommandPrompt(true); break;
+        case kMenuBase + 6: CopySelection(_findItem(SelectedLParam()), -1); break;
+        case kMenuBase + 7: CopySelection(_findItem(SelectedLParam()), _clickedColumn); break;
+        default: break;
+        }
+        return 0;
+    }
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (!header || header->idFrom != static_cast<UINT_PTR>(kList)) return 0;
+        auto* item = reinterpret_cast<NMITEMACTIVATE*>(lParam);
+        switch (header->code) {
+        case LVN_COLUMNCLICK: HeaderClick(reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem); break;
+        case LVN_ITEMCHANGED:
+            if (_mdiClient) PostMessageW(GetParent(_mdiClient), WM_MDIREFRESHMENU, 0, 0);
+            break;
+        case NM_RCLICK: {
+            POINT pt = item->ptAction;
+            ClientToScreen(_listView, &pt);
+            ShowContextMenu(item->iItem, item->iSubItem, pt);
+            break;
+        }
+        case NM_CLICK: PickHostText(item->iItem, item->iSubItem, _hostText); break;
+        default: break;
+        }
+        return 0;
+    }
+    default: return 0;
+    }
+}
+
+void SearchResultDlg::_onInit() {
+    _listView = GetDlgItem(_hwnd, kList);
+    SendMessageW(_listView, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                 SendMessageW(_listView, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) | LVS_EX_FULLROWSELECT |
+                     LVS_EX_HEADERDRAGDROP | LVS_EX_LABELTIP);
+    _list = std::make_unique<RESULTLIST::SearchResultList>(this, _rowsPerPage);
+    _list->owner = this;
+    _list->BuildHostColumns();
+    RECT rc{};
+    GetWindowRect(_hwnd, &rc);
+    _initialWidth = rc.right - rc.left;
+    _initialHeight = rc.bottom - rc.top;
+    _layoutTable.clear();
+    for (int id : {kList, kFirst, kPrev, kCount, kNext, kLast, kPage, kGo}) {
+        HWND control = GetDlgItem(_hwnd, id);
+        RECT r{};
+        GetWindowRect(control, &r);
+        MapWindowPoints(nullptr, _hwnd, reinterpret_cast<POINT*>(&r), 2);
+        _layoutTable.push_back({control, id, r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+    UpdatePageControls();
+}
+
+void SearchResultDlg::_layout() {
+    if (_layoutTable.empty()) return;
+    RECT rc{};
+    GetWindowRect(_hwnd, &rc);
+    const int dx = (rc.right - rc.left) - _initialWidth, dy = (rc.bottom - rc.top) - _initialHeight;
+    for (const auto& c : _layoutTable) {
+        if (c.id == kList)
+            MoveWindow(c.hwnd, c.x, c.y, c.w + dx, c.h + dy - 8, TRUE);
+        else
+            MoveWindow(c.hwnd, c.x + dx / 2, c.y + dy, c.w, c.h, TRUE);
+    }
+}
+
+LRESULT SearchResultDlg::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        if (_hwnd) {
+            RECT rc{};
+            GetClientRect(hwnd, &rc);
+            MoveWindow(_hwnd, 0, 0, rc.right, rc.bottom, TRUE);
+            ShowWindow(_hwnd, SW_SHOW);
+        }
+        if (_mdiClient) PostMessageW(GetParent(_mdiClient), WM_MDIREFRESHMENU, 0, 0);
+        return 0;
+    case WM_SIZE:
+        if (_hwnd) {
+            RECT rc{};
+            GetClientRect(hwnd, &rc);
+            MoveWindow(_hwnd, 0, 0, rc.right, rc.bottom, TRUE);
+        }
+        break;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = POINT{450, 200};
+        break;
+    }
+    case WM_DESTROY:
+        // The object is deleted by its owner after this procedure returned.
+        if (_removed) {
+            auto removed = _removed;
+            const std::wstring title = _title;
+            RunLater([removed, title] { removed(title); });
+        }
+        return 0;
+    default: break;
+    }
+    return BaseMdiChild::WindowProc(hwnd, message, wParam, lParam);
+}
+
+// ---- paging ----
+
+void SearchResultDlg::UpdatePageControls() {
+    if (!_hwnd || !_list) return;
+    _currentPage = _list->CurrentPage();
+    const int rows = _list->CountRows();
+    _pageCount = rows == 0 ? 0 : (rows - 1) / _rowsPerPage + 1;
+    auto enable = [this](int id, bool on) { EnableWindow(GetDlgItem(_hwnd, id), on ? TRUE : FALSE); };
+    if (_pageCount == 0) {
+        SetDlgItemTextW(_hwnd, kCount, L"/ -");
+        SetDlgItemTextW(_hwnd, kPage, L"");
+        for (int id : {kPage, kFirst, kPrev, kNext, kLast, kGo}) enable(id, false);
+    } else {
+        enable(kFirst, _currentPage != 1);
+        enable(kPrev, _currentPage != 1);
+        const bool last = _currentPage == _pageCount;
+        for (int id : {kNext, kLast, kPage, kGo}) enable(id, !last);
+        SetDlgItemTextW(_hwnd, kCount, (L"/ " + std::to_wstring(_pageCount)).c_str());
+        SetDlgItemTextW(_hwnd, kPage, std::to_wstring(_currentPage).c_str());
+    }
+    InvalidateRect(_hwnd, nullptr, FALSE);
+    UpdateWindow(_hwnd);
+}
+
+void SearchResultDlg::GoToPage(int controlId) {
+    _pageCount = _list->PageCount();
+    switch (controlId) {
+    case kFirst: _currentPage = 1; break;
+    case kPrev: if (_currentPage > 1) --_currentPage; break;
+    case kNext: if (_currentPage < _pageCount) ++_currentPage; break;
+    case kLast: _currentPage = _pageCount; break;
+    default: break;
+    }
+    auto enable = [this](int id, bool on) { EnableWindow(GetDlgItem(_hwnd, id), on ? TRUE : FALSE); };
+    const bool first = _currentPage <= 1, last = _currentPage >= _pageCount;
+    if (first || last) SetFocus(GetDlgItem(_hwnd, kCount));
+    enable(kFirst, !first);
+    enable(kPrev, !first);
+    enable(kNext, !last);
+    enable(kLast, !last);
+    _list->ShowPage(_currentPage);
+    if (_pageCount == 0) {
+        SetDlgItemTextW(_hwnd, kPage, L"");
+        SetDlgItemTextW(_hwnd, kCount, L"/ -");
+    } else {
+        SetDlgItemTextW(_hwnd, kPage, std::to_wstring(_currentPage).c_str());
+        SetDlgItemTextW(_hwnd, kCount, (L"/ " + std::to_wstring(_pageCount)).c_str());
+    }
+    InvalidateRect(_hwnd, nullptr, FALSE);
+    UpdateWindow(_hwnd);
+}
+
+void SearchResultDlg::OnGo() {
+    BOOL ok = FALSE;
+    const int page = static_cast<int>(GetDlgItemInt(_hwnd, kPage, &ok, FALSE));
+    _pageCount = _list->PageCount();
+    if (ok && page >= 1 && page <= _pageCount) {
+        _currentPage = page;
+        GoToPage(kPage);
+        return;
+    }
+    MessageBox(L"ページ番号は1～" + std::to_wstring(_pageCount) + L"を設定してください。", nullptr, MB_ICONERROR);
+    SetFocus(GetDlgItem(_hwnd, kPage));
+}
+
+void SearchResultDlg::HeaderClick(int subItem) {
+    const int column = _list->ColumnAtPosition(subItem);
+    if (column < 0) return;
+    _list->sortDirections[column] = _list->sortDirections[column] == 1 ? 2 : 1;
+    _list->SortBy(column);
+}
+
+void SearchResultDlg::FitToColumns() {
+    HWND header = reinterpret_cast<HWND>(SendMessageW(_listView, LVM_GETHEADER, 0, 0));
+    const int count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    int sum = 0;
+    for (int i = 0; i < count; ++i) {
+        HDITEMW item{};
+        item.mask = HDI_WIDTH;
+        SendMessageW(header, HDM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+        sum += item.cxy;
+    }
+    RECT child{}, listClient{}, frame{};
+    GetWindowRect(_child, &child);
+    GetClientRect(_listView, &listClient);
+    int width = sum + ((child.right - child.left) - listClient.right);
+    GetWindowRect(GetParent(_mdiClient), &frame);
+    if (width > frame.right - frame.left) width = child.right - child.left;
+    SetWindowPos(_child, nullptr, 0, 0, width, child.bottom - child.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// ---- the list view ----
+
+void SearchResultDlg::PostCell(int lparam, int position, const std::wstring& text, bool allowInsert) {
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(_queueLock);
+        _queue.push_back({lparam, position, text, allowInsert});
+        post = !_queuePosted;
+        _queuePosted = true;
+    }
+    if (post && (!_hwnd || !PostMessageW(_hwnd, kCellsQueued, 0, 0))) {
+        std::lock_guard<std::mutex> lock(_queueLock);
+        _queuePosted = false;
+    }
+}
+
+void SearchResultDlg::_applyQueuedCells() {
+    std::vector<QueuedCell> cells;
+    {
+        std::lock_guard<std::mutex> lock(_queueLock);
+        cells.swap(_queue);
+        _queuePosted = false;
+    }
+    for (const auto& cell : cells) {
+        const int slot = _list->PageIndexOf(cell.lparam);
+        int item = _findItem(cell.lparam);
+        if (item < 0) {
+            if (!cell.allowInsert || slot < 0) continue;
+            LVITEMW lv{};
+            lv.mask = LVIF_PARAM;
+            lv.iItem = slot;
+            lv.lParam = cell.lparam;
+            item = static_cast<int>(SendMessageW(_listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&lv)));
+            if (item < 0) continue;
+        }
+        if (cell.position < 0) continue;
+        LVITEMW lv{};
+        lv.mask = LVIF_TEXT;
+        lv.iItem = item;
+        lv.iSubItem = cell.position;
+        lv.pszText = const_cast<wchar_t*>(cell.text.c_str());
+        SendMessageW(_listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lv));
+    }
+}
+
+void SearchResultDlg::SetColumns(const std::vector<std::pair<std::wstring, int>>& columns) {
+    SendMessageW(_listView, LVM_DELETEALLITEMS, 0, 0);
+    while (SendMessageW(_listView, LVM_DELETECOLUMN, 0, 0)) {
+    }
+    for (size_t i = 0; i < columns.size(); ++i) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = columns[i].second;
+        column.pszText = const_cast<wchar_t*>(columns[i].first.c_str());
+        column.iSubItem = static_cast<int>(i);
+        SendMessageW(_listView, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+    }
+}
+
+void SearchResultDlg::ShowRows(const std::vector<RESULTLIST::PageRow>& rows, int selectLParam) {
+    SendMessageW(_listView, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(_listView, LVM_DELETEALLITEMS, 0, 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        LVITEMW lv{};
+        lv.mask = LVIF_PARAM;
+        lv.iItem = static_cast<int>(i);
+        lv.lParam = rows[i].lparam;
+        const int item = static_cast<int>(SendMessageW(_listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&lv)));
+        if (item < 0) continue;
+        for (size_t p = 0; p < rows[i].texts.size(); ++p) {
+            LVITEMW text{};
+            text.mask = LVIF_TEXT;
+            text.iItem = item;
+            text.iSubItem = static_cast<int>(p);
+            text.pszText = const_cast<wchar_t*>(rows[i].texts[p].c_str());
+            SendMessageW(_listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&text));
+        }
+        if (rows[i].lparam == selectLParam && selectLParam >= 0) {
+            LVITEMW state{};
+            state.stateMask = LVIS_SELECTED;
+            state.state = LVIS_SELECTED;
+            SendMessageW(_listView, LVM_SETITEMSTATE, item, reinterpret_cast<LPARAM>(&state));
+        }
+    }
+    SendMessageW(_listView, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(_listView, nullptr, TRUE);
+    UpdateWindow(_listView);
+}
+
+void SearchResultDlg::Clear() { SendMessageW(_listView, LVM_DELETEALLITEMS, 0, 0); }
+
+int SearchResultDlg::SelectedLParam() {
+    const int item = static_cast<int>(SendMessageW(_listView, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+    if (item < 0) return -1;
+    LVITEMW lv{};
+    lv.mask = LVIF_PARAM;
+    lv.iItem = item;
+    if (!SendMessageW(_listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&lv))) return -1;
+    return static_cast<int>(lv.lParam);
+}
+
+int SearchResultDlg::ItemCount() const { return static_cast<int>(SendMessageW(_listView, LVM_GETITEMCOUNT, 0, 0)); }
+
+bool SearchResultDlg::HasSelection() const {
+    return SendMessageW(_listView, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) >= 0;
+}
+
+bool SearchResultDlg::CanReacquireMac() const {
+    if (!_list || _list->mode == FIND_ROUTE) return false;
+    const auto& p = _list->positions;
+    return p[static_cast<int>(DispItemID::MAC)] >= 0 &&
+           (p[static_cast<int>(DispItemID::IPV4)] >= 0 || p[static_cast<int>(DispItemID::NET)] >= 0 ||
+            p[static_cast<int>(DispItemID::IPV6)] >= 0);
+}
+
+int SearchResultDlg::_findItem(int lparam) const {
+    if (lparam < 0) return -1;
+    LVFINDINFOW find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = lparam;
+    return static_cast<int>(SendMessageW(_listView, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+}
+
+std::wstring SearchResultDlg::_cellText(int item, int subItem) const {
+    wchar_t buffer[1024] = {};
+    LVITEMW lv{};
+    lv.iSubItem = subItem;
+    lv.pszText = buffer;
+    lv.cchTextMax = 1024;
+    SendMessageW(_listView, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&lv));
+    return buffer;
+}
+
+// ---- row commands ----
+
+bool SearchResultDlg::_readAddressCell(int item, int subItem, std::wstring& out, bool ipv6) const {
+    const std::wstring text = _cellText(item, subItem);
+    const std::wstring first = text.substr(0, text.find(L','));
+    IP::IPAddr addr(first, IP::PAD_NONE);
+    out = addr.IsValid() ? addr.ToPaddedText(IP::PAD_NONE) : std::wstring();
+    return addr.IsValid() && addr.GetFamily() == (ipv6 ? AF_INET6 : AF_INET);
+}
+
+int SearchResultDlg::PickHostText(int item, int subItem, std::wstring& host) {
+    host.clear();
+    if (item < 0 || !_list) return 3;
+    int v4 = -1, v6 = -1, name = -1;
+    if (_list->mode == FIND_ROUTE) {
+        name = _list->positions[2];
+        (_list->ipType == RESULTLIST::IPTYPE_V4 ? v4 : v6) = _list->positions[1];
+    } else {
+        v4 = _list->positions[static_cast<int>(DispItemID::IPV4)];
+        name = _list->positions[static_cast<int>(DispItemID::NET)];
+        v6 = _list->positions[static_cast<int>(DispItemID::IPV6)];
+    }
+    std::wstring a4, a6, hostName;
+    bool has4 = false, has6 = false;
+    if (v4 >= 0) {
+        has4 = _readAddressCell(item, v4, a4, false);
+        if (has4 && subItem == v4) return host = a4, 0;
+    }
+    if (v6 >= 0) {
+        has6 = _readAddressCell(item, v6, a6, true);
+        if (has6 && subItem == v6) return host = a6, 1;
+    }
+    if (name >= 0) hostName = _cellText(item, name);
+    if (!hostName.empty() && IP::IsValidHostName(hostName)) return host = hostName, 2;
+    if (has4) return host = a4, 0;
+    if (has6) return host = a6, 1;
+    return 3;
+}
+
+std::vector<std::wstring> SearchResultDlg::MenuCaptions(int item, int subItem) {
+    std::vector<std::wstring> captions;
+    _clickedColumn = -1;
+    const int kind = PickHostText(item, subItem, _hostText);
+    if (kind == 3) return captions;
+    const std::wstring host = _hostText.substr(0, _hostText.find(L','));
+    wchar_t title[1024] = {};
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = title;
+    column.cchTextMax = 1024;
+    SendMessageW(_listView, LVM_GETCOLUMNW, subItem, reinterpret_cast<LPARAM>(&column));
+    _clickedColumn = subItem;
+    for (int i = 0; i < 8; ++i) {
+        const bool v6 = kind == 1;
+        if (i == 2 && v6)
+            _menuTargets[i] = L"\\\\" + STRING::ReplaceChar(host, L':', L'-') + L".ipv6-literal.net\\";
+        else
+            _menuTargets[i] = Format(kTargets[i][v6 ? 1 : 0], i == 7 ? std::wstring(title) : host);
+        captions.push_back(Format(kCaptions[i], _menuTargets[i]));
+    }
+    return captions;
+}
+
+void SearchResultDlg::ShowContextMenu(int item, int subItem, POINT screen) {
+    if (item < 0) return;
+    try {
+        const std::vector<std::wstring> captions = MenuCaptions(item, subItem);
+        if (captions.empty()) return;
+        HMENU menu = CreatePopupMenu();
+        for (int i = 0; i < 8; ++i) {
+            // The host detail window is not part of this program yet.
+            const UINT flags = MF_STRING | (i == 5 ? MF_GRAYED : 0);
+            AppendMenuW(menu, flags, kMenuBase + i, captions[i].c_str());
+        }
+        InsertMenuW(menu, 6, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+        TrackPopupMenu(menu, TPM_RIGHTBUTTON, screen.x, screen.y, 0, _hwnd, nullptr);
+        DestroyMenu(menu);
+    } catch (...) {
+        MessageBox(L"メモリの確保に失敗しました。", nullptr, MB_ICONERROR);
+    }
+}
+
+std::wstring SearchResultDlg::SelectionText(int item, int column) {
+    if (item < 0) return L"";
+    if (column != -1) return _cellText(item, column);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(_listView, LVM_GETHEADER, 0, 0));
+    const int count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    std::list<std::wstring> texts;
+    for (int i = 0; i < count; ++i) texts.push_back(_cellText(item, i));
+    return STRING::Join(texts, L"\t") + L"\r\n";
+}
+
+bool SearchResultDlg::CopySelection(int item, int column) {
+    if (item < 0) return false;
+    if (!CopyToClipboard(SelectionText(item, column))) return false;
+    MessageBox(column == -1 ? L"選択行をクリップしました。" : L"選択項目をクリップしました。", nullptr, MB_OK);
+    return true;
+}
+
+bool SearchResultDlg::CopyToClipboard(const std::wstring& text) {
+    const std::string ansi = STRING::ToAnsi(text);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ansi.size() + 1);
+    void* data = block ? GlobalLock(block) : nullptr;
+    if (!data) {
+        if (block) GlobalFree(block);
+        MessageBox(L"メモリの確保に失敗しました。", nullptr, MB_ICONERROR);
+        return false;
+    }
+    memcpy(data, ansi.c_str(), ansi.size() + 1);
+    GlobalUnlock(block);
+    if (!OpenClipboard(_hwnd)) {
+        GlobalFree(block);
+        MessageBox(L"クリップボードへのコピーに失敗しました。", nullptr, MB_ICONERROR);
+        return false;
+    }
+    EmptyClipboard();
+    if (!SetClipboardData(CF_TEXT, block)) GlobalFree(block);
+    CloseClipboard();
+    return true;
+}
+
+bool SearchResultDlg::CommandPromptArguments(const std::wstring& host, bool tracert, std::wstring& arguments) {
+    arguments.clear();
+    const std::wstring first = host.substr(0, host.find(L','));
+    IP::IPAddr addr(first, IP::PAD_NONE);
+    std::wstring target;
+    if (addr.IsValid())
+        target = addr.ToPaddedText(IP::PAD_NONE);
+    else if (IP::IsValidHostName(first) && first.find_first_of(L" \t\"&|<>^%;'()") == std::wstring::npos)
+        target = first;
+    else
+        return false;
+    arguments = std::wstring(L"/K \"") + (tracert ? L"tracert " : L"ping ") + target + L"\"";
+    return true;
+}
+
+void SearchResultDlg::RunInCommandPrompt(bool tracert) {
+    std::wstring arguments;
+    if (!CommandPromptArguments(_hostText, tracert, arguments)) {
+        CV_TRACE(L"SearchResultDlg::RunInCommandPrompt", L"not an address or host name: " + _hostText);
+        return;
+    }
+    ShellExecuteW(nullptr, L"open", L"cmd.exe", arguments.c_str(), nullptr, SW_SHOW);
+}

@@ -1,0 +1,614 @@
+#include "results/SearchResultList.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "foundation/StringUtil.h"
+#include "foundation/Trace.h"
+#include "net/IPAddrConverter.h"
+
+namespace RESULTLIST {
+
+namespace {
+
+// Handles of lists: one number per list for the life of the process, so a
+// new list never meets rows that an earlier one left behind.
+std::atomic<long long> g_nextHandle{1};
+
+std::wstring FirstPiece(const std::wstring& text) {
+    const size_t comma = text.find(L',');
+    return comma == std::wstring::npos ? text : text.substr(0, comma);
+}
+
+// A whole decimal number, or the text itself.
+SYSTEM::SqlValue NumberOrText(const std::wstring& text) {
+    if (text.empty() || text.size() > 18) return text;
+    size_t i = (text[0] == L'-') ? 1 : 0;
+    if (i == text.size()) return text;
+    for (size_t k = i; k < text.size(); ++k)
+        if (text[k] < L'0' || text[k] > L'9') return text;
+    return static_cast<long long>(_wtoi64(text.c_str()));
+}
+
+int PageCountOf(int rows, int pageSize) { return rows <= 0 || pageSize <= 0 ? 0 : (rows - 1) / pageSize + 1; }
+
+}  // namespace
+
+// ---- row and cell ----
+
+SearchResultRow::SearchResultRow(SearchResultList* owner) : _owner(owner) {
+    const int count = ColumnCount(owner->mode);
+    for (int c = 0; c < count; ++c) _cells.push_back(std::make_unique<SearchResultCell>(owner, c, &_lparam));
+}
+
+SearchResultCell* SearchResultRow::Cell(int column) {
+    return column >= 0 && column < static_cast<int>(_cells.size()) ? _cells[column].get() : nullptr;
+}
+
+bool SearchResultCell::_write(std::wstring text, int& lparam, bool& attempted) {
+    CSLock view(_owner->_viewLock);
+    _text = std::move(text);
+    attempted = false;
+    if (!writeThrough) return false;
+    if (*_lparam == -1) {
+        *_lparam = _owner->InsertRow(_column, _text);
+        attempted = true;
+    } else {
+        _owner->UpdateCell(_column, *_lparam, _text);
+    }
+    lparam = *_lparam;
+    return lparam >= 0 && _column < kHostColumns;
+}
+
+void SearchResultCell::SetValue(std::wstring text) {
+    int lparam = -1;
+    bool attempted = false;
+    // Shown after the lock is left: the view is never called under a lock.
+    if (_write(std::move(text), lparam, attempted))
+        _owner->ShowCell(_owner->positions[_column], lparam, _text, attempted);
+}
+
+// ---- list ----
+
+SearchResultList::SearchResultList(ResultListView* view, int rowsPerPage)
+    : _view(view), _handle(g_nextHandle++), _db(SYSTEM::SqliteDb::Instance(L"")), _pageSize(std::max(1, rowsPerPage)) {
+    positions.fill(-1);
+    widths = DefaultColumnWidths();
+    sortDirections.fill(2);
+}
+
+SearchResultList::~SearchResultList() {
+    SYSTEM::SqliteDb::ResultSet rs;
+    long long referenced = 0;
+    if (_db->Query(L"SELECT COUNT( src_handle ) AS cnt FROM search_state WHERE src_handle = ?", {_handle}, rs) &&
+        !rs.rows.empty() && !rs.rows[0].empty())
+        referenced = _wtoi64(rs.rows[0][0].c_str());
+    if (referenced == 0) {
+        {
+            CSLock view(_viewLock);
+            _updates.clear();
+            _db->Execute(L"DELETE FROM search_result WHERE handle = ?", {_handle});
+        }
+        _db->Execute(L"DELETE FROM search_state WHERE handle = ?", {_handle});
+    }
+    CSLock view(_viewLock);
+    _updates.clear();
+}
+
+// ---- columns ----
+
+bool SearchResultList::InitColumns(const std::array<int, kHostColumns>& newPositions,
+                                   const std::vector<std::wstring>& newTitles) {
+    if (newTitles.size() != static_cast<size_t>(kHostColumns)) return false;
+    {
+        CSLock view(_viewLock);
+        sortDirections.fill(2);
+        if (mode != FIND_ROUTE) {
+            positions = newPositions;
+            widths = DefaultColumnWidths();
+            std::copy(newTitles.begin(), newTitles.end(), titles.begin());
+            columnCount = kHostColumns;
+        }
+    }
+    return mode == FIND_ROUTE ? BuildRouteColumns() : BuildHostColumns();
+}
+
+bool SearchResultList::BuildHostColumns() {
+    std::vector<std::pair<std::wstring, int>> columns;
+    {
+        CSLock view(_viewLock);
+        compareFlag = false;
+        compareBoundary = 0;
+        for (int p = 0; p < kHostColumns; ++p) {
+            const int column = ColumnAtPosition(p);
+            if (column < 0) break;
+            columns.emplace_back(titles[column].empty() ? DispItemTitles()[column] : titles[column], widths[column]);
+        }
+        _updates.clear();
+        Touch();
+    }
+    if (_view) _view->SetColumns(columns);
+    return true;
+}
+
+bool SearchResultList::BuildRouteColumns() {
+    std::vector<std::pair<std::wstring, int>> columns;
+    {
+        CSLock view(_viewLock);
+        compareFlag = false;
+        compareBoundary = 0;
+        positions.fill(-1);
+        for (int c = 0; c < kRouteColumns; ++c) {
+            positions[c] = c;
+            titles[c] = RouteColumnTitles()[c];
+            columns.emplace_back(RouteColumnTitles()[c], RouteColumnWidths()[c]);
+        }
+        _updates.clear();
+        Touch();
+    }
+    if (_view) _view->SetColumns(columns);
+    return true;
+}
+
+int SearchResultList::ColumnAtPosition(int position) const {
+    if (position < 0) return -1;
+    const int count = ColumnCount(mode);
+    for (int c = 0; c < count; ++c)
+        if (positions[c] == position) return c;
+    return -1;
+}
+
+std::vector<int> SearchResultList::GetShownColumns() const {
+    std::vector<int> shown;
+    const int count = ColumnCount(mode);
+    for (int p = 0; p < count; ++p) {
+        const int column = ColumnAtPosition(p);
+        if (column < 0) break;
+        shown.push_back(column);
+    }
+    return shown;
+}
+
+// ---- sort values ----
+
+SYSTEM::SqlValue SearchResultList::Ipv4SortValue(const std::wstring& text) {
+    IP::IPAddr addr(FirstPiece(text), IP::PAD_NONE);
+    if (!addr.IsValid() || addr.GetFamily() != AF_INET) return 0LL;
+    return static_cast<long long>(ntohl(addr.GetIPv4()));
+}
+
+SYSTEM::SqlValue SearchResultList::Ipv6SortValue(const std::wstring& text) {
+    IP::IPAddr addr(FirstPiece(text), IP::PAD_NONE);
+    if (!addr.IsValid() || addr.GetFamily() != AF_INET6) return std::wstring();
+    return addr.ToPaddedText(IP::PAD_ZERO);
+}
+
+long long SearchResultList::LeadingNumber(const std::wstring& text) {
+    size_t i = 0;
+    while (i < text.size() && std::iswspace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        value = value * 10 + (text[i] - L'0');
+        if (value > 0x7fffffffLL) break;
+    }
+    return negative ? -value : value;
+}
+
+// Column assignments of one written cell: names in `names` (", "-joined
+// later), values in the same order. Empty when the column has no storage.
+std::vector<SYSTEM::SqlValue> SearchResultList::_valuesOf(int column, const std::wstring& text, std::wstring& names,
+                                                          bool update) {
+    names.clear();
+    const std::wstring name = SqlColumn(column, false);
+    if (name.empty()) return {};
+    const std::wstring sort = SqlColumn(column, true);
+    std::vector<SYSTEM::SqlValue> values;
+    names = name;
+    if (name == L"ipv4" || name == L"ipv6") {
+        std::wstring stored = text;
+        if (update) {
+            IP::IPAddr addr(text, IP::PAD_NONE);
+            if (addr.IsValid()) stored = addr.ToPaddedText(IP::PAD_NONE);
+        }
+        values.push_back(stored);
+        names += L"\n" + sort;
+        values.push_back(name == L"ipv4" ? Ipv4SortValue(text) : Ipv6SortValue(text));
+    } else if (name == L"restime") {
+        values.push_back(text);
+        names += L"\n" + sort;
+        values.push_back(LeadingNumber(text));
+    } else if (name == L"resno") {
+        values.push_back(NumberOrText(text));
+    } else {
+        values.push_back(text);
+    }
+    return values;
+}
+
+// ---- writing ----
+
+std::unique_ptr<SearchResultRow> SearchResultList::AddRow(int column, const std::wstring& text) {
+    std::unique_ptr<SearchResultRow> row;
+    SearchResultCell* cell = nullptr;
+    int lparam = -1;
+    bool attempted = false, show = false;
+    {
+        CSLock rows(_rowLock);
+        row = NewRow();
+        cell = row->Cell(column);
+        if (cell) show = cell->_write(text, lparam, attempted);
+    }
+    if (show) ShowCell(positions[column], lparam, cell->Text(), attempted);
+    return row;
+}
+
+int SearchResultList::InsertRow(int column, const std::wstring& text) {
+    CSLock view(_viewLock);
+    std::wstring names;
+    std::vector<SYSTEM::SqlValue> values = _valuesOf(column, text, names, false);
+    if (values.empty()) return -1;
+    if (!_db->Begin()) {
+        CV_TRACE(L"SearchResultList::InsertRow", _db->GetError());
+        return -1;
+    }
+    try {
+        const int next = GetMaxLParam() + 1;
+        std::wstring sql = L"INSERT INTO search_result ( handle ,lparam";
+        std::wstring marks = L"?,?";
+        for (const auto& n : STRING::SplitByChar(names, L'\n')) {
+            sql += L" ," + n;
+            marks += L",?";
+        }
+        sql += L" ) VALUES ( " + marks + L" )";
+        values.insert(values.begin(), {SYSTEM::SqlValue(_handle), SYSTEM::SqlValue(static_cast<long long>(next))});
+        if (_db->Execute(sql, values) && _db->Commit()) {
+            Touch();
+            return next;
+        }
+        CV_TRACE(L"SearchResultList::InsertRow", _db->GetError() + L" " + _db->GetDetail());
+    } catch (...) {
+    }
+    _db->Rollback();
+    _db->End();
+    return -1;
+}
+
+bool SearchResultList::UpdateCell(int column, int lparam, const std::wstring& text) {
+    std::wstring names;
+    CSLock view(_viewLock);
+    std::vector<SYSTEM::SqlValue> values = _valuesOf(column, text, names, true);
+    if (values.empty()) return false;
+    auto& stmt = _updates[names];
+    if (!stmt) {
+        std::wstring sql = L"UPDATE search_result SET ";
+        bool first = true;
+        for (const auto& n : STRING::SplitByChar(names, L'\n')) {
+            sql += (first ? L"" : L" ,") + n + L" = ?";
+            first = false;
+        }
+        sql += L" WHERE handle = ? AND lparam = ?";
+        stmt = _db->Prepare(sql);
+        if (!stmt) return false;
+    }
+    values.push_back(_handle);
+    values.push_back(static_cast<long long>(lparam));
+    if (!_db->Begin()) return false;
+    bool ok = false;
+    try {
+        ok = stmt->Run(values);
+    } catch (...) {
+        _db->Rollback();
+        _db->End();
+        return false;
+    }
+    if (!_db->Commit()) {
+        _db->Rollback();
+        _db->End();
+        return false;
+    }
+    if (ok) Touch();
+    return ok;
+}
+
+void SearchResultList::ClearHiddenColumns() {
+    std::wstring sets;
+    const int count = ColumnCount(mode);
+    for (int c = 0; c < count; ++c) {
+        if (positions[c] != -1) continue;
+        const std::wstring name = SqlColumn(c, false);
+        if (name.empty()) continue;
+        const std::wstring sort = SqlColumn(c, true);
+        if (!sets.empty()) sets += L",";
+        sets += name + L" = ''";
+        if (sort != name) sets += L"," + sort + (sort == L"ipv6_sort" ? L" = ''" : L" = 0");
+    }
+    if (sets.empty()) return;
+    if (!_db->Begin()) return;
+    _db->Execute(L"UPDATE search_result SET " + sets + L" WHERE handle = ?", {_handle});
+    if (!_db->Commit()) _db->Rollback();
+    _db->End();
+    Touch();
+}
+
+void SearchResultList::ShowCell(int position, int lparam, const std::wstring& text, bool allowInsert) {
+    {
+        CSLock view(_viewLock);
+        if (_currentPage.load() == 0) {
+            if (CountRows() <= 0) return;
+            _currentPage = 1;
+            _offset = 0;
+        }
+        const int offset = _offset.load();
+        if (lparam < offset || lparam >= offset + _pageSize) return;
+    }
+    if (_view) _view->PostCell(lparam, position, text, allowInsert);
+}
+
+int SearchResultList::PageIndexOf(int lparam) {
+    const int offset = _offset.load();
+    if (_currentPage.load() == 0 || lparam < offset || lparam >= offset + _pageSize) return -1;
+    return lparam - offset;
+}
+
+// ---- reading ----
+
+std::wstring SearchResultList::_shownSelect(const std::vector<int>& shown) const {
+    std::wstring sql = L"SELECT ";
+    for (int column : shown) sql += SqlColumn(column, false) + L" ,";
+    sql += L"lparam FROM search_result WHERE handle = ?";
+    return sql;
+}
+
+std::vector<std::wstring> SearchResultList::_readRow(SYSTEM::SqliteDb::Statement& stmt, const std::vector<int>& shown,
+                                                     bool reformat) {
+    std::vector<std::wstring> texts;
+    texts.reserve(shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        std::wstring text = stmt.ColumnText(static_cast<int>(i));
+        if (reformat && !text.empty() && text.size() < 1024) {
+            const std::wstring name = SqlColumn(shown[i], false);
+            if (name == L"ipv4") FormatAddressList(0, text, zeroPad);
+            else if (name == L"ipv6") FormatAddressList(1, text, zeroPad);
+        }
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+int SearchResultList::CountRows() {
+    SYSTEM::SqliteDb::ResultSet rs;
+    if (!_db->Query(L"SELECT COUNT( lparam ) AS countlparam FROM search_result WHERE handle = ?", {_handle}, rs) ||
+        rs.rows.empty() || rs.rows[0].empty())
+        return 0;
+    return _wtoi(rs.rows[0][0].c_str());
+}
+
+int SearchResultList::GetMaxLParam() {
+    SYSTEM::SqliteDb::ResultSet rs;
+    if (!_db->Query(L"SELECT MAX( lparam ) AS maxlparam FROM search_result WHERE handle = ?", {_handle}, rs) ||
+        rs.rows.empty() || rs.rows[0].empty() || rs.rows[0][0].empty())
+        return -1;
+    return _wtoi(rs.rows[0][0].c_str());
+}
+
+void SearchResultList::DeleteRows() {
+    CSLock view(_viewLock);
+    _db->Execute(L"DELETE FROM search_result WHERE handle = ?", {_handle});
+    Touch();
+}
+
+void SearchResultList::ClearListView() {
+    if (_view) _view->Clear();
+}
+
+void SearchResultList::ExecuteOrThrow(const std::wstring& sql, const std::vector<SYSTEM::SqlValue>& values) {
+    if (!_db->Execute(sql, values)) throw AppErrorCode::DatabaseFailed;
+    Touch();
+}
+
+bool SearchResultList::IsColumnEmpty(int column) {
+    if (column < 0 || column >= kHostColumns || positions[column] == -1) return true;
+    const std::wstring name = SqlColumn(column, false);
+    if (name.empty() || CountRows() < 1) return true;
+    SYSTEM::SqliteDb::ResultSet rs;
+    if (!_db->Query(L"SELECT COUNT( lparam ) AS cnt FROM search_result WHERE " + name +
+                        L" <> '' AND handle = ? AND state <> 1",
+                    {_handle}, rs))
+        throw AppErrorCode::DatabaseFailed;
+    return rs.rows.empty() || rs.rows[0].empty() || _wtoi(rs.rows[0][0].c_str()) == 0;
+}
+
+std::unordered_map<int, std::wstring> SearchResultList::GetRowTexts(int lparam, const std::vector<int>& columns) {
+    std::unordered_map<int, std::wstring> result;
+    std::vector<int> wanted = columns;
+    if (wanted.empty())
+        for (int c = 0; c < kHostColumns; ++c) wanted.push_back(c);
+    {
+        CSLock view(_viewLock);
+        // Rows of the loaded page; before any page load, the rows that the
+        // written cells put on page 1 in creation order.
+        const bool onPage = _pageLoaded ? std::find(_pageRows.begin(), _pageRows.end(), lparam) != _pageRows.end()
+                                        : PageIndexOf(lparam) >= 0;
+        if (!onPage) return result;
+    }
+    const std::vector<int> shown = GetShownColumns();
+    auto stmt = _db->Prepare(_shownSelect(shown) + L" AND lparam = ?");
+    if (!stmt || !stmt->BindAll({_handle, static_cast<long long>(lparam)}) || !stmt->Step()) return result;
+    const std::vector<std::wstring> texts = _readRow(*stmt, shown, true);
+    for (int column : wanted) {
+        auto it = std::find(shown.begin(), shown.end(), column);
+        result[column] = it == shown.end() ? std::wstring() : texts[it - shown.begin()];
+    }
+    return result;
+}
+
+std::unordered_map<int, std::wstring> SearchResultList::MakeBlankRowTexts(int findType,
+                                                                          const std::vector<int>& columns) const {
+    std::unordered_map<int, std::wstring> texts;
+    if (!columns.empty()) {
+        for (int c : columns) texts[c];
+    } else if (findType != FIND_ROUTE) {
+        for (int c = 0; c < kHostColumns; ++c) texts[c];
+    } else {
+        for (int item = 0; item <= ROUTE_IPV6; ++item) texts[item];
+        for (int item : DetailItems()) {
+            if (item < 0) break;
+            if (item != static_cast<int>(DispItemID::IPV4) && item != static_cast<int>(DispItemID::NET) &&
+                item != static_cast<int>(DispItemID::IPV6))
+                texts[item];
+        }
+    }
+    return texts;
+}
+
+int SearchResultList::GetSelectedLParam() { return _view ? _view->SelectedLParam() : -1; }
+
+bool SearchResultList::QueryRow(const std::map<int, std::wstring>& criteria,
+                                std::vector<std::map<int, std::wstring>>& rows) {
+    rows.clear();
+    const int count = ColumnCount(mode);
+    std::vector<int> columns;
+    std::wstring sql = L"SELECT ";
+    for (int c = 0; c < count; ++c) {
+        const std::wstring name = SqlColumn(c, false);
+        if (name.empty()) continue;
+        columns.push_back(c);
+        sql += name + L" ,";
+    }
+    sql += L"lparam FROM search_result WHERE handle = ?";
+    std::vector<SYSTEM::SqlValue> values{_handle};
+    for (const auto& [column, text] : criteria) {
+        const std::wstring name = SqlColumn(column, false);
+        if (name.empty()) continue;
+        sql += L" AND " + name + L" = ?";
+        values.push_back(name == L"resno" ? NumberOrText(text) : SYSTEM::SqlValue(text));
+    }
+    sql += L" ORDER BY " + OrderByClause();
+    auto stmt = _db->Prepare(sql);
+    if (!stmt || !stmt->BindAll(values)) return false;
+    while (stmt->Step()) {
+        std::map<int, std::wstring> row;
+        for (size_t i = 0; i < columns.size(); ++i) row[columns[i]] = stmt->ColumnText(static_cast<int>(i));
+        row[-1] = stmt->ColumnText(static_cast<int>(columns.size()));
+        rows.push_back(std::move(row));
+    }
+    return !stmt->Failed();
+}
+
+std::unique_ptr<SearchResultRow> SearchResultList::FindRow(const std::map<int, std::wstring>& criteria) {
+    std::unique_ptr<SearchResultRow> row;
+    {
+        CSLock lock(_rowLock);
+        std::vector<std::map<int, std::wstring>> rows;
+        if (!QueryRow(criteria, rows) || rows.empty()) return nullptr;
+        row = NewRow();
+        row->_lparam = _wtoi(rows[0][-1].c_str());
+        for (auto& [column, text] : rows[0])
+            if (SearchResultCell* cell = row->Cell(column)) cell->_text = text;
+    }
+    for (size_t c = 0; c < row->CellCount(); ++c)
+        if (positions[c] >= 0) ShowCell(positions[c], row->_lparam, row->_cells[c]->Text(), false);
+    return row;
+}
+
+bool SearchResultList::ForEachRowInOrder(const std::function<bool(const std::vector<std::wstring>&)>& callback) {
+    const std::vector<int> shown = GetShownColumns();
+    auto stmt = _db->Prepare(_shownSelect(shown) + L" ORDER BY " + OrderByClause());
+    if (!stmt || !stmt->Bind(1, _handle)) return false;
+    while (stmt->Step()) {
+        std::vector<std::wstring> texts = _readRow(*stmt, shown, false);
+        if (!callback(texts)) return true;
+    }
+    return !stmt->Failed();
+}
+
+// ---- sorting and paging ----
+
+std::wstring SearchResultList::OrderByClause() {
+    CSLock view(_viewLock);
+    std::wstring order;
+    for (int column : sortOrder) {
+        const std::wstring sort = SqlColumn(column, true);
+        if (sort.empty()) continue;
+        order += sort;
+        if (column >= 0 && column < kHostColumns && sortDirections[column] == 2) order += L" DESC";
+        order += L" ,";
+    }
+    return order + L"lparam";
+}
+
+bool SearchResultList::_ensureRanking() {
+    const std::wstring order = OrderByClause();
+    const unsigned long long generation = _generation.load();
+    if (generation == _rankingGeneration && order == _rankingOrder) return true;
+    auto stmt = _db->Prepare(L"SELECT lparam FROM search_result WHERE handle = ? ORDER BY " + order);
+    if (!stmt || !stmt->Bind(1, _handle)) return false;
+    std::vector<int> ranking;
+    while (stmt->Step()) ranking.push_back(static_cast<int>(stmt->ColumnInt64(0)));
+    if (stmt->Failed()) return false;
+    _ranking = std::move(ranking);
+    _rankingOrder = order;
+    _rankingGeneration = generation;
+    return true;
+}
+
+int SearchResultList::PageCount() { return PageCountOf(CountRows(), _pageSize); }
+
+void SearchResultList::SortBy(int column) {
+    {
+        CSLock view(_viewLock);
+        sortOrder.remove(column);
+        sortOrder.push_front(column);
+    }
+    if (CountRows() > 0) {
+        _currentPage = 1;
+        _offset = 0;
+    }
+    ShowPage(_currentPage.load());
+    if (_view) _view->PageChanged();
+}
+
+void SearchResultList::ShowPage(int page) {
+    if (page > _currentPage.load() && page > PageCount()) return;
+    const int selected = GetSelectedLParam();
+    std::vector<PageRow> rows;
+    {
+        CSLock view(_viewLock);
+        _pageRows.clear();
+        const int rowCount = CountRows();
+        if (page >= 1) {
+            if (rowCount > 0 && page <= PageCountOf(rowCount, _pageSize)) {
+                _currentPage = page;
+                _offset = (page - 1) * _pageSize;
+            }
+        } else {
+            _currentPage = page;
+            _offset = (page - 1) * _pageSize;
+        }
+        _pageLoaded = page >= 1;
+        if (page >= 1 && _ensureRanking()) {
+            const std::vector<int> shown = GetShownColumns();
+            std::vector<int> positionOf;
+            for (int column : shown) positionOf.push_back(positions[column]);
+            const int width = shown.empty() ? 0 : *std::max_element(positionOf.begin(), positionOf.end()) + 1;
+            auto stmt = _db->Prepare(_shownSelect(shown) + L" AND lparam = ?");
+            const size_t first = static_cast<size_t>(page - 1) * _pageSize;
+            for (size_t rank = first; stmt && rank < _ranking.size() && rank < first + _pageSize; ++rank) {
+                stmt->Reset();
+                if (!stmt->BindAll({_handle, static_cast<long long>(_ranking[rank])}) || !stmt->Step()) continue;
+                PageRow row;
+                row.lparam = _ranking[rank];
+                row.texts.resize(width);
+                std::vector<std::wstring> texts = _readRow(*stmt, shown, true);
+                for (size_t i = 0; i < texts.size(); ++i) row.texts[positionOf[i]] = std::move(texts[i]);
+                _pageRows.push_back(row.lparam);
+                rows.push_back(std::move(row));
+            }
+        }
+    }
+    if (_view) _view->ShowRows(rows, selected);
+}
+
+}  // namespace RESULTLIST

@@ -1,0 +1,306 @@
+// The result store: stored cells, sort values, sorted pages, finds, and
+// lists written from several threads.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "ResultTestSupport.h"
+#include "results/ResultColumns.h"
+
+using namespace RESULTLIST;
+using TESTS::C;
+
+namespace {
+
+class ResultStore : public ::testing::Test {
+protected:
+    void SetUp() override { TESTS::EnsureResultTables(); }
+    // A host list showing IPv4, host name and MAC.
+    std::unique_ptr<SearchResultList> MakeList(TESTS::FakeListView& view, int perPage = 30) {
+        auto list = std::make_unique<SearchResultList>(&view, perPage);
+        list->mode = FIND_PING;
+        EXPECT_TRUE(list->InitColumns(TESTS::Shown({DispItemID::IPV4, DispItemID::NET, DispItemID::MAC}),
+                                      DispItemTitles()));
+        return list;
+    }
+    SYSTEM::SqliteDb* db = SYSTEM::SqliteDb::Instance(L"");
+};
+
+TEST(ResultColumns, StoredAndSortNames) {
+    struct Case {
+        int column;
+        bool sort;
+        int key;
+        const wchar_t* name;
+    } cases[] = {
+        {0, true, 3, L"ipv4_sort"},  {0, false, 3, L"ipv4"},        {3, true, 3, L"mac"},
+        {2, true, 3, L"ipv6_sort"},  {4, false, 3, L"vendor"},      {15, false, 3, L"date"},
+        {16, false, 3, L""},         {1, false, 1, L"ipv6"},        {1, true, 1, L"ipv6_sort"},
+        {1, true, 0, L"ipv4_sort"},  {0, false, 0, L"resno"},       {3, true, 0, L"restime_sort"},
+        {2, false, 1, L"host"},      {4, false, 1, L""},            {-1, false, 3, L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetSqlColumnName(c.column, c.sort, c.key), c.name) << c.column << " " << c.sort << " " << c.key;
+}
+
+TEST(ResultColumns, AddressListsRenderPaddedOrPlain) {
+    std::wstring text = L"10.0.0.1,192.168.1.10";
+    ASSERT_TRUE(FormatAddressList(0, text, true));
+    EXPECT_EQ(text, L"010.000.000.001,192.168.001.010");
+    ASSERT_TRUE(FormatAddressList(0, text, false));
+    EXPECT_EQ(text, L"10.0.0.1,192.168.1.10");
+    std::wstring mixed = L"10.0.0.1,fe80::1";
+    EXPECT_FALSE(FormatAddressList(0, mixed, false));
+    EXPECT_EQ(mixed, L"10.0.0.1,fe80::1");
+}
+
+TEST_F(ResultStore, RowsNumberFromZeroAndTextsStayAsWritten) {
+    TESTS::FakeListView view;
+    auto list = MakeList(view);
+    EXPECT_EQ(list->GetMaxLParam(), -1);
+    const std::wstring name = L"pc'01; DROP TABLE search_result;--";
+    auto row = list->AddRow(C(DispItemID::NET), name);
+    EXPECT_EQ(row->LParam(), 0);
+    row->Cell(C(DispItemID::IPV4))->SetValue(L"10.0.0.2");
+    EXPECT_EQ(list->GetMaxLParam(), 0);
+
+    SYSTEM::SqliteDb::ResultSet rs;
+    ASSERT_TRUE(db->Query(L"SELECT host, ipv4, ipv4_sort FROM search_result WHERE handle = ?", {list->Handle()}, rs));
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.rows[0][0], name);
+    EXPECT_EQ(rs.rows[0][2], L"167772162");
+    // Shown on the page as written, both as a posted cell and on a page load.
+    auto posted = view.Snapshot();
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted[0].text, name);
+    EXPECT_TRUE(posted[0].allowInsert);
+    list->ShowPage(1);
+    ASSERT_EQ(view.rows.size(), 1u);
+    EXPECT_EQ(view.rows[0].texts[1], name);
+    std::map<int, std::wstring> find{{C(DispItemID::NET), name}};
+    auto found = list->FindRow(find);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->LParam(), 0);
+    EXPECT_EQ(found->Cell(C(DispItemID::IPV4))->Text(), L"10.0.0.2");
+    EXPECT_FALSE(list->FindRow({{C(DispItemID::NET), L"pc'01"}}));
+}
+
+TEST_F(ResultStore, FirstWriteToHiddenColumnIsStored) {
+    TESTS::FakeListView view;
+    auto list = MakeList(view);
+    auto row = list->AddRow(C(DispItemID::OS), L"Windows");
+    ASSERT_EQ(row->LParam(), 0);
+    SYSTEM::SqliteDb::ResultSet rs;
+    ASSERT_TRUE(db->Query(L"SELECT os FROM search_result WHERE handle = ?", {list->Handle()}, rs));
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.rows[0][0], L"Windows");
+    // Hidden cells are blanked at the end of a search.
+    list->ClearHiddenColumns();
+    ASSERT_TRUE(db->Query(L"SELECT os FROM search_result WHERE handle = ?", {list->Handle()}, rs));
+    EXPECT_EQ(rs.rows[0][0], L"");
+}
+
+TEST_F(ResultStore, ResponseTimeSortsAsNumberOnInsertAndUpdate) {
+    TESTS::FakeListView view;
+    SearchResultList list(&view, 30);
+    list.mode = FIND_ROUTE;
+    list.ipType = IPTYPE_V4;
+    ASSERT_TRUE(list.InitColumns(TESTS::Shown({}), DispItemTitles()));
+    auto row = list.AddRow(3, L"12ms");
+    row->Cell(0)->SetValue(L"3");
+    auto second = list.AddRow(0, L"4");
+    second->Cell(3)->SetValue(L"9ms");
+    SYSTEM::SqliteDb::ResultSet rs;
+    ASSERT_TRUE(db->Query(L"SELECT restime_sort, typeof(restime_sort), resno, typeof(resno) FROM search_result "
+                          L"WHERE handle = ? ORDER BY lparam",
+                          {list.Handle()}, rs));
+    ASSERT_EQ(rs.rows.size(), 2u);
+    EXPECT_EQ(rs.rows[0], (std::vector<std::wstring>{L"12", L"integer", L"3", L"integer"}));
+    EXPECT_EQ(rs.rows[1], (std::vector<std::wstring>{L"9", L"integer", L"4", L"integer"}));
+    // Ascending by response time: 9ms before 12ms.
+    list.sortDirections[3] = 1;
+    list.SortBy(3);
+    EXPECT_EQ(view.Column(3), (std::vector<std::wstring>{L"9ms", L"12ms"}));
+}
+
+TEST_F(ResultStore, HeaderSortOrdersAddressesNumericallyAndBreaksTies) {
+    TESTS::FakeListView view;
+    auto list = MakeList(view);
+    const wchar_t* rows[][3] = {{L"10.0.0.10", L"b", L"00-00-00-00-00-02"},
+                                {L"10.0.0.9", L"a", L"00-00-00-00-00-03"},
+                                {L"10.0.0.9", L"c", L"00-00-00-00-00-01"},
+                                {L"10.0.0.1", L"d", L"00-00-00-00-00-02"}};
+    for (auto& r : rows) {
+        auto row = list->AddRow(C(DispItemID::IPV4), r[0]);
+        row->Cell(C(DispItemID::NET))->SetValue(r[1]);
+        row->Cell(C(DispItemID::MAC))->SetValue(r[2]);
+    }
+    list->sortDirections[C(DispItemID::IPV4)] = 1;
+    list->SortBy(C(DispItemID::IPV4));
+    EXPECT_EQ(view.Column(0), (std::vector<std::wstring>{L"10.0.0.1", L"10.0.0.9", L"10.0.0.9", L"10.0.0.10"}));
+    EXPECT_EQ(view.Column(1), (std::vector<std::wstring>{L"d", L"a", L"c", L"b"}));  // ties: creation order
+    // MAC first, then IPv4: IPv4 decides, MAC breaks ties (descending).
+    list->SortBy(C(DispItemID::MAC));
+    list->SortBy(C(DispItemID::IPV4));
+    EXPECT_EQ(view.Column(1), (std::vector<std::wstring>{L"d", L"a", L"c", L"b"}));
+    list->sortDirections[C(DispItemID::MAC)] = 1;
+    list->SortBy(C(DispItemID::MAC));
+    list->SortBy(C(DispItemID::IPV4));
+    EXPECT_EQ(view.Column(1), (std::vector<std::wstring>{L"d", L"c", L"a", L"b"}));
+    list->sortDirections[C(DispItemID::IPV4)] = 2;
+    list->SortBy(C(DispItemID::IPV4));
+    EXPECT_EQ(view.Column(0).front(), L"10.0.0.10");
+    EXPECT_GE(view.pageChanges, 1);
+}
+
+TEST_F(ResultStore, PagesCoverRanksAndSelectionFollowsRowOnShownPage) {
+    TESTS::FakeListView view;
+    auto list = MakeList(view, 30);
+    for (int i = 0; i < 70; ++i) list->AddRow(C(DispItemID::IPV4), L"10.0.1." + std::to_wstring(i + 1));
+    EXPECT_EQ(list->CountRows(), 70);
+    EXPECT_EQ(list->PageCount(), 3);
+    list->sortDirections[C(DispItemID::IPV4)] = 1;
+    list->SortBy(C(DispItemID::IPV4));
+    EXPECT_EQ(list->CurrentPage(), 1);
+    ASSERT_EQ(view.rows.size(), 30u);
+    list->ShowPage(3);
+    EXPECT_EQ(list->CurrentPage(), 3);
+    ASSERT_EQ(view.rows.size(), 10u);
+    EXPECT_EQ(view.rows.front().texts[0], L"10.0.1.61");
+    list->ShowPage(4);  // beyond the last page: nothing happens
+    EXPECT_EQ(list->CurrentPage(), 3);
+    EXPECT_EQ(view.rows.size(), 10u);
+
+    // Row 65 (10.0.1.66) selected on page 3; descending it lands on page 1 and
+    // is selected again there; a row that moves off the page is not.
+    view.selected = 65;
+    list->sortDirections[C(DispItemID::IPV4)] = 2;
+    list->SortBy(C(DispItemID::IPV4));
+    EXPECT_EQ(view.selected, 65);
+    list->ShowPage(3);
+    EXPECT_EQ(view.selected, -1);
+}
+
+TEST_F(ResultStore, CellsBeyondTheShownPageChangeOnlyTheStore) {
+    TESTS::FakeListView view;
+    auto list = MakeList(view, 2);
+    for (int i = 0; i < 3; ++i) list->AddRow(C(DispItemID::NET), L"h" + std::to_wstring(i));
+    for (const auto& p : view.Snapshot()) EXPECT_LT(p.lparam, 2);
+    list->UpdateCell(C(DispItemID::NET), 2, L"changed");
+    list->ShowPage(2);
+    EXPECT_EQ(view.Column(1), (std::vector<std::wstring>{L"changed"}));
+}
+
+TEST_F(ResultStore, ViewIsCalledWithoutAnyLockHeld) {
+    // The view handles a written cell on its own thread; a page load runs
+    // there meanwhile. Were a lock held during the call, this would hang.
+    TESTS::FakeListView view;
+    auto list = MakeList(view);
+    view.onPost = [&] {
+        auto pageLoad = std::async(std::launch::async, [&] { list->ShowPage(1); });
+        EXPECT_EQ(pageLoad.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    };
+    std::thread worker([&] {
+        auto row = list->AddRow(C(DispItemID::IPV4), L"10.0.0.1");
+        row->Cell(C(DispItemID::NET))->SetValue(L"x");
+    });
+    worker.join();
+    view.onPost = nullptr;
+}
+
+TEST_F(ResultStore, TwoListsFilledFromTwoThreadsNeverMix) {
+    TESTS::FakeListView viewA, viewB;
+    auto a = MakeList(viewA, 50);
+    auto b = MakeList(viewB, 50);
+    std::atomic<bool> stop{false};
+    auto fill = [](SearchResultList* list, const std::wstring& tag) {
+        for (int i = 0; i < 150; ++i) {
+            auto row = list->AddRow(C(DispItemID::NET), tag + std::to_wstring(i));
+            row->Cell(C(DispItemID::IPV4))->SetValue(L"10.0." + std::to_wstring(i / 200) + L"." + std::to_wstring(i % 200 + 1));
+            list->FindRow({{C(DispItemID::NET), tag + std::to_wstring(i)}});
+        }
+    };
+    std::thread ta(fill, a.get(), L"A"), tb(fill, b.get(), L"B");
+    // Meanwhile page loads on both lists.
+    std::thread pager([&] {
+        while (!stop) {
+            a->ShowPage(1);
+            b->ShowPage(1);
+        }
+    });
+    ta.join();
+    tb.join();
+    stop = true;
+    pager.join();
+    for (auto [list, view, tag] : {std::make_tuple(a.get(), &viewA, L'A'), std::make_tuple(b.get(), &viewB, L'B')}) {
+        EXPECT_EQ(list->CountRows(), 150);
+        for (int page = 1; page <= 3; ++page) {
+            list->ShowPage(page);
+            ASSERT_EQ(view->rows.size(), 50u);
+            for (const auto& r : view->rows) EXPECT_EQ(r.texts[1][0], tag);
+        }
+    }
+}
+
+TEST_F(ResultStore, ClosingAListDeletesItsRowsAndHandlesAreNeverReused) {
+    TESTS::FakeListView view;
+    long long handle;
+    {
+        auto list = MakeList(view);
+        handle = list->Handle();
+        list->AddRow(C(DispItemID::NET), L"gone");
+        EXPECT_EQ(TESTS::StoredRows(handle), 1);
+    }
+    EXPECT_EQ(TESTS::StoredRows(handle), 0);
+    auto next = MakeList(view);
+    EXPECT_NE(next->Handle(), handle);
+    EXPECT_EQ(next->CountRows(), 0);
+}
+
+TEST_F(ResultStore, RowsReferencedByAComparisonOutliveTheirList) {
+    TESTS::FakeListView view;
+    long long handle;
+    {
+        auto list = MakeList(view);
+        handle = list->Handle();
+        list->AddRow(C(DispItemID::NET), L"kept");
+        ASSERT_TRUE(db->Execute(L"INSERT INTO search_state (handle, lparam, src_handle, src_lparam, state) "
+                                L"VALUES (?, 0, ?, 0, 2)",
+                                {handle + 100000, handle}));
+    }
+    EXPECT_EQ(TESTS::StoredRows(handle), 1);
+    db->Execute(L"DELETE FROM search_state WHERE src_handle = ?", {handle});
+    db->Execute(L"DELETE FROM search_result WHERE handle = ?", {handle});
+}
+
+TEST_F(ResultStore, InitColumnsNeedsSixteenTitles) {
+    TESTS::FakeListView view;
+    SearchResultList list(&view, 30);
+    std::vector<std::wstring> titles = DispItemTitles();
+    titles.pop_back();
+    EXPECT_FALSE(list.InitColumns(TESTS::Shown({DispItemID::IPV4}), titles));
+    EXPECT_TRUE(view.columns.empty());
+    list.mode = FIND_ROUTE;
+    ASSERT_TRUE(list.InitColumns(TESTS::Shown({}), DispItemTitles()));
+    ASSERT_EQ(view.columns.size(), 4u);
+    EXPECT_EQ(view.columns[1].first, L"IP アドレス");
+    EXPECT_EQ(view.columns[3].second, 70);
+}
+
+TEST_F(ResultStore, RowTextsOfTheShownPage) {
+    TESTS::FakeListView view;
+    auto list = MakeList(view, 1);
+    auto r0 = list->AddRow(C(DispItemID::IPV4), L"10.0.0.1");
+    auto r1 = list->AddRow(C(DispItemID::IPV4), L"10.0.0.2");
+    list->SortBy(C(DispItemID::IPV4));  // descending: row 1 on page 1
+    auto texts = list->GetRowTexts(1, {C(DispItemID::IPV4), C(DispItemID::OS)});
+    EXPECT_EQ(texts[C(DispItemID::IPV4)], L"10.0.0.2");
+    EXPECT_EQ(texts[C(DispItemID::OS)], L"");
+    EXPECT_TRUE(list->GetRowTexts(0, {}).empty());
+}
+
+}  // namespace
