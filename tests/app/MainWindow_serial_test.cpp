@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "TestSupport.h"
+#include "MainWindowRun.h"
 #include "ProgramRun.h"
 #include "app/MainDlg.h"
 #include "app/MainToolbar.h"
@@ -26,28 +27,6 @@ using namespace TESTS;
 
 namespace {
 
-std::function<void(HWND)> g_check;
-
-void CALLBACK CheckTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    MainDlg* main = MainDlg::Instance();
-    if (main && main->Frame() && g_check) g_check(main->Frame());
-    if (main && main->Frame()) PostMessageW(main->Frame(), WM_CLOSE, 0, 0);
-}
-
-// Creates the main window, runs `check` once it is up, closes it and
-// returns the exit code of its loop.
-int RunMainWindow(const std::wstring& settings, std::function<void(HWND)> check) {
-    APP::ResetStartupOptions(APP::Options(), SYSTEM::ProgramFolder());
-    APP::SetSettingsPath(settings);
-    g_check = std::move(check);
-    MainDlg main(GetModuleHandleW(nullptr));
-    SetTimer(nullptr, 0, 400, CheckTimer);
-    const int code = main.Create();
-    g_check = nullptr;
-    APP::SetSettingsPath(SYSTEM::ProgramFile(L"corvale5.ini"));
-    return code;
-}
 
 std::wstring MenuText(HMENU menu, int position) {
     wchar_t text[128] = {};

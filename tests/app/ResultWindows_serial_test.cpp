@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "MainWindowRun.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "app/MainDlg.h"
@@ -29,26 +30,6 @@ long long TESTS_StoredRows(long long handle) {
     return rs.rows.empty() ? -1 : _wtoi64(rs.rows[0][0].c_str());
 }
 
-std::function<void(HWND)> g_check;
-
-void CALLBACK CheckTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    MainDlg* main = MainDlg::Instance();
-    if (main && main->Frame() && g_check) g_check(main->Frame());
-    if (main && main->Frame()) PostMessageW(main->Frame(), WM_CLOSE, 0, 0);
-}
-
-int RunMainWindow(const std::wstring& settings, std::function<void(HWND)> check) {
-    APP::ResetStartupOptions(APP::Options(), SYSTEM::ProgramFolder());
-    APP::SetSettingsPath(settings);
-    g_check = std::move(check);
-    MainDlg main(GetModuleHandleW(nullptr));
-    SetTimer(nullptr, 0, 400, CheckTimer);
-    const int code = main.Create();
-    g_check = nullptr;
-    APP::SetSettingsPath(SYSTEM::ProgramFile(L"corvale5.ini"));
-    return code;
-}
 
 }  // namespace
 

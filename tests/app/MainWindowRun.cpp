@@ -1,0 +1,35 @@
+#include "MainWindowRun.h"
+
+#include "app/MainDlg.h"
+#include "app/SettingsCheck.h"
+#include "app/StartupOptions.h"
+#include "foundation/ProgramState.h"
+
+namespace TESTS {
+
+namespace {
+
+std::function<void(HWND)> g_check;
+
+void CALLBACK CheckTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    MainDlg* main = MainDlg::Instance();
+    if (main && main->Frame() && g_check) g_check(main->Frame());
+    if (main && main->Frame()) PostMessageW(main->Frame(), WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+int RunMainWindow(const std::wstring& settings, std::function<void(HWND)> check) {
+    APP::ResetStartupOptions(APP::Options(), SYSTEM::ProgramFolder());
+    APP::SetSettingsPath(settings);
+    g_check = std::move(check);
+    MainDlg main(GetModuleHandleW(nullptr));
+    SetTimer(nullptr, 0, 400, CheckTimer);
+    const int code = main.Create();
+    g_check = nullptr;
+    APP::SetSettingsPath(SYSTEM::ProgramFile(L"corvale5.ini"));
+    return code;
+}
+
+}  // namespace TESTS
