@@ -17,6 +17,9 @@ corvale_wine_env "$arch" "$CORVALE_ROOT/build/wine-test-$arch"
 wineserver -k >/dev/null 2>&1 || true
 
 jobs=${CORVALE_TEST_JOBS:-$(nproc)}
+# CORVALE_TEST_FILTER (a CTest regular expression) runs only the matching
+# tests, for a quicker loop while working on one part.
+filter=${CORVALE_TEST_FILTER:-.}
 # A test that fails is run once more before it counts as failed: under heavy
 # load Wine's client connection to wineserver can drop ("wine client error"),
 # which fails a test that has nothing wrong with it. A test that fails twice
@@ -26,7 +29,7 @@ unshare --net -- bash -c '
   ip link set lo up
   rc=0
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$1" --output-on-failure --no-tests=error --repeat until-pass:2 -j "$2" || rc=$?
+    ctest --test-dir "$1" --output-on-failure --no-tests=error --repeat until-pass:2 -j "$2" -R "$3" || rc=$?
   wineserver -k >/dev/null 2>&1 || true
   exit $rc
-' corvale-tests "$CORVALE_ROOT/build/$arch" "$jobs"
+' corvale-tests "$CORVALE_ROOT/build/$arch" "$jobs" "$filter"
