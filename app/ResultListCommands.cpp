@@ -9,6 +9,7 @@
 #include "foundation/ProgramState.h"
 #include "foundation/Trace.h"
 #include "resources/resource_ids.h"
+#include "results/ResultListFileDlg.h"
 #include "results/ResultListWorkers.h"
 #include "results/SearchResultDlg.h"
 
@@ -26,8 +27,10 @@ struct ListFileOutcome {
     int sortColumn = 0;
 };
 
-RESULTLIST::ResultListOptions OptionsFor(HWND frame, SearchResultDlg* window, bool load) {
-    RESULTLIST::ResultListOptions options;  // tab, no quote, no collapse
+// The chosen format with the hand-over of the outcome to the main window.
+RESULTLIST::ResultListOptions OptionsFor(HWND frame, SearchResultDlg* window, bool load,
+                                         const ResultListFileDlgCom& format) {
+    RESULTLIST::ResultListOptions options = format.Options();
     options.owner = nullptr;                // boxes come from the main window's thread
     const std::wstring title = window->Title();
     options.finished = [frame, title, load](WORKER::ResultListFileWorker& worker) {
@@ -77,12 +80,16 @@ void MainDlg::_cmd_save_list(WORD, LPARAM) {
     if (!window) throw L"保存する検索結果を選択してください。";
     SendMessageW(MdiClientOf(_hwnd), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window->MdiChildHandle()), 0);
     if (window->ItemCount() <= 0) throw L"検索結果一覧にデータがありません。";
+    ResultListSaveDlg format;  // tab and no quote unless the user sets them
+    format.title = L"検索結果一覧の保存形式";
+    if (MessageBox(L"検索結果一覧の保存形式を設定しますか？", nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        format.Run(_instance, _hwnd);
     static SYSTEM::OpenFileDlg dialog(_hwnd, L"txt");
     wchar_t path[MAX_PATH] = {};
     if (!dialog.Show(path, MAX_PATH, IDI_SAVE_LIST, L"一覧の保存", OFN_OVERWRITEPROMPT, L"", false)) return;
     _start_list_file_work(window);
     std::wstring error;
-    if (!RESULTLIST::SaveResultList(window->List(), OptionsFor(_hwnd, window, false), path, false, &error)) {
+    if (!RESULTLIST::SaveResultList(window->List(), OptionsFor(_hwnd, window, false, format), path, false, &error)) {
         window->fileWorkBusy = false;
         window->EnableOtherWindows(true);
         UpdateToolbar(true);
@@ -95,6 +102,10 @@ void MainDlg::_cmd_load_list(WORD, LPARAM) {
     static SYSTEM::OpenFileDlg dialog(_hwnd, L"txt");
     wchar_t path[MAX_PATH] = {};
     if (!dialog.Show(path, MAX_PATH, IDI_LOAD_LIST, L"一覧の読込", OFN_FILEMUSTEXIST, L"", true)) return;
+    ResultListLoadDlg format;  // tab, no quote and no collapse unless the user sets them
+    format.title = L"検索結果一覧の読込形式";
+    if (MessageBox(L"検索結果一覧の読込形式を設定しますか？", nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        format.Run(_instance, _hwnd);
     const int lineMax = static_cast<int>(
         GetPrivateProfileIntW(L"Corvale", L"LineMax", 30, APP::Options().settingsPath.c_str()));
     SearchResultDlg* window = NewResultWindow(lineMax >= 1 && lineMax <= 256 ? lineMax : 30);
@@ -103,7 +114,7 @@ void MainDlg::_cmd_load_list(WORD, LPARAM) {
     UpdateWindow(window->MdiChildHandle());
     _start_list_file_work(window);
     std::wstring error;
-    if (!RESULTLIST::LoadResultList(window->List(), OptionsFor(_hwnd, window, true), path, &error)) {
+    if (!RESULTLIST::LoadResultList(window->List(), OptionsFor(_hwnd, window, true, format), path, &error)) {
         window->fileWorkBusy = false;
         window->EnableOtherWindows(true);
         UpdateToolbar(true);
