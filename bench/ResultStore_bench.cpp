@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -164,7 +165,9 @@ int main() {
         std::printf("phase: 65130 rows in 130 prepared inserts: %.0f ms (of it in Run %.0f ms)\n", clock.Seconds() * 1000, bindMs);
         db->Execute(L"DELETE FROM search_result WHERE handle = 999999");
     }
-    const int threads = 64, perThread = 1000;
+    // BENCH_THREADS: another number of writers (the figure is for 64).
+    const int threads = std::getenv("BENCH_THREADS") ? std::max(1, std::atoi(std::getenv("BENCH_THREADS"))) : 64;
+    const int perThread = 64000 / threads;
     std::atomic<int> failures{0};
     std::vector<std::thread> pool;
     clock.Restart();

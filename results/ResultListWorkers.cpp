@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <list>
+#include <optional>
 #include <thread>
 
 #include "foundation/ConstantTables.h"
@@ -11,6 +12,7 @@
 #include "foundation/ValueValidator.h"
 #include "foundation/window/WindowUtil.h"
 #include "net/IPAddrConverter.h"
+#include "results/StoreConnection.h"
 
 namespace {
 
@@ -363,23 +365,42 @@ bool ResultLoadWorker::_readRows() {
         return sql;
     };
     std::unique_ptr<SYSTEM::SqliteDb::Statement> full;
-    std::vector<SYSTEM::SqlValue> values;
-    int batch = 0;
-    auto flush = [&] {
-        if (batch == 0) return;
+    auto run = [&](const std::vector<SYSTEM::SqlValue>& rowValues, int rows) {
         bool ok;
-        if (batch == kRowsPerInsert) {
+        if (rows == kRowsPerInsert) {
             if (!full) full = _db->Prepare(statementFor(kRowsPerInsert));
-            ok = full && full->Run(values);
+            ok = full && full->Run(rowValues);
         } else {
-            ok = _db->Execute(statementFor(batch), values);
+            ok = _db->Execute(statementFor(rows), rowValues);
         }
         if (!ok) {
             CV_TRACE(L"WORKER::ResultLoadWorker::_readRows", _db->GetError() + L" " + _db->GetDetail());
             throw RESULTLIST::AppErrorCode::DatabaseFailed;
         }
+    };
+    // A large file is inserted with a large page cache. The cache goes back
+    // to its size before the last full batch: that batch needs new pages,
+    // which writes the earlier ones out to the database file, so the pages
+    // of the load do not stay dirty in memory (every later commit would go
+    // over them). The batch inserted last is therefore held back.
+    std::optional<RESULTLIST::LargePageCache> cache;
+    std::vector<SYSTEM::SqlValue> values, held;
+    int batch = 0, heldRows = 0;
+    auto flush = [&] {
+        if (heldRows > 0) {
+            if (!cache) cache.emplace(_db);
+            run(held, heldRows);
+        }
+        held.swap(values);
+        heldRows = batch;
         values.clear();
         batch = 0;
+    };
+    auto finish = [&] {
+        cache.reset();
+        if (heldRows > 0) run(held, heldRows);
+        if (batch > 0) run(values, batch);
+        heldRows = batch = 0;
     };
 
     const long long handle = _list->Handle();
@@ -435,7 +456,7 @@ bool ResultLoadWorker::_readRows() {
         ++inserted;
         if (++batch == kRowsPerInsert) flush();
     }
-    flush();
+    finish();
     return inserted > 0;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
 #include "net/IPAddrConverter.h"
+#include "results/StoreConnection.h"
 
 namespace RESULTLIST {
 
@@ -72,6 +73,7 @@ void SearchResultCell::SetValue(std::wstring text) {
 
 SearchResultList::SearchResultList(ResultListView* view, int rowsPerPage)
     : _view(view), _handle(g_nextHandle++), _db(SYSTEM::SqliteDb::Instance(L"")), _pageSize(std::max(1, rowsPerPage)) {
+    PrepareStoreConnection(_db);
     positions.fill(-1);
     widths = DefaultColumnWidths();
     sortDirections.fill(2);

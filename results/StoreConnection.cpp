@@ -1,0 +1,34 @@
+#include "results/StoreConnection.h"
+
+#include <mutex>
+
+namespace RESULTLIST {
+
+namespace {
+constexpr const wchar_t* kLoadCacheSize = L"PRAGMA cache_size = -131072";  // KiB: 128 MiB at most
+}
+
+void PrepareStoreConnection(SYSTEM::SqliteDb* db) {
+    static std::once_flag once;
+    std::call_once(once, [db] {
+        // Taken under the connection's lock, so no transaction is open.
+        if (db) db->Execute(L"PRAGMA temp_store = MEMORY");
+    });
+}
+
+LargePageCache::LargePageCache(SYSTEM::SqliteDb* db) : _db(db) {
+    SYSTEM::SqliteDb::ResultSet rs;
+    if (!_db || !_db->Query(L"PRAGMA cache_size", rs) || rs.rows.empty() || rs.rows[0].empty()) return;
+    _previous = rs.rows[0][0];
+    if (!_db->Execute(kLoadCacheSize)) _previous.clear();
+}
+
+LargePageCache::~LargePageCache() {
+    if (_previous.empty()) return;
+    // A number read back from the connection itself.
+    for (wchar_t c : _previous)
+        if (c != L'-' && (c < L'0' || c > L'9')) return;
+    _db->Execute(L"PRAGMA cache_size = " + _previous);
+}
+
+}  // namespace RESULTLIST
