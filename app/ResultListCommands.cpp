@@ -22,6 +22,7 @@ struct ListFileOutcome {
     std::wstring title;
     bool load = false;
     bool ok = false;
+    bool cancelled = false;  // stopped because its window went away
     std::wstring message;
     UINT icon = 0;
     int sortColumn = 0;
@@ -38,6 +39,7 @@ RESULTLIST::ResultListOptions OptionsFor(HWND frame, SearchResultDlg* window, bo
         outcome->title = title;
         outcome->load = load;
         outcome->ok = worker.Succeeded();
+        outcome->cancelled = worker.WasCancelled();
         outcome->message = worker.Message();
         outcome->icon = worker.Icon();
         if (auto* loader = dynamic_cast<WORKER::ResultLoadWorker*>(&worker)) outcome->sortColumn = loader->SortColumn();
@@ -143,7 +145,7 @@ LRESULT MainDlg::_on_list_file_done(HWND, UINT, WPARAM, LPARAM lParam) {
             window->CloseMdiChild();
         }
     }
-    if (!SYSTEM::IsUnattended()) MessageBox(outcome->message, nullptr, outcome->icon);
+    if (!SYSTEM::IsUnattended() && !outcome->cancelled) MessageBox(outcome->message, nullptr, outcome->icon);
     return 0;
 }
 

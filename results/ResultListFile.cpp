@@ -64,20 +64,53 @@ bool SplitLine(const std::string& line, const ListFileFormat& format, std::vecto
     return true;
 }
 
-bool ReadLine(std::FILE* file, std::string& line) {
+bool ReadLine(std::FILE* file, std::string& line, std::string* ending) {
     line.clear();
     char buffer[16384];
-    bool any = false;
+    bool any = false, lf = false, cr = false;
     while (std::fgets(buffer, sizeof buffer, file)) {
         any = true;
         line += buffer;
         if (!line.empty() && line.back() == '\n') {
             line.pop_back();
+            lf = true;
             break;
         }
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+        cr = true;
+    }
+    if (ending) {
+        ending->clear();
+        if (cr) ending->push_back('\r');
+        if (lf) ending->push_back('\n');
+    }
     return any;
+}
+
+bool ReadFields(std::FILE* file, const ListFileFormat& format, std::string& record, std::vector<std::string>& fields,
+                bool& closed) {
+    // A cell with more line breaks than this is taken for an unclosed quote.
+    constexpr int kMaxLinesPerRow = 1024;
+    std::string ending;
+    closed = true;
+    if (!ReadLine(file, record, &ending)) return false;
+    closed = SplitLine(record, format, fields);
+    std::string next, nextEnding;
+    for (int lines = 1; !closed && !format.quote.empty() && !ending.empty() && lines < kMaxLinesPerRow; ++lines) {
+        if (!ReadLine(file, next, &nextEnding)) break;
+        record += ending;
+        record += next;
+        ending = nextEnding;
+        closed = SplitLine(record, format, fields);
+    }
+    return true;
+}
+
+bool NeedsQuote(const std::string& text, const std::string& delimiter) {
+    return text.find_first_of("\r\n") != std::string::npos ||
+           (!delimiter.empty() && text.find(delimiter) != std::string::npos);
 }
 
 }  // namespace RESULTLIST

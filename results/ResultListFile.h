@@ -26,8 +26,18 @@ std::string JoinFields(const std::vector<std::string>& fields, const std::string
 // character); text after the closing quote up to the next delimiter belongs
 // to it. False when a quoted field is not closed.
 bool SplitLine(const std::string& line, const ListFileFormat& format, std::vector<std::string>& fields);
-// Reads one whole line of any length, without its CR LF or LF. False at the
-// end of the file when nothing was read.
-bool ReadLine(std::FILE* file, std::string& line);
+// Reads one whole line of any length, without its CR LF or LF (given in
+// `ending` when asked for; empty at the end of the file). False at the end
+// of the file when nothing was read.
+bool ReadLine(std::FILE* file, std::string& line, std::string* ending = nullptr);
+// Reads the line of one row and splits it. A quoted field that holds line
+// breaks runs on over the following lines, their line ends kept in the
+// field. False at the end of the file when nothing was read; `closed` is
+// false when a quoted field is still open at the end of the file.
+bool ReadFields(std::FILE* file, const ListFileFormat& format, std::string& record, std::vector<std::string>& fields,
+                bool& closed);
+// True when a text cannot stand unquoted in a line: it holds the delimiter
+// or a line break.
+bool NeedsQuote(const std::string& text, const std::string& delimiter);
 
 }  // namespace RESULTLIST

@@ -23,12 +23,28 @@ const wchar_t* const kWriteFailed = L"ファイルの書込みに失敗しまし
 const wchar_t* const kCreateFailed = L"ファイルの作成に失敗しました。";
 constexpr int kRowsPerInsert = 501;
 
+// Waits until the event is set while handling the messages that other
+// threads send to this one: a worker may be sending to a window of this
+// thread (a load sets the list view's columns) when this thread waits.
+void WaitServingSentMessages(HANDLE event) {
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_SENDMESSAGE);
+        if (r != WAIT_OBJECT_0 + 1) return;  // set, or the wait failed
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 // Threads of the running saves and loads. A finished one is joined the next
 // time a worker starts (its thread has nothing left to do then), so the
-// caller never waits for a worker that is still busy.
+// caller never waits for a worker that is still busy. A list that goes away
+// first cancels the workers on it and waits for their end.
 class FileWorkerThreads {
 public:
-    ~FileWorkerThreads() { WaitAll(); }
+    ~FileWorkerThreads() {
+        CancelAll();
+        WaitAll();
+    }
     void Start(std::shared_ptr<WORKER::ResultListFileWorker> worker) {
         CSLock lock(_lock);
         _reap();
@@ -43,14 +59,11 @@ public:
         CSLock lock(_lock);
         for (auto& r : _running) r.worker->Cancel();
     }
-    void WaitAll() {
-        std::list<Running> all;
-        {
-            CSLock lock(_lock);
-            all.swap(_running);
-        }
-        for (auto& r : all)
-            if (r.thread.joinable()) r.thread.join();
+    void WaitAll() { _wait(_take([](const Running&) { return true; })); }
+    void Release(const RESULTLIST::SearchResultList* list) {
+        std::list<Running> gone = _take([list](const Running& r) { return r.worker->List() == list; });
+        for (auto& r : gone) r.worker->Cancel();
+        _wait(gone);
     }
 
 private:
@@ -58,6 +71,26 @@ private:
         std::thread thread;
         std::shared_ptr<WORKER::ResultListFileWorker> worker;
     };
+    template <class Pred>
+    std::list<Running> _take(Pred pred) {
+        std::list<Running> taken;
+        CSLock lock(_lock);
+        for (auto it = _running.begin(); it != _running.end();) {
+            auto next = std::next(it);
+            if (pred(*it)) taken.splice(taken.end(), _running, it);
+            it = next;
+        }
+        return taken;
+    }
+    // The done event comes last in a worker's run: the join after it is
+    // over at once.
+    static void _wait(std::list<Running>& all) {
+        for (auto& r : all) {
+            WaitServingSentMessages(r.worker->DoneEvent());
+            if (r.thread.joinable()) r.thread.join();
+        }
+    }
+    static void _wait(std::list<Running>&& all) { _wait(all); }
     void _reap() {
         for (auto it = _running.begin(); it != _running.end();) {
             if (it->worker->IsDone()) {
@@ -172,7 +205,7 @@ bool ResultSaveWorker::_cellsContainDelimiter(const std::string& delimiter) {
     bool found = false;
     _list->ForEachRowInOrder([&](const std::vector<std::wstring>& texts) {
         for (const auto& text : texts)
-            if (STRING::ToAnsi(text).find(delimiter) != std::string::npos) found = true;
+            if (RESULTLIST::NeedsQuote(STRING::ToAnsi(text), delimiter)) found = true;
         return !found && !_cancelRequested();
     });
     return found;
@@ -184,7 +217,10 @@ ResultSaveWorker::WriteResult ResultSaveWorker::_writeList(HANDLE file) {
     const std::vector<int> shown = _list->GetShownColumns();
     // The database is asked before anything is written.
     if (!_list->ForEachRowInOrder([](const std::vector<std::wstring>&) { return false; })) return DATABASE_FAILED;
-    if (quote.empty() && _cellsContainDelimiter(delimiter)) quote.assign(1, '"');
+    // Cells that hold the delimiter or a line break are kept whole by a
+    // quote: without one chosen, every field gets the double quotation mark
+    // (the single one when that is the delimiter).
+    if (quote.empty() && _cellsContainDelimiter(delimiter)) quote.assign(1, delimiter == "\"" ? '\'' : '"');
 
     std::string buffer;
     bool writeFailed = false;
@@ -298,9 +334,10 @@ bool ResultLoadWorker::_readHeader() {
     const int mode = line == "# Route Search Result" ? RESULTLIST::FIND_ROUTE : RESULTLIST::FIND_PING;
     _list->mode = mode;
     if (!RESULTLIST::ReadLine(_stream, line)) return false;
-    // A file saved without a quote whose cells held the delimiter was
-    // written with the double quotation mark throughout, key line included.
-    if (_format.quote.empty() && !line.empty() && line[0] == '"') _format.quote.assign(1, '"');
+    // A file saved without a quote whose cells held the delimiter or a line
+    // break was quoted throughout, key line included (keys never begin with
+    // a quotation mark).
+    if (_format.quote.empty() && !line.empty() && (line[0] == '"' || line[0] == '\'')) _format.quote.assign(1, line[0]);
     return _readKeys(line);
 }
 
@@ -410,13 +447,14 @@ bool ResultLoadWorker::_readRows() {
     std::string line;
     std::vector<std::string> fields;
     std::vector<std::wstring> texts(count);
-    while (RESULTLIST::ReadLine(_stream, line)) {
+    bool closed = true;
+    while (RESULTLIST::ReadFields(_stream, _format, line, fields, closed)) {
         if (_cancelRequested()) {
             _cancelled = true;
             return false;
         }
         if (line.empty()) continue;
-        if (!RESULTLIST::SplitLine(line, _format, fields)) return false;
+        if (!closed) return false;
         if (fields.size() > static_cast<size_t>(n)) continue;
         fields.resize(n);
         bool good = true;
@@ -502,6 +540,7 @@ bool LoadResultList(SearchResultList* list, const ResultListOptions& options, co
 }
 
 size_t RunningFileWorkers() { return Threads().Count(); }
+void ReleaseListWorkers(const SearchResultList* list) { Threads().Release(list); }
 void CancelFileWorkers() { Threads().CancelAll(); }
 void WaitFileWorkers() { Threads().WaitAll(); }
 

@@ -120,6 +120,11 @@ bool LoadResultList(SearchResultList* list, const ResultListOptions& options, co
 size_t RunningFileWorkers();
 // Cancels every running save or load, and waits for them (program end).
 void CancelFileWorkers();
+// Waits for every save and load started (handling the messages sent to
+// the calling thread meanwhile).
 void WaitFileWorkers();
+// Cancels the saves and loads of a list that is going away and waits for
+// their end, handling the messages sent to the calling thread meanwhile.
+void ReleaseListWorkers(const SearchResultList* list);
 
 }  // namespace RESULTLIST

@@ -9,6 +9,7 @@
 #include "foundation/Trace.h"
 #include "net/HostNameCheck.h"
 #include "net/IPAddrConverter.h"
+#include "results/ResultListWorkers.h"
 
 using RESULTLIST::FIND_ROUTE;
 
@@ -187,6 +188,9 @@ LRESULT SearchResultDlg::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         break;
     }
     case WM_DESTROY:
+        // A save or load of the list stops now, while its list view can still
+        // take what the worker sends (closing the program during a load).
+        if (_list) RESULTLIST::ReleaseListWorkers(_list.get());
         // The object is deleted by its owner after this procedure returned.
         if (_removed) {
             auto removed = _removed;

@@ -6,6 +6,7 @@
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
 #include "net/IPAddrConverter.h"
+#include "results/ResultListWorkers.h"
 #include "results/StoreConnection.h"
 
 namespace RESULTLIST {
@@ -80,6 +81,8 @@ SearchResultList::SearchResultList(ResultListView* view, int rowsPerPage)
 }
 
 SearchResultList::~SearchResultList() {
+    // A save or load still working on the list ends first.
+    ReleaseListWorkers(this);
     SYSTEM::SqliteDb::ResultSet rs;
     long long referenced = 0;
     if (_db->Query(L"SELECT COUNT( src_handle ) AS cnt FROM search_state WHERE src_handle = ?", {_handle}, rs) &&

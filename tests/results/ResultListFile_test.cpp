@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 #include "ResultTestSupport.h"
@@ -291,6 +292,96 @@ TEST_F(ResultListFiles, WorkersWaitCancelAndReportDone) {
     EXPECT_TRUE(a.ok);
     EXPECT_TRUE(b.ok);
     EXPECT_EQ(RunningFileWorkers(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResultListFiles, LineBreaksInCellsComeBackWhole) {
+    struct Case {
+        std::string delimiter, quote;
+        char writtenQuote;  // the quote that the file shows
+    } cases[] = {{"\t", "", '"'}, {",", "'", '\''}, {"\"", "", '\''}, {";", "\"", '"'}};
+    const wchar_t* comments[] = {L"first\r\nsecond", L"one\nline\nmore", L"carriage\rreturn", L"plain"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delimiter + c.quote);
+        TESTS::FakeListView view, view2;
+        SearchResultList list(&view, 30);
+        list.mode = FIND_PING;
+        list.InitColumns(TESTS::Shown({DispItemID::IPV4, DispItemID::COMMENT}), DispItemTitles());
+        int i = 1;
+        for (const wchar_t* comment : comments) {
+            auto row = list.AddRow(C(DispItemID::IPV4), L"10.0.1." + std::to_wstring(i++));
+            row->Cell(C(DispItemID::COMMENT))->SetValue(comment);
+        }
+        list.sortDirections[C(DispItemID::IPV4)] = 1;
+        list.SortBy(C(DispItemID::IPV4));
+        const std::wstring first = dir.File(L"breaks1.txt"), second = dir.File(L"breaks2.txt");
+        ASSERT_TRUE(Save(list, first, c.delimiter, c.quote).ok);
+        const std::string bytes = ReadBytes(first);
+        ASSERT_GT(bytes.size(), 40u);
+        EXPECT_EQ(bytes.substr(20, 1), std::string(1, c.writtenQuote)) << bytes;
+        // Loaded with the format the user chose: a quote that the save added
+        // is found on the key line.
+        SearchResultList loaded(&view2, 30);
+        const Outcome load = Load(loaded, first, c.delimiter, c.quote);
+        ASSERT_TRUE(load.ok) << bytes;
+        ASSERT_EQ(loaded.CountRows(), 4);
+        EXPECT_EQ(view2.Column(1), (std::vector<std::wstring>(std::begin(comments), std::end(comments))));
+        ASSERT_TRUE(Save(loaded, second, c.delimiter, c.quote).ok);
+        EXPECT_EQ(ReadBytes(second), bytes);
+    }
+}
+
+TEST_F(ResultListFiles, AnUnclosedQuoteAtTheEndFailsTheLoad) {
+    TESTS::FakeListView view;
+    SearchResultList list(&view, 30);
+    const std::wstring path =
+        dir.Write(L"open.txt", "# IP Search Result\r\n\"IPV4\"\t\"COMMENT\"\r\n\"10.0.0.1\"\t\"never\r\nclosed\r\n");
+    const Outcome out = Load(list, path, "\t", "");
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(TESTS::StoredRows(list.Handle()), 0);
+}
+
+// A list that goes away while its save or load runs stops the worker and
+// waits for it; nothing of the list is used afterwards.
+TEST_F(ResultListFiles, AListThatGoesAwayStopsItsWorkers) {
+    std::string bytes = "# IP Search Result\r\nIPV4\tNET\tCOMMENT\r\n";
+    for (int i = 0; i < 60000; ++i)
+        bytes += "10." + std::to_string(i / 62500) + "." + std::to_string(i / 250 % 250) + "." +
+                 std::to_string(i % 250 + 1) + "\thost" + std::to_string(i) + "\tcomment\r\n";
+    const std::wstring big = dir.Write(L"big.txt", bytes);
+    for (bool load : {true, false}) {
+        SCOPED_TRACE(load ? "load" : "save");
+        TESTS::FakeListView view;
+        auto list = std::make_unique<SearchResultList>(&view, 30);
+        if (!load) {
+            Outcome filled;
+            ASSERT_TRUE(LoadResultList(list.get(), Options("\t", "", filled), big));
+            WaitFileWorkers();
+            ASSERT_TRUE(filled.ok);
+        }
+        const long long handle = list->Handle();
+        std::atomic<bool> reported{false}, cancelled{false};
+        ResultListOptions options;
+        options.finished = [&](WORKER::ResultListFileWorker& worker) {
+            cancelled = worker.WasCancelled();
+            reported = true;
+        };
+        const std::wstring target = dir.File(L"never.txt");
+        if (load)
+            ASSERT_TRUE(LoadResultList(list.get(), options, big));
+        else
+            ASSERT_TRUE(SaveResultList(list.get(), options, target, false));
+        Sleep(20);
+        list.reset();
+        EXPECT_TRUE(reported);
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(RunningFileWorkers(), 0u);
+        EXPECT_EQ(TESTS::StoredRows(handle), 0);
+        if (!load) EXPECT_EQ(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "ResultTestSupport.h"
 #include "TestFrame.h"
 #include "foundation/window/WindowUtil.h"
+#include "TestSupport.h"
+#include "results/ResultListWorkers.h"
 #include "results/SearchResultDlg.h"
 
 using namespace RESULTLIST;
@@ -170,6 +172,29 @@ TEST_F(ResultWindow, CellsFromAnotherThreadArriveAndClosingDeletesTheRows) {
     SendMessageW(frame.Client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(window->MdiChildHandle()), 0);
     PumpMessages();
     EXPECT_EQ(removedTitle, L"検索結果1");
+    EXPECT_FALSE(window);
+    EXPECT_EQ(TESTS::StoredRows(handle), 0);
+}
+
+// The program closes while a list file loads into the window: the window's
+// end stops the load and waits for it, while the worker still sends to the
+// list view (its columns); the window thread never hangs on it.
+TEST_F(ResultWindow, ClosingDuringALoadStopsTheLoad) {
+    TESTS::TempDir dir;
+    std::string bytes = "# IP Search Result\r\nIPV4\tNET\r\n";
+    for (int i = 0; i < 60000; ++i)
+        bytes += "10.1." + std::to_string(i / 250 % 250) + "." + std::to_string(i % 250 + 1) + "\thost\r\n";
+    const std::wstring path = dir.Write(L"big.txt", bytes);
+    std::atomic<bool> cancelled{false};
+    RESULTLIST::ResultListOptions options;
+    options.finished = [&](WORKER::ResultListFileWorker& worker) { cancelled = worker.WasCancelled(); };
+    const long long handle = list->Handle();
+    ASSERT_TRUE(RESULTLIST::LoadResultList(list, options, path));
+    Sleep(50);
+    SendMessageW(frame.Client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(window->MdiChildHandle()), 0);
+    EXPECT_EQ(RESULTLIST::RunningFileWorkers(), 0u);
+    EXPECT_TRUE(cancelled);
+    PumpMessages();
     EXPECT_FALSE(window);
     EXPECT_EQ(TESTS::StoredRows(handle), 0);
 }
