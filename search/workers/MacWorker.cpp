@@ -33,8 +33,10 @@ void MacWorker::exec() {
         if (info->IsVirtualMachine()) mark = L"○";
     }
     // An address without a MAC is filed under the empty MAC.
+    // Without a map of the caller's, the row alone receives the texts.
+    HostAddrMap local;
     bool created = false;
-    HostAddrEntry& entry = FindOrAddHostAddrEntry(*_map, mac, &created);
+    HostAddrEntry& entry = FindOrAddHostAddrEntry(_map ? *_map : local, mac, &created);
     if (created) {
         {
             CSLock hold(entry.lock);

@@ -9,6 +9,10 @@ OtherIPWorker::OtherIPWorker(HostAddrMap* map, std::wstring target, USHORT famil
 
 void OtherIPWorker::exec() {
     if (!_start()) return;
+    if (!_map) {
+        SetDone();
+        return;
+    }
     const USHORT other = _family == AF_INET ? AF_INET6 : AF_INET;
     std::wstring mac;
     STRING::WStrVecEx found;

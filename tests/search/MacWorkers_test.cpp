@@ -75,6 +75,12 @@ TEST_F(MacWorkers, AddressesOfOneMacShareAnEntryAndOnlyTheFirstRowShowsTheMac) {
     EXPECT_EQ(map.at(L"").ipv4_list, (STRING::WStrVecEx{L"10.0.0.99", L"not-an-address"}));
     EXPECT_EQ(map.at(L"").mac, L"");
     EXPECT_NE(trace.Text().find(L"MACアドレス取得失敗:not-an-address"), std::wstring::npos);
+    // Without a map only the row receives the texts.
+    auto mapless = rows.Row(L"10.0.0.7");
+    WORKER::MacWorker g(mapless.get(), nullptr, L"10.0.0.7", AF_INET);
+    g.exec();
+    EXPECT_EQ(rows.Stored(*mapless, DispItemID::MAC), kMacB);
+    EXPECT_EQ(g.Wait(0), WAIT_OBJECT_0);
 }
 
 TEST_F(MacWorkers, ManyWorkersFillOneMapAtTheSameTime) {
