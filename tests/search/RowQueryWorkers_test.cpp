@@ -216,6 +216,14 @@ TEST(RemoteRegistryReader, ReadsTheValueAndReportsEachFailureByItsCode) {
     EXPECT_EQ(registry->connects.load(), connects + 1);
     EXPECT_EQ(registry->closes.load(), registry->Handed());
 
+    // Remote calls that do not end within the wait limit: code 6.
+    SYSTEM::UniqueHandle gate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    registry->connectGate = gate.get();
+    SYSTEM::RegistryReader slow;
+    slow.waitMs = 100;
+    EXPECT_EQ(SYSTEM::ReadRemoteRegistryValue(slow, L"pc1", HKEY_LOCAL_MACHINE, kIEKey, L"svcVersion"), 6);
+    SetEvent(gate.get());
+
     const std::wstring messages[] = {L"ホスト名が不明です。",         L"レジストリ接続に失敗しました。",
                                      L"サブキーの取得に失敗しました。", L"データの取得に失敗しました。",
                                      L"キャンセルされました。",         L"不明なエラーが発生しました。"};
