@@ -1,0 +1,158 @@
+#pragma once
+// The ping sweep: one ICMP echo to every address of the search scope through
+// the process-wide echo engine, several addresses at a time on the sweep's
+// own threads, paced by a ticker, while the progress dialog shows how far it
+// got. An address that answers (or, on request, any address) becomes a row of
+// the result window, with further host information for answering hosts.
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "foundation/CriticalSection.h"
+#include "foundation/UniqueHandle.h"
+#include "net/AddrRange.h"
+#include "net/IcmpEcho.h"
+#include "search/HostRecords.h"
+#include "search/PingSearchSettings.h"
+#include "search/Searcher.h"
+
+class SearchResultDlg;
+namespace RESULTLIST {
+class SearchResultRow;
+}
+
+// What one entry of a sweep's scope is: an IPv4 half-open range [start, end)
+// in network byte order, or the known IPv6 addresses of one range.
+template <class T>
+struct ScopeOfT;
+template <>
+struct ScopeOfT<in_addr> {
+    using type = std::pair<uint32_t, uint32_t>;
+};
+template <>
+struct ScopeOfT<in6_addr> {
+    using type = std::set<in6_addr, IP::In6Less>;
+};
+template <class T>
+using ScopeOf = typename ScopeOfT<T>::type;
+
+// A bounded first-in-first-out queue of owned addresses between the sweep's
+// producer and its threads; a null pointer is the end mark of one thread.
+template <class T>
+class AddressQueue {
+public:
+    explicit AddressQueue(uint32_t capacity);
+    // Deletes the addresses still queued.
+    ~AddressQueue();
+    AddressQueue(const AddressQueue&) = delete;
+    AddressQueue& operator=(const AddressQueue&) = delete;
+
+    // Blocks while the queue is full.
+    void Push(T* item);
+    // Blocks while the queue is empty.
+    T* Pop();
+    size_t Size();
+
+private:
+    std::deque<T*> _items;
+    uint32_t _capacity;
+    CriticalSection _lock;
+    SYSTEM::UniqueHandle _not_full;
+    SYSTEM::UniqueHandle _not_empty;
+};
+
+template <class T>   // in_addr or in6_addr
+class IcmpEchoSearcher : public SearcherBase {
+public:
+    static constexpr int kFamily = std::is_same_v<T, in_addr> ? AF_INET : AF_INET6;
+    using Engine = IP::ICMPEcho<kFamily>;
+
+    IcmpEchoSearcher(const T& source, const PingSearchSettings& settings);
+    ~IcmpEchoSearcher() override;
+
+    // IPv4: half-open ranges [start, end) in network byte order; IPv6: per
+    // range the known addresses. Filled before start.
+    std::vector<ScopeOf<T>> scope;
+
+    // Runs the progress dialog modally over the result window; returns when
+    // the sweep has ended.
+    void start() override;
+
+    // The number of addresses of the scope.
+    uint64_t CountAddresses() const;
+    // Calls the function for every address of the scope in walk order; stops
+    // when it returns false.
+    template <class F>
+    void WalkScope(F&& visit) const;
+
+    // Tests: asked before each sweep thread is started (its number from 0);
+    // false makes that start fail as when the system has no thread to give.
+    static std::function<bool(int)> threadStartHook;
+
+private:
+    void _attach_echo();
+    void _detach_echo();
+    void _exec();
+    void _tick();
+    void _search(const T& address);
+    // Waits for the ticker's next tick; false when the sweep was cancelled.
+    bool _wait_tick();
+    HostAddrMap _gather_additional_informations(RESULTLIST::SearchResultRow* row, const std::wstring& text);
+    void _add_result(RESULTLIST::SearchResultRow* row, const HostAddrMap& map);
+    // Runs a host information worker here, cancelled by a cancel of the sweep.
+    template <class W>
+    void _run_worker(W& worker);
+
+    T _source;
+    uint32_t _ping_timeout, _ping_ttl, _ping_interval;
+    bool _use_arp, _answering_only, _resolve;
+    int32_t _thread_max;
+    bool _log_requests, _log_replies, _overwrite;
+    uint32_t _reverse_lookup_timeout;
+    int32_t _host_info_timeout;
+    Engine* _echo = nullptr;
+    std::unique_ptr<std::thread> _sweep_thread;
+    std::unique_ptr<std::thread> _ticker_thread;
+    std::atomic<bool> _ticking{false};
+    std::mutex _tick_mutex;
+    std::condition_variable _tick_cv;
+};
+
+template <class T>
+template <class F>
+void IcmpEchoSearcher<T>::WalkScope(F&& visit) const {
+    if constexpr (std::is_same_v<T, in_addr>) {
+        for (const auto& range : scope) {
+            uint32_t a = range.first;
+            while (a != range.second) {
+                in_addr address{};
+                address.S_un.S_addr = a;
+                if (!visit(address)) return;
+                a = htonl(ntohl(a) + 1);
+            }
+        }
+    } else {
+        for (const auto& set : scope) {
+            for (const auto& address : set) {
+                if (!visit(address)) return;
+            }
+        }
+    }
+}
+
+extern template class IcmpEchoSearcher<in_addr>;
+extern template class IcmpEchoSearcher<in6_addr>;
