@@ -32,8 +32,8 @@ void MacWorker::exec() {
         vendor = info->Vendor();
         if (info->IsVirtualMachine()) mark = L"○";
     }
-    // An address without a MAC is filed under the empty MAC.
-    // Without a map of the caller's, the row alone receives the texts.
+    // An address without a MAC is filed under the empty MAC. Without a map
+    // of the caller's, the row alone receives the texts.
     HostAddrMap local;
     bool created = false;
     HostAddrEntry& entry = FindOrAddHostAddrEntry(_map ? *_map : local, mac, &created);
