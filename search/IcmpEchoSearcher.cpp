@@ -262,13 +262,14 @@ IcmpEchoSearcher<T>::~IcmpEchoSearcher() {
     _ticking = false;
     if (_ticker_thread && _ticker_thread->joinable()) _ticker_thread->join();
     _ticker_thread.reset();
-    // The hooks go before the files they write to.
+    _cancel_dispatcher.Clear();
+    // The last user ends the engine's threads, so no hook runs any more when
+    // the hooks are taken out; a line that still comes finds its log closed.
+    _detach_echo();
     Engine::requestCallback = nullptr;
     Engine::rawCallback = nullptr;
     if (_log_requests) SEARCH::EchoLog::Requests().Close();
     if (_log_replies) SEARCH::EchoLog::Replies().Close();
-    _cancel_dispatcher.Clear();
-    _detach_echo();
 }
 
 template <class T>
