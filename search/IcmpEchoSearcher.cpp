@@ -237,10 +237,12 @@ IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings&
         }
         return 0;
     });
-    _dialog.AddHandler(WM_COMMAND, [this](HWND hwnd, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+    _dialog.AddHandler(WM_COMMAND, [this](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
         if (LOWORD(wParam) != IDC_PROGRESS_CANCEL) return 0;
         CV_TRACE(SWEEP_NAME(L"start"), L"キャンセルボタン 押下");
-        SetDlgItemTextW(hwnd, IDC_PROGRESS_STATUS, L"キャンセル中…");
+        // Through the same slot as the sweep's texts, so a text already
+        // waiting there does not cover it.
+        _dialog.PostStatusText(L"キャンセル中…");
         Cancel();
         return 0;
     });
@@ -262,13 +264,14 @@ IcmpEchoSearcher<T>::~IcmpEchoSearcher() {
     _ticking = false;
     if (_ticker_thread && _ticker_thread->joinable()) _ticker_thread->join();
     _ticker_thread.reset();
-    // The hooks go before the files they write to.
+    _cancel_dispatcher.Clear();
+    // The last user ends the engine's threads, so no hook runs any more when
+    // the hooks are taken out; a line that still comes finds its log closed.
+    _detach_echo();
     Engine::requestCallback = nullptr;
     Engine::rawCallback = nullptr;
     if (_log_requests) SEARCH::EchoLog::Requests().Close();
     if (_log_replies) SEARCH::EchoLog::Replies().Close();
-    _cancel_dispatcher.Clear();
-    _detach_echo();
 }
 
 template <class T>
@@ -400,7 +403,7 @@ void IcmpEchoSearcher<T>::_search(const T& address) {
     if (IsCancelled()) return;
     wchar_t buffer[1024];
     swprintf(buffer, 1024, L"%ls スキャン終了", text.c_str());
-    _dialog.SetStatusText(buffer);
+    _dialog.PostStatusText(buffer);
     auto upper = _dialog.Upper();
     auto lower = _dialog.Lower();
     if (upper) upper->StepIt();
@@ -413,7 +416,7 @@ void IcmpEchoSearcher<T>::_search(const T& address) {
             wchar_t done[1024];
             swprintf(done, 1024, L"情報取得済…　%u/%u", static_cast<unsigned>(lower->GetPos()),
                      static_cast<unsigned>(lower->GetRange()));
-            _dialog.SetStatusText(done);
+            _dialog.PostStatusText(done);
         }
     });
 

@@ -87,6 +87,16 @@ SearchProgressDialog::SearchProgressDialog(bool minimise, bool topmostBars, int3
         ResetEvent(_initialised.get());
         return 0;
     });
+    AddHandler(kStatusPosted, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+        std::wstring text;
+        {
+            CSLock lock(_status_lock);
+            text = _status_text;
+            _status_posted = false;
+        }
+        SetDlgItemTextW(hwnd, IDC_PROGRESS_STATUS, text.c_str());
+        return 0;
+    });
 }
 
 SearchProgressDialog::~SearchProgressDialog() {
@@ -136,6 +146,15 @@ INT_PTR SearchProgressDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam,
     if (!HasHandler(message)) return FALSE;
     Dispatch(hwnd, message, wParam, lParam);
     return TRUE;
+}
+
+void SearchProgressDialog::PostStatusText(const std::wstring& text) {
+    HWND dialog = _hwnd;
+    if (!dialog) return;
+    CSLock lock(_status_lock);
+    _status_text = text;
+    if (_status_posted) return;
+    _status_posted = PostMessageW(dialog, kStatusPosted, 0, 0) != FALSE;
 }
 
 void SearchProgressDialog::SetStatusText(const std::wstring& text) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/CriticalSection.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/WindowMsgDispatcher.h"
 #include "foundation/window/BaseDlg.h"
@@ -58,6 +59,11 @@ public:
     // WM_SETTEXT to the status text (from any thread; does nothing before the
     // dialog exists).
     void SetStatusText(const std::wstring& text);
+    // The same without waiting for the dialog's thread: the text is kept and
+    // shown when the dialog gets to it; of several texts posted meanwhile
+    // the last one is shown.
+    void PostStatusText(const std::wstring& text);
+    static constexpr UINT kStatusPosted = WM_APP + 23;
 
     int32_t modalResult = 1;
 
@@ -65,6 +71,9 @@ private:
     LRESULT _on_init(HWND hwnd);
     LRESULT _on_close(HWND hwnd);
 
+    CriticalSection _status_lock;
+    std::wstring _status_text;
+    bool _status_posted = false;
     std::shared_ptr<Progress> _upper;
     std::shared_ptr<Progress> _lower;
     SYSTEM::UniqueHandle _initialised;

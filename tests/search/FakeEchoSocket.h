@@ -24,6 +24,7 @@ struct FakeEchoNetwork {
     struct Request {
         std::string destination;
         USHORT identifier;
+        ULONGLONG tick;
     };
     std::mutex lock;
     std::vector<Request> requests;
@@ -43,6 +44,12 @@ struct FakeEchoNetwork {
         std::lock_guard<std::mutex> guard(lock);
         std::vector<std::string> out;
         for (const auto& r : requests) out.push_back(r.destination);
+        return out;
+    }
+    std::vector<ULONGLONG> SendTicks() {
+        std::lock_guard<std::mutex> guard(lock);
+        std::vector<ULONGLONG> out;
+        for (const auto& r : requests) out.push_back(r.tick);
         return out;
     }
     std::set<USHORT> Identifiers() {
@@ -65,7 +72,7 @@ public:
         USHORT id = 0;
         std::memcpy(&id, data + 4, 2);
         std::lock_guard<std::mutex> guard(_net->lock);
-        _net->requests.push_back({text, id});
+        _net->requests.push_back({text, id, GetTickCount64()});
         auto drop = _net->dropFirst.find(text);
         if (drop != _net->dropFirst.end() && drop->second > 0) {
             --drop->second;

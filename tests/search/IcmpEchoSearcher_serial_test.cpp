@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -181,6 +182,23 @@ TEST_F(PingSweep, IPv6SweepVisitsTheKnownAddressesInOrder) {
     EXPECT_EQ(rows[0][C(DispItemID::IPV6)], L"::1");
     EXPECT_EQ(rows[0][C(DispItemID::ICMP)], L"○");
     EXPECT_EQ(echo.network->hopLimit, 128);
+}
+
+TEST_F(PingSweep, TheTickerPacesTheRequestsOfAllThreads) {
+    TESTS::ScopedFakeEcho echo;
+    echo.network->answerAll = true;
+    settings.pingInterval = 150;
+    settings.threadMax = 6;
+    settings.resultWindow = nullptr;
+    IcmpEchoSearcher<in_addr> searcher(in_addr{}, settings);
+    searcher.scope = {Range("127.0.5.1", "127.0.5.6")};
+    searcher.start();
+    auto ticks = echo.network->SendTicks();
+    ASSERT_EQ(ticks.size(), 6u);
+    std::sort(ticks.begin(), ticks.end());
+    // One request per interval, whatever the number of threads (a little
+    // slack for the timer's granularity).
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 120u) << i;
 }
 
 TEST_F(PingSweep, AnsweringOnlyKeepsRepliesAndNeighbourTableHits) {

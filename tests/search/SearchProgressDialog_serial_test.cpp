@@ -103,7 +103,7 @@ TEST_F(ProgressDialogRun, UserCannotCloseItOnlyTheProgramCan) {
         bool closeGreyed = false;
         bool openAfterSysClose = false;
         bool openAfterCancel = false;
-        std::wstring caption, status, button;
+        std::wstring caption, status, button, posted;
         int32_t upperRange = 0, lowerRange = 0;
     } seen;
     std::thread driver([&] {
@@ -122,6 +122,13 @@ TEST_F(ProgressDialogRun, UserCannotCloseItOnlyTheProgramCan) {
         seen.openAfterCancel = IsWindow(hwnd) && IsWindowVisible(hwnd);
         dialog.SetStatusText(L"127.0.0.1 スキャン終了");
         seen.status = SYSTEM::GetWindowTextString(GetDlgItem(hwnd, IDC_PROGRESS_STATUS));
+        // Posted texts do not wait for the dialog; the last one is shown.
+        for (const wchar_t* text : {L"127.0.0.2 スキャン終了", L"127.0.0.3 スキャン終了", L"情報取得済…　3/3"})
+            dialog.PostStatusText(text);
+        for (int i = 0; i < 100 && seen.posted != L"情報取得済…　3/3"; ++i) {
+            Sleep(20);
+            seen.posted = SYSTEM::GetWindowTextString(GetDlgItem(hwnd, IDC_PROGRESS_STATUS));
+        }
         dialog.Upper()->StepIt();
         Sleep(200);
         SaveScreenshot(L"search_progress_dialog.png");
@@ -137,6 +144,7 @@ TEST_F(ProgressDialogRun, UserCannotCloseItOnlyTheProgramCan) {
     EXPECT_TRUE(seen.openAfterCancel);
     EXPECT_EQ(cancelPresses.load(), 1);
     EXPECT_EQ(seen.status, L"127.0.0.1 スキャン終了");
+    EXPECT_EQ(seen.posted, L"情報取得済…　3/3");
     EXPECT_EQ(seen.upperRange, 3);
     EXPECT_EQ(seen.lowerRange, 2147483647);
     // Closed: the initialised event is reset, the sinks stay usable.
