@@ -1,6 +1,6 @@
 #pragma once
-// A raw ICMP socket that sends nothing: it records every IPv4 echo request
-// and answers the addresses the test chose, so a sweep over any range runs
+// A raw ICMP socket that sends nothing: it records every echo request and
+// answers the addresses the test chose, so a sweep over any range runs
 // without traffic.
 
 #include <winsock2.h>
@@ -32,6 +32,10 @@ struct FakeEchoNetwork {
     // Addresses whose first request goes unanswered (then they answer).
     std::map<std::string, int> dropFirst;
     bool answerAll = false;
+    // Replies are held back until this many requests have been sent (or a
+    // second has passed), so that their senders wake together.
+    size_t holdUntil = 0;
+    ULONGLONG firstHeld = 0;
     std::deque<std::string> replies;
     int hopLimit = -1;
 
@@ -51,10 +55,13 @@ struct FakeEchoNetwork {
 
 class FakeEchoSocket : public IP::IcmpRawSocket {
 public:
-    explicit FakeEchoSocket(std::shared_ptr<FakeEchoNetwork> network) : _net(std::move(network)) {}
+    FakeEchoSocket(std::shared_ptr<FakeEchoNetwork> network, int family) : _net(std::move(network)), _family(family) {}
     bool Send(const sockaddr* to, int, const char* data, int length) override {
         char text[64] = {};
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(to)->sin_addr, text, sizeof(text));
+        if (_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(to)->sin_addr, text, sizeof(text));
+        else
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(to)->sin6_addr, text, sizeof(text));
         USHORT id = 0;
         std::memcpy(&id, data + 4, 2);
         std::lock_guard<std::mutex> guard(_net->lock);
@@ -65,13 +72,18 @@ public:
             return true;
         }
         if (!_net->answerAll && !_net->answering.count(text)) return true;
-        // The reply: a 20-byte IPv4 header, then the request turned into an
-        // echo reply.
+        // The reply: the request turned into an echo reply, for IPv4 after a
+        // 20-byte IPv4 header.
+        std::string message(data, length);
+        if (_family == AF_INET6) {
+            message[0] = static_cast<char>(129);
+            _net->replies.push_back(message);
+            return true;
+        }
         std::string packet(20, '\0');
         packet[0] = 0x45;
         packet[9] = IPPROTO_ICMP;
         std::memcpy(&packet[12], &reinterpret_cast<const sockaddr_in*>(to)->sin_addr, 4);
-        std::string message(data, length);
         message[0] = 0;
         _net->replies.push_back(packet + message);
         return true;
@@ -81,7 +93,11 @@ public:
         do {
             {
                 std::lock_guard<std::mutex> guard(_net->lock);
-                if (!_net->replies.empty()) return true;
+                if (!_net->replies.empty()) {
+                    if (!_net->firstHeld) _net->firstHeld = GetTickCount64();
+                    if (_net->requests.size() >= _net->holdUntil || GetTickCount64() - _net->firstHeld > 1000)
+                        return true;
+                }
             }
             Sleep(2);
         } while (GetTickCount64() < end);
@@ -90,6 +106,7 @@ public:
     int Receive(char* data, int length) override {
         std::lock_guard<std::mutex> guard(_net->lock);
         if (_net->replies.empty()) return -1;
+        if (_net->requests.size() < _net->holdUntil && GetTickCount64() - _net->firstHeld <= 1000) return -1;
         std::string packet = _net->replies.front();
         _net->replies.pop_front();
         const int n = std::min<int>(static_cast<int>(packet.size()), length);
@@ -104,6 +121,7 @@ public:
 
 private:
     std::shared_ptr<FakeEchoNetwork> _net;
+    int _family;
 };
 
 // Engines made while it lives use the fake socket.
@@ -112,8 +130,7 @@ public:
     ScopedFakeEcho() : network(std::make_shared<FakeEchoNetwork>()) {
         auto net = network;
         IP::SetIcmpSocketFactory([net](int family) -> std::unique_ptr<IP::IcmpRawSocket> {
-            if (family != AF_INET) return nullptr;
-            return std::make_unique<FakeEchoSocket>(net);
+            return std::make_unique<FakeEchoSocket>(net, family);
         });
     }
     ~ScopedFakeEcho() { IP::SetIcmpSocketFactory(nullptr); }

@@ -1,0 +1,332 @@
+// The ping sweep run into a real result window: the walk over the scope,
+// threads and progress, the rows it writes, the neighbour table, overwrite,
+// cancel, a failed thread start and the echo logs. Only loopback is pinged
+// for real; every other range goes to the recording socket.
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FakeAdapterSource.h"
+#include "FakeEchoSocket.h"
+#include "ResultTestSupport.h"
+#include "TestFrame.h"
+#include "TestSupport.h"
+#include "foundation/StringUtil.h"
+#include "results/SearchResultDlg.h"
+#include "search/EchoLog.h"
+#include "search/IcmpEchoSearcher.h"
+
+using RESULTLIST::SearchResultList;
+using TESTS::C;
+
+namespace {
+
+uint32_t V4(const char* text) {
+    in_addr a{};
+    inet_pton(AF_INET, text, &a);
+    return a.S_un.S_addr;
+}
+
+// [first, last] as the sweep's half-open range.
+std::pair<uint32_t, uint32_t> Range(const char* first, const char* last) {
+    return {V4(first), htonl(ntohl(V4(last)) + 1)};
+}
+
+class PingSweep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TESTS::EnsureResultTables();
+        window = std::make_unique<SearchResultDlg>(100, L"検索結果1", [this](const std::wstring&) { window.reset(); });
+        ASSERT_TRUE(window->RegistMdiChild(GetModuleHandleW(nullptr), frame.Client(), L"IDD_MAN", L"検索結果1",
+                                           SearchResultDlg::kTemplate, &SearchResultDlg::DialogProc, 310, true,
+                                           &frame));
+        PumpMessages();
+        list = window->List();
+        list->mode = RESULTLIST::FIND_PING;
+        ASSERT_TRUE(list->InitColumns(TESTS::Shown({DispItemID::IPV4, DispItemID::NET, DispItemID::IPV6,
+                                                     DispItemID::MAC, DispItemID::ICMP, DispItemID::DATE}),
+                                      RESULTLIST::DispItemTitles()));
+        settings.resultWindow = window.get();
+        settings.pingTimeOut = 300;
+        settings.threadMax = 8;
+    }
+    void TearDown() override { PumpMessages(); }
+
+    // Runs a sweep over the ranges; `during` runs on a thread of its own once
+    // the progress dialog is up.
+    std::unique_ptr<IcmpEchoSearcher<in_addr>> Sweep(std::vector<std::pair<uint32_t, uint32_t>> scope,
+                                                     std::function<void(IcmpEchoSearcher<in_addr>&)> during = {}) {
+        auto searcher = std::make_unique<IcmpEchoSearcher<in_addr>>(in_addr{}, settings);
+        searcher->scope = std::move(scope);
+        std::thread driver;
+        if (during) {
+            driver = std::thread([&] {
+                WaitForSingleObject(searcher->ProgressDialog().InitialisedEvent(), 10000);
+                during(*searcher);
+            });
+        }
+        searcher->start();
+        if (driver.joinable()) driver.join();
+        PumpMessages();
+        return searcher;
+    }
+    // Address -> ICMP text of every stored row.
+    std::map<std::wstring, std::wstring> Rows() {
+        std::vector<std::map<int, std::wstring>> rows;
+        EXPECT_TRUE(list->QueryRow({}, rows));
+        std::map<std::wstring, std::wstring> out;
+        for (auto& row : rows) {
+            EXPECT_FALSE(out.count(row[C(DispItemID::IPV4)])) << "row twice: " << STRING::ToUtf8(row[0]);
+            out[row[C(DispItemID::IPV4)]] = row[C(DispItemID::ICMP)];
+        }
+        return out;
+    }
+
+    TestFrame frame;
+    std::unique_ptr<SearchResultDlg> window;
+    SearchResultList* list = nullptr;
+    PingSearchSettings settings;
+};
+
+TEST_F(PingSweep, LoopbackHostsAnswerAndGetRows) {
+    settings.pingTimeOut = 2000;
+    auto searcher = Sweep({Range("127.0.0.1", "127.0.0.20")});
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 20u);
+    for (int i = 1; i <= 20; ++i) EXPECT_EQ(rows[L"127.0.0." + std::to_wstring(i)], L"○") << i;
+    auto row = list->FindRow({{C(DispItemID::IPV4), L"127.0.0.7"}});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Cell(C(DispItemID::DATE))->Text().size(), 19u) << "yyyy/mm/dd hh:mm:ss";
+    EXPECT_EQ(searcher->ProgressDialog().Upper()->GetPos(), 20);
+    EXPECT_EQ(searcher->ProgressDialog().Lower()->GetPos(), 20);
+    SaveScreenshot(L"ping_sweep_loopback.png");
+}
+
+TEST_F(PingSweep, WalksTheScopeInOrderAcrossAnOctetBoundary) {
+    TESTS::ScopedFakeEcho echo;
+    settings.threadMax = 1;
+    settings.pingTimeOut = 30;
+    settings.pingTTL = 0x140;  // only the low byte counts
+    auto searcher = Sweep({Range("192.168.0.250", "192.168.1.5")});
+    std::vector<std::string> expected;
+    auto add = [&](std::string prefix, int last) { expected.push_back(prefix.append(std::to_string(last))); };
+    for (int i = 250; i <= 255; ++i) add("192.168.0.", i);
+    for (int i = 0; i <= 5; ++i) add("192.168.1.", i);
+    // A silent address is asked twice before it counts as silent.
+    std::vector<std::string> walked;
+    for (const auto& d : echo.network->Destinations())
+        if (walked.empty() || walked.back() != d) walked.push_back(d);
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(echo.network->Destinations().size(), 24u);
+    EXPECT_EQ(searcher->ProgressDialog().Upper()->GetRange(), 12);
+    EXPECT_EQ(searcher->ProgressDialog().Upper()->GetPos(), 12);
+    EXPECT_EQ(echo.network->hopLimit, 0x40);
+    EXPECT_TRUE(Rows().empty()) << "silent hosts are left out";
+}
+
+TEST_F(PingSweep, TopOfTheAddressSpaceAndFewerAddressesThanThreads) {
+    TESTS::ScopedFakeEcho echo;
+    echo.network->answerAll = true;
+    settings.threadMax = 10;
+    settings.resultWindow = nullptr;  // nothing to show: only the walk counts
+    IcmpEchoSearcher<in_addr> searcher(in_addr{}, settings);
+    searcher.scope = {{V4("255.255.255.253"), 0}};
+    EXPECT_EQ(searcher.CountAddresses(), 3u);
+    std::atomic<int> started{0};
+    IcmpEchoSearcher<in_addr>::threadStartHook = [&](int) {
+        ++started;
+        return true;
+    };
+    searcher.start();
+    IcmpEchoSearcher<in_addr>::threadStartHook = nullptr;
+    auto sent = echo.network->Destinations();
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<std::string>{"255.255.255.253", "255.255.255.254", "255.255.255.255"}));
+    // Three addresses, three sweep threads, though ten were allowed.
+    EXPECT_EQ(started.load(), 3);
+}
+
+TEST_F(PingSweep, IPv6SweepVisitsTheKnownAddressesInOrder) {
+    TESTS::ScopedFakeEcho echo;
+    echo.network->answering = {"::1"};
+    settings.ipType = 1;
+    settings.pingTimeOut = 50;
+    settings.threadMax = 1;
+    auto v6 = [](const char* text) {
+        in6_addr a{};
+        inet_pton(AF_INET6, text, &a);
+        return a;
+    };
+    IcmpEchoSearcher<in6_addr> searcher(in6_addr{}, settings);
+    searcher.scope = {{v6("2001:db8::2"), v6("::1"), v6("2001:db8::1")}, {v6("2001:db8::1:0")}};
+    EXPECT_EQ(searcher.CountAddresses(), 4u);
+    searcher.start();
+    std::vector<std::string> walked;
+    for (const auto& d : echo.network->Destinations())
+        if (walked.empty() || walked.back() != d) walked.push_back(d);
+    EXPECT_EQ(walked, (std::vector<std::string>{"::1", "2001:db8::1", "2001:db8::2", "2001:db8::1:0"}));
+    std::vector<std::map<int, std::wstring>> rows;
+    ASSERT_TRUE(list->QueryRow({}, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][C(DispItemID::IPV6)], L"::1");
+    EXPECT_EQ(rows[0][C(DispItemID::ICMP)], L"○");
+    EXPECT_EQ(echo.network->hopLimit, 128);
+}
+
+TEST_F(PingSweep, AnsweringOnlyKeepsRepliesAndNeighbourTableHits) {
+    TESTS::ScopedFakeEcho echo;
+    auto table = std::make_shared<TESTS::FakeAdapterSource>();
+    MIB_IPNETROW arp{};
+    arp.dwAddr = V4("192.168.0.7");
+    arp.dwType = MIB_IPNET_TYPE_DYNAMIC;
+    arp.dwPhysAddrLen = 6;
+    table->arpRows = {arp};
+    TESTS::ScopedAdapterSource source(table);
+    settings.arp = true;
+    settings.pingTimeOut = 50;
+    Sweep({Range("192.168.0.5", "192.168.0.8")});
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[L"192.168.0.7"], L"○");
+    auto row = list->FindRow({{C(DispItemID::IPV4), L"192.168.0.7"}});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->Cell(C(DispItemID::NET))->Text(), L"");
+}
+
+TEST_F(PingSweep, EveryAddressGetsARowWhenSilentOnesAreKept) {
+    TESTS::ScopedFakeEcho echo;
+    echo.network->answering = {"127.0.0.2"};
+    // Its first reply is lost: the second request still finds it.
+    echo.network->answering.insert("127.0.0.3");
+    echo.network->dropFirst["127.0.0.3"] = 1;
+    settings.pings = false;
+    settings.pingTimeOut = 100;
+    Sweep({Range("127.0.0.1", "127.0.0.4")});
+    EXPECT_EQ(Rows(), (std::map<std::wstring, std::wstring>{
+                          {L"127.0.0.1", L"Time Out"}, {L"127.0.0.2", L"○"}, {L"127.0.0.3", L"○"},
+                          {L"127.0.0.4", L"Time Out"}}));
+}
+
+TEST_F(PingSweep, ExistingRowsChangeOnlyWithOverwrite) {
+    TESTS::ScopedFakeEcho echo;
+    echo.network->answerAll = true;
+    {
+        auto old = list->AddRow(C(DispItemID::IPV4), L"127.0.0.2");
+        old->Cell(C(DispItemID::ICMP))->SetValue(L"old");
+    }
+    Sweep({Range("127.0.0.1", "127.0.0.3")});
+    auto rows = Rows();
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[L"127.0.0.2"], L"old");
+    EXPECT_EQ(rows[L"127.0.0.1"], L"○");
+
+    settings.overwrite = true;
+    Sweep({Range("127.0.0.1", "127.0.0.3")});
+    rows = Rows();
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[L"127.0.0.2"], L"○");
+}
+
+TEST_F(PingSweep, ManyThreadsOnFewAddressesNeverAddAHostTwice) {
+    settings.threadMax = 32;
+    // Each of four addresses eight times in a row: the 32 requests are
+    // answered together while the dialog's thread is busy, so the threads
+    // come to the result list at once, eight after each other per host.
+    for (int round = 1; round <= 3; ++round) {
+        TESTS::ScopedFakeEcho echo;
+        echo.network->answerAll = true;
+        echo.network->holdUntil = 32;
+        std::vector<std::pair<uint32_t, uint32_t>> scope;
+        for (int host = 1; host <= 4; ++host) {
+            std::string address = "127.0.";
+            address.append(std::to_string(round)).append(".").append(std::to_string(host));
+            for (int i = 0; i < 8; ++i) scope.push_back(Range(address.c_str(), address.c_str()));
+        }
+        Sweep(scope, [](IcmpEchoSearcher<in_addr>& s) {
+            s.ProgressDialog().AddHandler(WM_APP + 77, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+                Sleep(600);
+                return 0;
+            });
+            PostMessageW(s.ProgressDialog().GetHwnd(), WM_APP + 77, 0, 0);
+        });
+        EXPECT_EQ(Rows().size(), 4u * round);  // Rows() fails on a host seen twice
+    }
+}
+
+TEST_F(PingSweep, CancelEndsTheSweepAndKeepsTheRowsSoFar) {
+    TESTS::ScopedFakeEcho echo;
+    echo.network->answerAll = true;
+    settings.pingInterval = 20;  // one echo per 20 ms: 200 addresses take 4 s
+    settings.threadMax = 4;
+    ULONGLONG cancelled = 0;
+    auto searcher = Sweep({Range("127.0.2.1", "127.0.2.200")}, [&](IcmpEchoSearcher<in_addr>& s) {
+        Sleep(800);
+        HWND dialog = s.ProgressDialog().GetHwnd();
+        cancelled = GetTickCount64();
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_CANCEL, BN_CLICKED), 0);
+    });
+    const ULONGLONG ended = GetTickCount64();
+    EXPECT_TRUE(searcher->IsCancelled());
+    EXPECT_LT(ended - cancelled, 2000u);
+    auto rows = Rows();
+    EXPECT_GT(rows.size(), 0u);
+    EXPECT_LT(rows.size(), 200u);
+    for (const auto& [address, icmp] : rows) EXPECT_EQ(icmp, L"○") << STRING::ToUtf8(address);
+    EXPECT_LT(echo.network->Destinations().size(), 200u);
+}
+
+TEST_F(PingSweep, SweepRunsWithTheThreadsThatCouldStart) {
+    TESTS::ScopedFakeEcho echo;
+    echo.network->answerAll = true;
+    settings.threadMax = 4;
+    IcmpEchoSearcher<in_addr>::threadStartHook = [](int index) { return index < 1; };
+    Sweep({Range("127.0.3.1", "127.0.3.10")});
+    EXPECT_EQ(Rows().size(), 10u);
+    EXPECT_EQ(echo.network->Identifiers().size(), 1u);
+
+    // No thread at all: the sweep ends at once instead of waiting.
+    IcmpEchoSearcher<in_addr>::threadStartHook = [](int) { return false; };
+    const ULONGLONG start = GetTickCount64();
+    Sweep({Range("127.0.4.1", "127.0.4.10")});
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    EXPECT_EQ(Rows().size(), 10u);
+    IcmpEchoSearcher<in_addr>::threadStartHook = nullptr;
+}
+
+TEST_F(PingSweep, EchoLogsRecordRequestsAndReplies) {
+    TESTS::ScopedFakeEcho echo;
+    echo.network->answerAll = true;
+    TESTS::TempDir folder;
+    SEARCH::EchoLog::SetFolder(folder.Path());
+    settings.echoRequest = true;
+    settings.echoReply = true;
+    Sweep({Range("127.0.0.1", "127.0.0.2")});
+    auto lines = [](const std::string& text) { return STRING::Split(STRING::FromAnsi(text), L"\r\n"); };
+    auto requests = lines(TESTS::ReadBytes(folder.File(L"echo_request.log")));
+    auto replies = lines(TESTS::ReadBytes(folder.File(L"echo_reply.log")));
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[0], L"size\tdestination\ttype\tcode\tid\tseq");
+    EXPECT_EQ(requests[1].substr(0, 11), L"10\t127.0.0.");
+    ASSERT_GE(replies.size(), 3u);
+    EXPECT_EQ(replies[1].substr(0, 3), L"30\t");
+
+    // The next sweep without the options leaves the files alone.
+    settings.echoRequest = false;
+    settings.echoReply = false;
+    const std::string before = TESTS::ReadBytes(folder.File(L"echo_request.log"));
+    Sweep({Range("127.0.0.3", "127.0.0.3")});
+    EXPECT_EQ(TESTS::ReadBytes(folder.File(L"echo_request.log")), before);
+    SEARCH::EchoLog::SetFolder(L"");
+}
+
+}  // namespace
