@@ -6,6 +6,7 @@
 #include <memory>
 #include <shared_mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "foundation/FDHelper.h"
@@ -114,8 +115,13 @@ void HostDiscoveryWorker::_discover() {
             SYSTEM::Trace(kTraceName, __LINE__, text);
             continue;
         }
-        query.result = std::async(std::launch::async, RunQuery, query.provider.get(), query.sink.get(),
-                                  std::wstring(category), CancelEvent(), _timeout);
+        try {
+            query.result = std::async(std::launch::async, RunQuery, query.provider.get(), query.sink.get(),
+                                      std::wstring(category), CancelEvent(), _timeout);
+        } catch (const std::system_error&) {
+            SYSTEM::Trace(kTraceName, __LINE__, std::wstring(category) + L" : no thread for the query");
+            continue;
+        }
         queries.push_back(std::move(query));
         if (IsCancelled()) break;
     }
