@@ -7,6 +7,11 @@
 // children returns from exec at once, and the last of its children to end
 // finishes it. A job is done when its own enumeration and every job below
 // it have ended, so waiting for the top job waits for the whole tree.
+//
+// Deleting the top job deletes its children. A child can be done while its
+// pool thread has not yet let go of it, so the owner deletes the top job
+// only after the pool has ended (as a searcher does: pool first, then its
+// workers).
 
 #include <winsock2.h>
 #include <windows.h>

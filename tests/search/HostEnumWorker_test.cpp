@@ -62,21 +62,35 @@ struct HostEnum : testing::Test {
         root.lpRemoteName = group;
         root.lpProvider = const_cast<wchar_t*>(L"Microsoft Windows Network");
     }
-    std::unique_ptr<WORKER::HostEnumWorker> Worker(SYSTEM::ThreadPool& pool) {
-        return std::make_unique<WORKER::HostEnumWorker>(&pool, &root, found.OnHost(), [this] { ++found.completions; });
+    void TearDown() override { Reset(); }
+
+    // Posts a top job for `root` to the pool of `threads` (made on first use).
+    WORKER::HostEnumWorker* Post(unsigned threads) {
+        if (!pool) pool = std::make_unique<SYSTEM::ThreadPool>(threads);
+        jobs.push_back(std::make_unique<WORKER::HostEnumWorker>(pool.get(), &root, found.OnHost(),
+                                                                [this] { ++found.completions; }));
+        pool->Push(jobs.back().get());
+        return jobs.back().get();
     }
+    // As a searcher does: the pool ends before its jobs are deleted.
+    void Reset() {
+        pool.reset();
+        jobs.clear();
+        found.hosts.clear();
+        found.completions = 0;
+    }
+
     wchar_t group[32] = L"";
+    std::vector<std::unique_ptr<WORKER::HostEnumWorker>> jobs;
+    std::unique_ptr<SYSTEM::ThreadPool> pool;
 };
 
 }  // namespace
 
 TEST_F(HostEnum, NestedDomainsOnOneThreadReportEveryHostOnce) {
     for (unsigned threads : {1u, 4u}) {
-        found.hosts.clear();
-        found.completions = 0;
-        SYSTEM::ThreadPool pool(threads);
-        auto worker = Worker(pool);
-        pool.Push(worker.get());
+        Reset();
+        auto* worker = Post(threads);
         ASSERT_EQ(worker->Wait(20000), WAIT_OBJECT_0) << threads << " threads";
         EXPECT_EQ(found.completions.load(), 1);
         std::vector<std::wstring> expected = {self + L"|WORKGROUP", L"PC2|WORKGROUP", L"SRV1|CORP",
@@ -97,11 +111,9 @@ TEST_F(HostEnum, OnlyAGroupOfItsOwnReportsThisComputer) {
         {L"DEEP", {L"SRV3|DEEP", L"SRV4|DEEP"}},
     };
     for (const auto& c : cases) {
-        found.hosts.clear();
+        Reset();
         wcscpy_s(group, c.group);
-        SYSTEM::ThreadPool pool(1);
-        auto worker = Worker(pool);
-        pool.Push(worker.get());
+        auto* worker = Post(1);
         ASSERT_EQ(worker->Wait(20000), WAIT_OBJECT_0);
         auto expected = c.hosts;
         std::sort(expected.begin(), expected.end());
@@ -112,9 +124,7 @@ TEST_F(HostEnum, OnlyAGroupOfItsOwnReportsThisComputer) {
 TEST_F(HostEnum, FailedContainerIsTracedAndTheRestStillReported) {
     TESTS::TraceCapture trace;
     fake->failing = {L"SUB"};
-    SYSTEM::ThreadPool pool(2);
-    auto worker = Worker(pool);
-    pool.Push(worker.get());
+    auto* worker = Post(2);
     ASSERT_EQ(worker->Wait(20000), WAIT_OBJECT_0);
     EXPECT_EQ(found.completions.load(), 1);
     EXPECT_EQ(found.Sorted(), (std::vector<std::wstring>{L"PC2|WORKGROUP", L"SRV1|CORP", self + L"|WORKGROUP"}));
@@ -123,8 +133,7 @@ TEST_F(HostEnum, FailedContainerIsTracedAndTheRestStillReported) {
     // A root that cannot be enumerated ends the job too.
     found.hosts.clear();
     fake->failing = {L""};
-    auto failed = Worker(pool);
-    pool.Push(failed.get());
+    auto* failed = Post(2);
     ASSERT_EQ(failed->Wait(20000), WAIT_OBJECT_0);
     EXPECT_EQ(found.completions.load(), 2);
 }
@@ -135,25 +144,21 @@ TEST_F(HostEnum, CancelEndsTheTreeWhetherJobsRunOrWait) {
     // jobs) or from the top job alone.
     for (bool throughPool : {true, false}) {
         SCOPED_TRACE(throughPool ? "pool" : "top job");
-        found.hosts.clear();
-        found.completions = 0;
+        Reset();
         SYSTEM::UniqueHandle gate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         fake->gate = gate.get();
         fake->gated = {L"WORKGROUP"};
-        {
-            SYSTEM::ThreadPool pool(1);
-            auto worker = Worker(pool);
-            pool.Push(worker.get());
-            while (fake->waiting.load() == 0) Sleep(5);  // WORKGROUP holds the one thread; CORP waits
-            if (throughPool)
-                pool.CancelAll();
-            else
-                worker->Cancel();
-            SetEvent(gate.get());
-            ASSERT_EQ(worker->Wait(20000), WAIT_OBJECT_0);
-            EXPECT_EQ(found.completions.load(), 1);
-            EXPECT_EQ(found.Sorted(), std::vector<std::wstring>{self + L"|WORKGROUP"});
-        }
+        auto* worker = Post(1);
+        while (fake->waiting.load() == 0) Sleep(5);  // WORKGROUP holds the one thread; CORP waits
+        if (throughPool)
+            pool->CancelAll();
+        else
+            worker->Cancel();
+        SetEvent(gate.get());
+        ASSERT_EQ(worker->Wait(20000), WAIT_OBJECT_0);
+        EXPECT_EQ(found.completions.load(), 1);
+        EXPECT_EQ(found.Sorted(), std::vector<std::wstring>{self + L"|WORKGROUP"});
+        Reset();
         fake->gated.clear();
     }
 }
