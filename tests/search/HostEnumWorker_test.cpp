@@ -173,3 +173,28 @@ TEST(HostEnumStandalone, CancelledBeforeItRunsEndsAtOnce) {
     worker.exec();  // as the pool would, had it not dropped the job
     EXPECT_EQ(calls.load(), 0);
 }
+
+TEST(HostEnumPlatform, WithoutANetworkProviderOnlyThisComputerIsReported) {
+    // The platform's enumeration answers that there is no network here.
+    TESTS::TraceCapture trace;
+    TESTS::ScopedNetApi platform{std::make_shared<IP::PlatformNetApi>()};
+    const IP::JoinInfo join;
+    NETRESOURCEW root{};
+    root.dwScope = RESOURCE_GLOBALNET;
+    root.dwDisplayType = RESOURCEDISPLAYTYPE_DOMAIN;
+    root.dwUsage = RESOURCEUSAGE_CONTAINER;
+    root.lpRemoteName = const_cast<wchar_t*>(L"");
+    root.lpProvider = const_cast<wchar_t*>(L"Microsoft Windows Network");
+    std::vector<std::wstring> hosts;
+    std::atomic<int> completions{0};
+    auto pool = std::make_unique<SYSTEM::ThreadPool>(1);
+    auto worker = std::make_unique<WORKER::HostEnumWorker>(
+        pool.get(), &root, [&](const WORKER::NtwkHostInfo& h) { hosts.push_back(h.host + L"|" + h.domain); },
+        [&] { ++completions; });
+    pool->Push(worker.get());
+    ASSERT_EQ(worker->Wait(20000), WAIT_OBJECT_0);
+    pool.reset();
+    EXPECT_EQ(completions.load(), 1);
+    EXPECT_EQ(hosts, std::vector<std::wstring>{join.computerName + L"|" + join.workgroup});
+    EXPECT_NE(trace.Text().find(L"ネットワークリソース列挙失敗"), std::wstring::npos);
+}
