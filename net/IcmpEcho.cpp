@@ -81,7 +81,7 @@ namespace {
 
 class PlatformIcmpSocket : public IcmpRawSocket {
 public:
-    explicit PlatformIcmpSocket(SOCKET s) : _s(s) {}
+    PlatformIcmpSocket(SOCKET s, int family) : _s(s), _family(family) {}
     ~PlatformIcmpSocket() override { closesocket(_s); }
     bool Send(const sockaddr* to, int toLength, const char* data, int length) override {
         return sendto(_s, data, length, 0, to, toLength) == length;
@@ -95,9 +95,15 @@ public:
         return FD_ISSET(_s, &readable) != 0;
     }
     int Receive(char* data, int length) override { return recvfrom(_s, data, length, 0, nullptr, nullptr); }
+    bool SetHopLimit(int hops) override {
+        const bool v4 = _family == AF_INET;
+        return setsockopt(_s, v4 ? IPPROTO_IP : IPPROTO_IPV6, v4 ? IP_TTL : IPV6_UNICAST_HOPS,
+                          reinterpret_cast<const char*>(&hops), sizeof(hops)) == 0;
+    }
 
 private:
     SOCKET _s;
+    int _family;
 };
 
 CriticalSection& FactoryLock() {
@@ -128,7 +134,7 @@ std::unique_ptr<IcmpRawSocket> CreateIcmpSocket(int family) {
     setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof(buffer));
     u_long nonBlocking = 1;
     ioctlsocket(s, FIONBIO, &nonBlocking);
-    return std::make_unique<PlatformIcmpSocket>(s);
+    return std::make_unique<PlatformIcmpSocket>(s, family);
 }
 
 template <int Family>

@@ -67,6 +67,12 @@ public:
     virtual bool WaitReadable(DWORD timeoutMs) = 0;
     // Bytes read, or -1 (also when nothing is waiting: it never blocks).
     virtual int Receive(char* data, int length) = 0;
+    // The hop limit of the requests sent from now on; false when it could
+    // not be set.
+    virtual bool SetHopLimit(int hops) {
+        (void)hops;
+        return false;
+    }
 };
 using IcmpSocketFactory = std::function<std::unique_ptr<IcmpRawSocket>(int family)>;
 // nullptr restores the platform's raw sockets. Takes effect for engines
@@ -107,6 +113,9 @@ public:
     // Wakes every waiting sender without an answer.
     void CancelAll();
     bool HasSocket() const { return _socket != nullptr; }
+    // The hop limit (IPv4 TTL, IPv6 unicast hops) of every request sent
+    // from now on, for every user of the engine.
+    bool SetHopLimit(int hops) { return _socket && _socket->SetHopLimit(hops); }
 
     // Process-wide, per family: the request log and the raw packet log.
     static std::function<void(const Sockaddr*, const ICMPMessage*)> requestCallback;

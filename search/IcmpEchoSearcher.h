@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -25,11 +26,11 @@
 #include "foundation/UniqueHandle.h"
 #include "net/AddrRange.h"
 #include "net/IcmpEcho.h"
+#include "search/HostRecords.h"
 #include "search/PingSearchSettings.h"
 #include "search/Searcher.h"
 
 class SearchResultDlg;
-struct HostAddrEntry;
 namespace RESULTLIST {
 class SearchResultRow;
 }
@@ -98,15 +99,23 @@ public:
     template <class F>
     void WalkScope(F&& visit) const;
 
+    // Tests: asked before each sweep thread is started (its number from 0);
+    // false makes that start fail as when the system has no thread to give.
+    static std::function<bool(int)> threadStartHook;
+
 private:
     void _attach_echo();
     void _detach_echo();
     void _exec();
     void _tick();
     void _search(const T& address);
-    std::unordered_map<std::wstring, HostAddrEntry> _gather_additional_informations(RESULTLIST::SearchResultRow* row,
-                                                                                  const std::wstring& text);
-    void _add_result(RESULTLIST::SearchResultRow* row, const std::unordered_map<std::wstring, HostAddrEntry>& map);
+    // Waits for the ticker's next tick; false when the sweep was cancelled.
+    bool _wait_tick();
+    HostAddrMap _gather_additional_informations(RESULTLIST::SearchResultRow* row, const std::wstring& text);
+    void _add_result(RESULTLIST::SearchResultRow* row, const HostAddrMap& map);
+    // Runs a host information worker here, cancelled by a cancel of the sweep.
+    template <class W>
+    void _run_worker(W& worker);
 
     T _source;
     uint32_t _ping_timeout, _ping_ttl, _ping_interval;

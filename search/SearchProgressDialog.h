@@ -68,6 +68,7 @@ private:
     std::shared_ptr<Progress> _upper;
     std::shared_ptr<Progress> _lower;
     SYSTEM::UniqueHandle _initialised;
+    bool _modal_handlers = false;
     bool _minimise;
     bool _topmostBars;
     int32_t _upperRange;

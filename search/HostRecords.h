@@ -1,0 +1,38 @@
+#pragma once
+// What the search learns about one host on its way to a result row: the host
+// record of the workgroup search and host information worker, and the host
+// address map (addresses grouped by MAC address text) of the ping sweep.
+
+#include <string>
+#include <unordered_map>
+
+#include "foundation/CriticalSection.h"
+#include "foundation/VectorEx.h"
+
+namespace WORKER {
+
+struct NtwkHostInfo {
+    std::wstring host, ipv4, ipv6, mac, domain;
+    // The device announced itself as a computer.
+    bool is_computer = false;
+    // Vendor of the MAC address, and "○" for a virtual-machine vendor.
+    std::wstring vendor, virtual_mark;
+};
+
+}  // namespace WORKER
+
+// The addresses seen with one MAC address. `lock` guards the two lists while
+// workers append to them.
+struct HostAddrEntry {
+    std::wstring mac, vendor;
+    STRING::WStrVecEx ipv4_list, ipv6_list;
+    std::wstring virtual_mark;
+    CriticalSection lock;  // never copied: a copy gets its own lock
+
+    HostAddrEntry() = default;
+    HostAddrEntry(const HostAddrEntry& other);  // copies texts and lists
+    HostAddrEntry& operator=(const HostAddrEntry& other);
+};
+
+// Keyed by the MAC address text "XX-XX-XX-XX-XX-XX"; one entry per MAC.
+using HostAddrMap = std::unordered_map<std::wstring, HostAddrEntry>;

@@ -1,0 +1,591 @@
+#include "search/IcmpEchoSearcher.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <system_error>
+
+#include "foundation/ScopeExit.h"
+#include "foundation/TimeText.h"
+#include "foundation/Trace.h"
+#include "net/IPAddrConverter.h"
+#include "net/MacInfo.h"
+#include "net/PortProbe.h"
+#include "results/SearchResultDlg.h"
+#include "results/SearchResultList.h"
+#include "results/SearchResultRow.h"
+#include "search/EchoLog.h"
+#include "search/HostRecords.h"
+#include "search/workers/HostNameWoker.h"
+#include "search/workers/IEWorker.h"
+#include "search/workers/MacWorker.h"
+#include "search/workers/OtherIPWorker.h"
+#include "search/workers/ServerInfoWorker.h"
+#include "search/workers/WkstaInfoWorker.h"
+#include "search/workers/WkstaUserWorker.h"
+#include "settings/DisplayItems.h"
+
+using RESULTLIST::SearchResultList;
+using RESULTLIST::SearchResultRow;
+
+namespace {
+
+constexpr int kIPV4 = static_cast<int>(DispItemID::IPV4);
+constexpr int kNET = static_cast<int>(DispItemID::NET);
+constexpr int kIPV6 = static_cast<int>(DispItemID::IPV6);
+constexpr int kMAC = static_cast<int>(DispItemID::MAC);
+constexpr int kMAKER = static_cast<int>(DispItemID::MAKER);
+constexpr int kUSER = static_cast<int>(DispItemID::USER);
+constexpr int kOS = static_cast<int>(DispItemID::OS);
+constexpr int kIE = static_cast<int>(DispItemID::IE);
+constexpr int kDC = static_cast<int>(DispItemID::DC);
+constexpr int kMSTBROWS = static_cast<int>(DispItemID::MSTBROWS);
+constexpr int kICMP = static_cast<int>(DispItemID::ICMP);
+constexpr int kDOMAIN = static_cast<int>(DispItemID::DOMAIN);
+constexpr int kCOMMENT = static_cast<int>(DispItemID::COMMENT);
+constexpr int kDATE = static_cast<int>(DispItemID::DATE);
+
+// An echo that got no answer in time is sent once more before the address
+// counts as silent: under load a reply can be lost on the way back.
+constexpr int kEchoAttempts = 2;
+
+// Ping status of the ICMP type of an answer.
+const std::map<int, int>& ReplyTypeTable(int family) {
+    static const std::map<int, int> v4{{0, 0}, {11, 2}, {3, 3}};
+    static const std::map<int, int> v6{{129, 0}, {3, 2}, {1, 3}};
+    return family == AF_INET ? v4 : v6;
+}
+
+const std::map<int, std::wstring>& StatusTextTable() {
+    static const std::map<int, std::wstring> texts{
+        {0, L"○"}, {1, L"Time Out"}, {2, L"TTL Expired"}, {3, L"Net Unreachable"}};
+    return texts;
+}
+
+int StatusOf(int family, UCHAR type) {
+    const auto& table = ReplyTypeTable(family);
+    auto it = table.find(type);
+    return it == table.end() ? 1 : it->second;
+}
+
+std::wstring AddressText(const in_addr& address) {
+    SOCKADDR_INET sa{};
+    sa.Ipv4.sin_family = AF_INET;
+    sa.Ipv4.sin_addr = address;
+    std::wstring text;
+    IP::SockaddrToText(text, sa);
+    return text;
+}
+
+std::wstring AddressText(const in6_addr& address) {
+    SOCKADDR_INET sa{};
+    sa.Ipv6.sin6_family = AF_INET6;
+    sa.Ipv6.sin6_addr = address;
+    std::wstring text;
+    IP::SockaddrToText(text, sa);
+    return text;
+}
+
+bool InNeighbourTable(const in_addr& address) {
+    try {
+        IP::IpNetTable table;
+        std::vector<MIB_IPNETROW> rows;
+        table.Read(rows);
+        return std::any_of(rows.begin(), rows.end(),
+                           [&](const MIB_IPNETROW& row) { return row.dwAddr == address.S_un.S_addr; });
+    } catch (...) {
+        return false;
+    }
+}
+
+bool InNeighbourTable(const in6_addr& address) {
+    try {
+        IP::IpNetTable2 table;
+        std::vector<MIB_IPNET_ROW2> rows;
+        table.Read(rows);
+        return std::any_of(rows.begin(), rows.end(), [&](const MIB_IPNET_ROW2& row) {
+            return std::memcmp(&row.Address.Ipv6.sin6_addr, &address, 16) == 0;
+        });
+    } catch (...) {
+        return false;
+    }
+}
+
+// The four texts that name one result row of a host.
+struct EchoResultRow {
+    std::wstring mac, host, ipv4, ipv6;
+    bool operator==(const EchoResultRow& other) const = default;
+};
+
+SearchResultList* ListOf(SearchResultDlg* window) { return window ? window->List() : nullptr; }
+
+bool Shown(SearchResultList* list, int column) { return list && list->positions[column] >= 0; }
+
+std::wstring CellText(SearchResultRow* row, int column) {
+    auto* cell = row->Cell(column);
+    return cell ? cell->Text() : std::wstring();
+}
+
+void SetCell(SearchResultRow* row, int column, const std::wstring& text) {
+    if (auto* cell = row->Cell(column)) cell->SetValue(text);
+}
+
+template <class T>
+const wchar_t* Name(const wchar_t* v4, const wchar_t* v6) {
+    return std::is_same_v<T, in_addr> ? v4 : v6;
+}
+#define SWEEP_NAME(method) \
+    Name<T>(L"IcmpEchoSearcher<struct in_addr>::" method, L"IcmpEchoSearcher<struct in6_addr>::" method)
+
+}  // namespace
+
+// ---- AddressQueue ----
+
+template <class T>
+AddressQueue<T>::AddressQueue(uint32_t capacity)
+    : _capacity(std::max<uint32_t>(capacity, 1)),
+      _not_full(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+      _not_empty(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+template <class T>
+AddressQueue<T>::~AddressQueue() {
+    for (T* item : _items) delete item;
+}
+
+template <class T>
+void AddressQueue<T>::Push(T* item) {
+    _lock.Enter();
+    while (_items.size() >= _capacity) {
+        ResetEvent(_not_full.get());
+        _lock.Leave();
+        WaitForSingleObject(_not_full.get(), INFINITE);
+        _lock.Enter();
+    }
+    _items.push_back(item);
+    if (WaitForSingleObject(_not_empty.get(), 0) != WAIT_OBJECT_0) SetEvent(_not_empty.get());
+    _lock.Leave();
+}
+
+template <class T>
+T* AddressQueue<T>::Pop() {
+    _lock.Enter();
+    while (_items.empty()) {
+        ResetEvent(_not_empty.get());
+        _lock.Leave();
+        WaitForSingleObject(_not_empty.get(), INFINITE);
+        _lock.Enter();
+    }
+    T* item = _items.front();
+    _items.pop_front();
+    if (WaitForSingleObject(_not_full.get(), 0) != WAIT_OBJECT_0) SetEvent(_not_full.get());
+    _lock.Leave();
+    return item;
+}
+
+template <class T>
+size_t AddressQueue<T>::Size() {
+    CSLock lock(_lock);
+    return _items.size();
+}
+
+// ---- IcmpEchoSearcher ----
+
+template <class T>
+std::function<bool(int)> IcmpEchoSearcher<T>::threadStartHook;
+
+template <class T>
+IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings& settings)
+    : SearcherBase(settings),
+      _source(source),
+      _ping_timeout(settings.pingTimeOut),
+      _ping_ttl(settings.pingTTL),
+      _ping_interval(settings.pingInterval),
+      _use_arp(settings.arp),
+      _answering_only(settings.pings),
+      _resolve(settings.dns),
+      _thread_max(settings.threadMax),
+      _log_requests(settings.echoRequest),
+      _log_replies(settings.echoReply),
+      _overwrite(settings.overwrite),
+      _reverse_lookup_timeout(settings.reverseLookupTimeOut),
+      _host_info_timeout(settings.hostInfoTimeOut) {
+    _attach_echo();
+    _cancel_dispatcher.Add([this] {
+        _echo->CancelAll();
+        std::lock_guard<std::mutex> guard(_tick_mutex);
+        _tick_cv.notify_all();
+    });
+    _echo->SetHopLimit(static_cast<int>(_ping_ttl & 0xFF));
+
+    _dialog.AddHandler(WM_INITDIALOG, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+        try {
+            _sweep_thread = std::make_unique<std::thread>([this] { _exec(); });
+        } catch (const std::system_error&) {
+            // Without its thread the sweep cannot run: the dialog ends at once.
+            CV_TRACE(SWEEP_NAME(L"start"), L"検索スレッド生成失敗");
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            return 0;
+        }
+        if (_ping_interval > 0) {
+            try {
+                _ticker_thread = std::make_unique<std::thread>([this] { _tick(); });
+            } catch (const std::system_error&) {
+                // Unpaced rather than stuck.
+                CV_TRACE(SWEEP_NAME(L"start"), L"ティッカー生成失敗");
+                _ping_interval = 0;
+            }
+        }
+        return 0;
+    });
+    _dialog.AddHandler(WM_COMMAND, [this](HWND hwnd, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+        if (LOWORD(wParam) != IDC_PROGRESS_CANCEL) return 0;
+        CV_TRACE(SWEEP_NAME(L"start"), L"キャンセルボタン 押下");
+        SetDlgItemTextW(hwnd, IDC_PROGRESS_STATUS, L"キャンセル中…");
+        Cancel();
+        return 0;
+    });
+
+    if (_log_requests && SEARCH::EchoLog::Requests().Open()) {
+        if constexpr (kFamily == AF_INET) Engine::requestCallback = SEARCH::WriteRequestLog4;
+        else Engine::requestCallback = SEARCH::WriteRequestLog6;
+    }
+    if (_log_replies && SEARCH::EchoLog::Replies().Open()) {
+        if constexpr (kFamily == AF_INET) Engine::rawCallback = SEARCH::WriteReplyLog4;
+        else Engine::rawCallback = SEARCH::WriteReplyLog6;
+    }
+}
+
+template <class T>
+IcmpEchoSearcher<T>::~IcmpEchoSearcher() {
+    if (_sweep_thread && _sweep_thread->joinable()) _sweep_thread->join();
+    _sweep_thread.reset();
+    _ticking = false;
+    if (_ticker_thread && _ticker_thread->joinable()) _ticker_thread->join();
+    _ticker_thread.reset();
+    // The hooks go before the files they write to.
+    Engine::requestCallback = nullptr;
+    Engine::rawCallback = nullptr;
+    if (_log_requests) SEARCH::EchoLog::Requests().Close();
+    if (_log_replies) SEARCH::EchoLog::Replies().Close();
+    _cancel_dispatcher.Clear();
+    _detach_echo();
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_attach_echo() {
+    _echo = Engine::Attach();
+    Engine::requestCallback = nullptr;
+    Engine::rawCallback = nullptr;
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_detach_echo() {
+    Engine::Detach();
+    _echo = nullptr;
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::start() {
+    SearchResultDlg* window = _result_window;
+    HWND owner = window ? window->MdiChildHandle() : nullptr;
+    _dialog.DoModal(GetModuleHandleW(nullptr), owner);
+}
+
+template <class T>
+uint64_t IcmpEchoSearcher<T>::CountAddresses() const {
+    uint64_t total = 0;
+    for (const auto& range : scope) {
+        if constexpr (std::is_same_v<T, in_addr>) {
+            // Modulo 2^32: a range up to 255.255.255.255 ends at 0.0.0.0.
+            total += ntohl(IP::IPv4Diff(range.second, range.first));
+        } else {
+            total += range.size();
+        }
+    }
+    return total;
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_tick() {
+    _ticking = true;
+    while (_ticking.load()) {
+        _tick_cv.notify_one();
+        Sleep(_ping_interval);
+    }
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_exec() {
+    SearchResultList* list = ListOf(_result_window);
+    SYSTEM::ScopeExit closeDialog([this, list] {
+        SendMessageW(_dialog.GetHwnd(), WM_CLOSE, 0, 0);
+        if (list) list->ClearHiddenColumns();
+    });
+    CV_TRACE(SWEEP_NAME(L"_exec"), L"検索開始");
+    SYSTEM::ScopeExit traceEnd([this] { CV_TRACE(SWEEP_NAME(L"_exec"), L"検索終了"); });
+
+    const uint64_t total = CountAddresses();
+    const int32_t range = static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
+    if (auto upper = _dialog.Upper()) upper->SetRange(range);
+    if (auto lower = _dialog.Lower()) lower->SetRange(range);
+
+    AddressQueue<T> queue(static_cast<uint32_t>(std::max(_thread_max, 1)));
+    CV_TRACE(SWEEP_NAME(L"_exec"), L"検索スレッド生成");
+    std::vector<std::unique_ptr<std::thread>> threads;
+    SYSTEM::ScopeExit endThreads([&] {
+        // One end mark per thread that did start: none waits for a thread
+        // that never ran.
+        for (size_t i = 0; i < threads.size(); ++i) queue.Push(nullptr);
+        for (auto& thread : threads) thread->join();
+        threads.clear();
+    });
+
+    if (IsCancelled()) return;
+    const uint64_t wanted = std::min<uint64_t>(total, static_cast<uint64_t>(std::max(_thread_max, 1)));
+    for (uint64_t i = 0; i < wanted; ++i) {
+        if (IsCancelled()) return;
+        try {
+            if (threadStartHook && !threadStartHook(static_cast<int>(i)))
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            threads.push_back(std::make_unique<std::thread>([this, &queue] {
+                for (T* address = queue.Pop(); address; address = queue.Pop()) {
+                    _search(*address);
+                    delete address;
+                }
+            }));
+        } catch (const std::system_error&) {
+            // The sweep runs with the threads it has.
+            CV_TRACE(SWEEP_NAME(L"_exec"), L"検索スレッド生成失敗 " + std::to_wstring(i) + L"/" + std::to_wstring(wanted));
+            break;
+        }
+    }
+    if (threads.empty()) return;
+    if (IsCancelled()) return;
+    WalkScope([&](const T& address) {
+        if (IsCancelled()) return false;
+        queue.Push(new T(address));
+        return true;
+    });
+}
+
+template <class T>
+bool IcmpEchoSearcher<T>::_wait_tick() {
+    if (_ping_interval == 0) return !IsCancelled();
+    std::unique_lock<std::mutex> lock(_tick_mutex);
+    // Checked under the lock the cancel takes to wake the waiters, so a
+    // cancel cannot slip in between and leave this thread waiting.
+    if (IsCancelled()) return false;
+    _tick_cv.wait(lock);
+    return !IsCancelled();
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_search(const T& address) {
+    static constexpr const wchar_t* kName = std::is_same_v<T, in_addr> ? L"IcmpEchoSearcher<struct in_addr>::_search"
+                                                                      : L"IcmpEchoSearcher<struct in6_addr>::_search";
+    constexpr int keyColumn = kFamily == AF_INET ? kIPV4 : kIPV6;
+    if (IsCancelled()) return;
+    const std::wstring text = AddressText(address);
+    CV_TRACE(kName, L"検索開始:" + text);
+    SYSTEM::ScopeExit traceEnd([&] { CV_TRACE(kName, L"検索終了:" + text); });
+
+    int status = 1;
+    for (int attempt = 0; attempt < kEchoAttempts; ++attempt) {
+        if (!_wait_tick()) return;
+        CV_TRACE(kName, L"Ping送信:" + text);
+        status = StatusOf(kFamily, _echo->SendEcho(address, _ping_timeout));
+        if (status != 1 || IsCancelled()) break;
+    }
+
+    if (IsCancelled()) return;
+    wchar_t buffer[1024];
+    swprintf(buffer, 1024, L"%ls スキャン終了", text.c_str());
+    _dialog.SetStatusText(buffer);
+    auto upper = _dialog.Upper();
+    auto lower = _dialog.Lower();
+    if (upper) upper->StepIt();
+
+    if (IsCancelled()) return;
+    SYSTEM::ScopeExit stepLower([&] {
+        if (IsCancelled() || !upper || !lower) return;
+        lower->StepIt();
+        if (upper->GetPos() >= upper->GetRange()) {
+            wchar_t done[1024];
+            swprintf(done, 1024, L"情報取得済…　%u/%u", static_cast<unsigned>(lower->GetPos()),
+                     static_cast<unsigned>(lower->GetRange()));
+            _dialog.SetStatusText(done);
+        }
+    });
+
+    const bool arpHit = _use_arp && InNeighbourTable(address);
+    if (!(status == 0 || !_answering_only || arpHit) || IsCancelled()) return;
+
+    SearchResultList* list = ListOf(_result_window);
+    if (!list) return;
+    std::unique_ptr<SearchResultRow> row;
+    {
+        // One lock over the lookup and the insert: two threads that find the
+        // same address missing cannot both add it.
+        CSLock lock(_lock);
+        row = list->FindRow({{keyColumn, text}});
+        if (!row) {
+            row = list->AddRow(keyColumn, text);
+        } else if (!_overwrite) {
+            // The stored row and the list view keep their texts.
+            for (size_t c = 0; c < row->CellCount(); ++c)
+                if (auto* cell = row->Cell(static_cast<int>(c))) cell->writeThrough = false;
+        }
+    }
+    if (!row) return;
+    SetCell(row.get(), kDATE, SYSTEM::GetLocalTimeText(L"%d/%02d/%02d %02d:%02d:%02d"));
+
+    if (IsCancelled()) return;
+    std::wstring statusText = StatusTextTable().at(status);
+    HostAddrMap map;
+    if (status == 0) {
+        CV_TRACE(kName, L"リプライ受信:" + text);
+        SetCell(row.get(), kICMP, statusText);
+        map = _gather_additional_informations(row.get(), text);
+    } else {
+        CV_TRACE(kName, L"タイムアウト:" + text);
+        if (arpHit) statusText = L"○";
+        SetCell(row.get(), kICMP, statusText);
+    }
+    _add_result(row.get(), map);
+}
+
+template <class T>
+template <class W>
+void IcmpEchoSearcher<T>::_run_worker(W& worker) {
+    auto handle = _cancel_dispatcher.Add([&worker] { worker.Cancel(); });
+    worker.exec();
+    _cancel_dispatcher.Remove(handle);
+}
+
+template <class T>
+HostAddrMap IcmpEchoSearcher<T>::_gather_additional_informations(SearchResultRow* row, const std::wstring& text) {
+    static constexpr const wchar_t* kName =
+        std::is_same_v<T, in_addr> ? L"IcmpEchoSearcher<struct in_addr>::_gather_additional_informations"
+                                   : L"IcmpEchoSearcher<struct in6_addr>::_gather_additional_informations";
+    const USHORT family = static_cast<USHORT>(kFamily);
+    HostAddrMap map;
+    if (IsCancelled()) return map;
+    {
+        WORKER::MacWorker worker(row, &map, text, family);
+        _run_worker(worker);
+    }
+    if (IsCancelled()) return map;
+    {
+        WORKER::OtherIPWorker worker(&map, text, family);
+        _run_worker(worker);
+    }
+    if (IsCancelled()) return map;
+    const int otherColumn = kFamily == AF_INET ? kIPV6 : kIPV4;
+    for (auto& [mac, entry] : map) {
+        STRING::WStrVecEx others;
+        {
+            CSLock lock(entry.lock);
+            others = kFamily == AF_INET ? entry.ipv6_list : entry.ipv4_list;
+        }
+        if (!others.empty()) SetCell(row, otherColumn, others.front());
+    }
+    if (!_resolve || IsCancelled()) return map;
+
+    CV_TRACE(kName, L"名前解決実行:" + text);
+    std::wstring name;
+    {
+        WORKER::HostNameWoker worker(row, text, family, _reverse_lookup_timeout);
+        worker.exec();
+        name = worker.Name();
+    }
+    if (name.empty() || IsCancelled()) return map;
+    IP::PortProbe probe(text, {135, 445, 139});
+    if (probe.addr.si_family != AF_INET && probe.addr.si_family != AF_INET6) return map;
+    bool reachable = false;
+    for (unsigned short port : probe.ports) {
+        if (IsCancelled()) return map;
+        if (probe.Connect(port)) {
+            reachable = true;
+            break;
+        }
+    }
+    if (!reachable || IsCancelled()) return map;
+
+    CV_TRACE(kName, L"名前解決成功:" + text);
+    SearchResultList* list = ListOf(_result_window);
+    if (Shown(list, kUSER) && !IsCancelled()) {
+        WORKER::WkstaUserWorker worker(name, row);
+        _run_worker(worker);
+    }
+    if ((Shown(list, kOS) || Shown(list, kDOMAIN)) && !IsCancelled()) {
+        WORKER::WkstaInfoWorker worker(name, row);
+        _run_worker(worker);
+    }
+    if ((Shown(list, kDC) || Shown(list, kMSTBROWS) || Shown(list, kCOMMENT)) && !IsCancelled()) {
+        WORKER::ServerInfoWorker worker(name, row);
+        _run_worker(worker);
+    }
+    if (Shown(list, kIE) && !IsCancelled()) {
+        WORKER::IEWorker worker(name, row);
+        _run_worker(worker);
+    }
+    return map;
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_add_result(SearchResultRow* row, const HostAddrMap& map) {
+    static constexpr const wchar_t* kName = std::is_same_v<T, in_addr> ? L"IcmpEchoSearcher<struct in_addr>::_add_result"
+                                                                      : L"IcmpEchoSearcher<struct in6_addr>::_add_result";
+    SearchResultList* list = ListOf(_result_window);
+    if (!list) return;
+    const bool showMac = Shown(list, kMAC), showNet = Shown(list, kNET), showV4 = Shown(list, kIPV4),
+               showV6 = Shown(list, kIPV6);
+    std::vector<EchoResultRow> seen;
+    seen.push_back({showMac ? CellText(row, kMAC) : L"", showNet ? CellText(row, kNET) : L"",
+                    showV4 ? CellText(row, kIPV4) : L"", showV6 ? CellText(row, kIPV6) : L""});
+    std::vector<std::wstring> others;
+    for (int c = kUSER; c <= kDATE; ++c) others.push_back(CellText(row, c));
+
+    CV_TRACE(kName, L"結果追加開始");
+    for (const auto& [key, entry] : map) {
+        STRING::WStrVecEx v4, v6;
+        {
+            CSLock lock(const_cast<HostAddrEntry&>(entry).lock);
+            v4 = entry.ipv4_list;
+            v6 = entry.ipv6_list;
+        }
+        if (v4.empty()) v4.push_back(L"");
+        if (v6.empty()) v6.push_back(L"");
+        for (const auto& a : v4) {
+            for (const auto& b : v6) {
+                EchoResultRow candidate{showMac ? entry.mac : L"", showNet ? CellText(row, kNET) : L"", showV4 ? a : L"",
+                                        showV6 ? b : L""};
+                if (std::find(seen.begin(), seen.end(), candidate) != seen.end()) continue;
+                seen.push_back(candidate);
+                if (IsCancelled()) return;
+                const std::wstring rowKey =
+                    candidate.mac + L", " + candidate.ipv4 + L", " + candidate.ipv6 + L", " + candidate.host;
+                CV_TRACE(kName, L"キー：" + rowKey);
+                // The lookup and the insert under one lock, as in _search.
+                CSLock lock(_lock);
+                auto found = list->FindRow({{kMAC, entry.mac}, {kIPV4, a}, {kIPV6, b}});
+                if (found && !_overwrite) continue;
+                std::unique_ptr<SearchResultRow> target =
+                    found ? std::move(found) : list->AddRow(kIPV4, candidate.ipv4);
+                if (!target) continue;
+                SetCell(target.get(), kIPV6, candidate.ipv6);
+                SetCell(target.get(), kNET, candidate.host);
+                SetCell(target.get(), kMAC, candidate.mac);
+                SetCell(target.get(), kMAKER, entry.vendor);
+                for (int c = kUSER; c <= kDATE; ++c) SetCell(target.get(), c, others[c - kUSER]);
+                CV_TRACE(kName, L"結果追加成功 キー：" + rowKey);
+            }
+        }
+    }
+    CV_TRACE(kName, L"結果追加終了");
+}
+
+template class AddressQueue<in_addr>;
+template class AddressQueue<in6_addr>;
+template class IcmpEchoSearcher<in_addr>;
+template class IcmpEchoSearcher<in6_addr>;

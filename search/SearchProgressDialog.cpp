@@ -1,0 +1,145 @@
+#include "search/SearchProgressDialog.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "foundation/CriticalSection.h"
+
+namespace {
+
+// One sink over a progress-bar control. The bar is told with posted
+// messages, so a searcher thread never waits for the dialog's thread while
+// it holds the sink's lock.
+class ProgressImple : public SearchProgressDialog::Progress {
+public:
+    ProgressImple(HWND bar, bool topmost) : _bar(bar) {
+        if (!_bar) return;
+        if (topmost) SetWindowLongPtrW(_bar, GWL_EXSTYLE, WS_EX_TOPMOST);
+        SendMessageW(_bar, PBM_SETRANGE, 0, MAKELPARAM(0, SearchProgressDialog::kBarRange));
+        SendMessageW(_bar, PBM_SETSTEP, 1, 0);
+        ShowWindow(_bar, SW_SHOW);
+    }
+
+    bool SetRange(int32_t maximum) override {
+        CSLock lock(_lock);
+        if (maximum < 1) return false;
+        _maximum = maximum;
+        return true;
+    }
+    void SetPos(int32_t position) override {
+        CSLock lock(_lock);
+        _position = _clamp(position);
+        _show(position);
+    }
+    int32_t GetPos() override {
+        CSLock lock(_lock);
+        return _position;
+    }
+    int32_t GetRange() override {
+        CSLock lock(_lock);
+        return _maximum;
+    }
+    void SetStep(int32_t step) override {
+        CSLock lock(_lock);
+        _step = step;
+    }
+    void StepIt() override {
+        CSLock lock(_lock);
+        const int64_t next = static_cast<int64_t>(_position) + _step;
+        _position = _clamp(next);
+        _show(next);
+    }
+
+private:
+    int32_t _clamp(int64_t position) const {
+        return static_cast<int32_t>(std::clamp<int64_t>(position, 0, _maximum));
+    }
+    // The bar position of a sink position, in 64 bits: a position times
+    // the bar's range does not fit in 32 bits once the position passes
+    // 65,538. The shown value stays inside the bar's range.
+    void _show(int64_t position) {
+        if (!_bar) return;
+        const int64_t scaled = std::clamp<int64_t>(position, 0, _maximum) * SearchProgressDialog::kBarRange / _maximum;
+        PostMessageW(_bar, PBM_SETPOS, static_cast<WPARAM>(scaled), 0);
+    }
+
+    int32_t _maximum = 2147483647;
+    int32_t _position = 0;
+    int32_t _step = 1;
+    HWND _bar;
+    CriticalSection _lock;
+};
+
+}  // namespace
+
+std::shared_ptr<SearchProgressDialog::Progress> SearchProgressDialog::CreateProgress(HWND bar, bool topmost) {
+    return std::make_shared<ProgressImple>(bar, topmost);
+}
+
+SearchProgressDialog::SearchProgressDialog(bool minimise, bool topmostBars, int32_t upperRange)
+    : _initialised(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      _minimise(minimise),
+      _topmostBars(topmostBars),
+      _upperRange(upperRange) {
+    AddHandler(WM_INITDIALOG, [this](HWND hwnd, UINT, WPARAM, LPARAM) { return _on_init(hwnd); });
+    AddHandler(WM_CLOSE, [this](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+        ResetEvent(_initialised.get());
+        return 0;
+    });
+}
+
+SearchProgressDialog::~SearchProgressDialog() {
+    _upper.reset();
+    _lower.reset();
+    _hwnd = nullptr;
+}
+
+LRESULT SearchProgressDialog::_on_init(HWND hwnd) {
+    _upper = CreateProgress(GetDlgItem(hwnd, IDC_PROGRESS_UPPER), _topmostBars);
+    _lower = CreateProgress(GetDlgItem(hwnd, IDC_PROGRESS_LOWER), _topmostBars);
+    _upper->SetRange(_upperRange);
+    CenterWindow(hwnd, _owner);
+    SetClassLongPtrW(hwnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(LoadCursorW(nullptr, IDC_WAIT)));
+    if (_minimise) ShowWindow(hwnd, SW_MINIMIZE);
+    // The dialog ends only when the search closes it.
+    EnableMenuItem(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    SetEvent(_initialised.get());
+    return TRUE;
+}
+
+LRESULT SearchProgressDialog::_on_close(HWND hwnd) {
+    EndDialog(hwnd, modalResult);
+    return 0;
+}
+
+int SearchProgressDialog::DoModal(HINSTANCE instance, HWND owner) {
+    MSG msg;
+    while (PeekMessageW(&msg, _hwnd, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (!_modal_handlers) {
+        _modal_handlers = true;
+        AddHandler(WM_CLOSE, [this](HWND hwnd, UINT, WPARAM, LPARAM) { return _on_close(hwnd); });
+        AddHandler(WM_DESTROY, [](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+            SetClassLongPtrW(hwnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(LoadCursorW(nullptr, IDC_ARROW)));
+            return 0;
+        });
+    }
+    return static_cast<int>(BaseDlg::DoModal(instance, IDD_SEARCH_PROGRESS, owner));
+}
+
+INT_PTR SearchProgressDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The system menu's Close is greyed, but Alt+F4 still asks for it.
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) return TRUE;
+    if (!HasHandler(message)) return FALSE;
+    Dispatch(hwnd, message, wParam, lParam);
+    return TRUE;
+}
+
+void SearchProgressDialog::SetStatusText(const std::wstring& text) {
+    HWND dialog = _hwnd;
+    if (!dialog) return;
+    SendDlgItemMessageW(dialog, IDC_PROGRESS_STATUS, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}

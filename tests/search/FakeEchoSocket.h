@@ -1,0 +1,126 @@
+#pragma once
+// A raw ICMP socket that sends nothing: it records every IPv4 echo request
+// and answers the addresses the test chose, so a sweep over any range runs
+// without traffic.
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "net/IcmpEcho.h"
+
+namespace TESTS {
+
+struct FakeEchoNetwork {
+    struct Request {
+        std::string destination;
+        USHORT identifier;
+    };
+    std::mutex lock;
+    std::vector<Request> requests;
+    // Addresses that answer with an echo reply; every other one is silent.
+    std::set<std::string> answering;
+    // Addresses whose first request goes unanswered (then they answer).
+    std::map<std::string, int> dropFirst;
+    bool answerAll = false;
+    std::deque<std::string> replies;
+    int hopLimit = -1;
+
+    std::vector<std::string> Destinations() {
+        std::lock_guard<std::mutex> guard(lock);
+        std::vector<std::string> out;
+        for (const auto& r : requests) out.push_back(r.destination);
+        return out;
+    }
+    std::set<USHORT> Identifiers() {
+        std::lock_guard<std::mutex> guard(lock);
+        std::set<USHORT> out;
+        for (const auto& r : requests) out.insert(r.identifier);
+        return out;
+    }
+};
+
+class FakeEchoSocket : public IP::IcmpRawSocket {
+public:
+    explicit FakeEchoSocket(std::shared_ptr<FakeEchoNetwork> network) : _net(std::move(network)) {}
+    bool Send(const sockaddr* to, int, const char* data, int length) override {
+        char text[64] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(to)->sin_addr, text, sizeof(text));
+        USHORT id = 0;
+        std::memcpy(&id, data + 4, 2);
+        std::lock_guard<std::mutex> guard(_net->lock);
+        _net->requests.push_back({text, id});
+        auto drop = _net->dropFirst.find(text);
+        if (drop != _net->dropFirst.end() && drop->second > 0) {
+            --drop->second;
+            return true;
+        }
+        if (!_net->answerAll && !_net->answering.count(text)) return true;
+        // The reply: a 20-byte IPv4 header, then the request turned into an
+        // echo reply.
+        std::string packet(20, '\0');
+        packet[0] = 0x45;
+        packet[9] = IPPROTO_ICMP;
+        std::memcpy(&packet[12], &reinterpret_cast<const sockaddr_in*>(to)->sin_addr, 4);
+        std::string message(data, length);
+        message[0] = 0;
+        _net->replies.push_back(packet + message);
+        return true;
+    }
+    bool WaitReadable(DWORD timeoutMs) override {
+        const ULONGLONG end = GetTickCount64() + timeoutMs;
+        do {
+            {
+                std::lock_guard<std::mutex> guard(_net->lock);
+                if (!_net->replies.empty()) return true;
+            }
+            Sleep(2);
+        } while (GetTickCount64() < end);
+        return false;
+    }
+    int Receive(char* data, int length) override {
+        std::lock_guard<std::mutex> guard(_net->lock);
+        if (_net->replies.empty()) return -1;
+        std::string packet = _net->replies.front();
+        _net->replies.pop_front();
+        const int n = std::min<int>(static_cast<int>(packet.size()), length);
+        std::memcpy(data, packet.data(), n);
+        return n;
+    }
+    bool SetHopLimit(int hops) override {
+        std::lock_guard<std::mutex> guard(_net->lock);
+        _net->hopLimit = hops;
+        return true;
+    }
+
+private:
+    std::shared_ptr<FakeEchoNetwork> _net;
+};
+
+// Engines made while it lives use the fake socket.
+class ScopedFakeEcho {
+public:
+    ScopedFakeEcho() : network(std::make_shared<FakeEchoNetwork>()) {
+        auto net = network;
+        IP::SetIcmpSocketFactory([net](int family) -> std::unique_ptr<IP::IcmpRawSocket> {
+            if (family != AF_INET) return nullptr;
+            return std::make_unique<FakeEchoSocket>(net);
+        });
+    }
+    ~ScopedFakeEcho() { IP::SetIcmpSocketFactory(nullptr); }
+    ScopedFakeEcho(const ScopedFakeEcho&) = delete;
+    ScopedFakeEcho& operator=(const ScopedFakeEcho&) = delete;
+
+    std::shared_ptr<FakeEchoNetwork> network;
+};
+
+}  // namespace TESTS

@@ -1,0 +1,161 @@
+// The search progress dialog driven through its messages: its sinks, the
+// system menu that cannot close it, the cancel button and the close by the
+// program.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "TestFrame.h"
+#include "foundation/window/WindowUtil.h"
+#include "search/SearchProgressDialog.h"
+
+namespace {
+
+using Progress = SearchProgressDialog::Progress;
+
+TEST(SearchProgressSink, RangeBelowOneIsRefusedAndPositionsAreClamped) {
+    auto sink = SearchProgressDialog::CreateProgress(nullptr, false);
+    EXPECT_EQ(sink->GetRange(), 2147483647);
+    EXPECT_FALSE(sink->SetRange(0));
+    EXPECT_FALSE(sink->SetRange(-3));
+    EXPECT_EQ(sink->GetRange(), 2147483647);
+    EXPECT_TRUE(sink->SetRange(12));
+    EXPECT_EQ(sink->GetRange(), 12);
+
+    struct Case {
+        int32_t set;
+        int32_t stored;
+    } cases[] = {{5, 5}, {12, 12}, {13, 12}, {2147483647, 12}, {-1, 0}, {-2147483647 - 1, 0}};
+    for (const auto& c : cases) {
+        sink->SetPos(c.set);
+        EXPECT_EQ(sink->GetPos(), c.stored) << c.set;
+    }
+    sink->SetPos(11);
+    sink->StepIt();
+    sink->StepIt();
+    EXPECT_EQ(sink->GetPos(), 12);
+    sink->SetStep(-5);
+    sink->StepIt();
+    EXPECT_EQ(sink->GetPos(), 7);
+    sink->StepIt();
+    sink->StepIt();
+    EXPECT_EQ(sink->GetPos(), 0);
+    // A step that would pass the largest position stops at the maximum.
+    EXPECT_TRUE(sink->SetRange(2147483647));
+    sink->SetPos(2147483600);
+    sink->SetStep(1000);
+    sink->StepIt();
+    EXPECT_EQ(sink->GetPos(), 2147483647);
+}
+
+TEST(SearchProgressSink, BarShowsLargePositionsScaledWithoutOverflow) {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(bar);
+    auto sink = SearchProgressDialog::CreateProgress(bar, false);
+    auto shown = [&] {
+        PumpMessages(20);
+        return static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
+    };
+    PBRANGE range{};
+    SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    EXPECT_EQ(range.iLow, 0);
+    EXPECT_EQ(range.iHigh, 32767);
+    EXPECT_TRUE(IsWindowVisible(bar));
+
+    // 65,534 addresses: position x 32767 passes 2^31 from position 65,538 on.
+    struct Case {
+        int32_t maximum, position, bar;
+    } cases[] = {{65534, 32767, 16383}, {65534, 65533, 32766}, {65534, 65534, 32767},
+                 {2000000, 1999999, 32766}, {2147483647, 2147483647, 32767}, {12, 6, 16383}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(sink->SetRange(c.maximum));
+        sink->SetPos(c.position);
+        EXPECT_EQ(shown(), c.bar) << c.maximum << " " << c.position;
+    }
+    sink->SetRange(100000);
+    sink->SetPos(99998);
+    sink->StepIt();
+    EXPECT_EQ(shown(), 99999LL * 32767 / 100000);
+    DestroyWindow(bar);
+}
+
+class ProgressDialogRun : public ::testing::Test {
+protected:
+    TestFrame frame;
+};
+
+TEST_F(ProgressDialogRun, UserCannotCloseItOnlyTheProgramCan) {
+    SearchProgressDialog dialog(false, false, 3);
+    std::atomic<int> cancelPresses{0};
+    dialog.AddHandler(WM_COMMAND, [&](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+        if (LOWORD(wParam) == IDC_PROGRESS_CANCEL) ++cancelPresses;
+        return 0;
+    });
+    struct Seen {
+        bool closeGreyed = false;
+        bool openAfterSysClose = false;
+        bool openAfterCancel = false;
+        std::wstring caption, status, button;
+        int32_t upperRange = 0, lowerRange = 0;
+    } seen;
+    std::thread driver([&] {
+        ASSERT_EQ(WaitForSingleObject(dialog.InitialisedEvent(), 10000), WAIT_OBJECT_0);
+        HWND hwnd = dialog.GetHwnd();
+        seen.caption = SYSTEM::GetWindowTextString(hwnd);
+        seen.button = SYSTEM::GetWindowTextString(GetDlgItem(hwnd, IDC_PROGRESS_CANCEL));
+        seen.closeGreyed = (GetMenuState(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) != 0;
+        seen.upperRange = dialog.Upper()->GetRange();
+        seen.lowerRange = dialog.Lower()->GetRange();
+        // The title bar's close and Alt+F4 both arrive as this command.
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        seen.openAfterSysClose = IsWindow(hwnd) && IsWindowVisible(hwnd);
+        SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_CANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(hwnd, IDC_PROGRESS_CANCEL)));
+        seen.openAfterCancel = IsWindow(hwnd) && IsWindowVisible(hwnd);
+        dialog.SetStatusText(L"127.0.0.1 スキャン終了");
+        seen.status = SYSTEM::GetWindowTextString(GetDlgItem(hwnd, IDC_PROGRESS_STATUS));
+        dialog.Upper()->StepIt();
+        Sleep(200);
+        SaveScreenshot(L"search_progress_dialog.png");
+        SendMessageW(hwnd, WM_CLOSE, 0, 0);
+    });
+    const int result = dialog.DoModal(GetModuleHandleW(nullptr), frame.Frame());
+    driver.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(seen.caption, L"検索中...");
+    EXPECT_EQ(seen.button, L"キャンセル");
+    EXPECT_TRUE(seen.closeGreyed);
+    EXPECT_TRUE(seen.openAfterSysClose);
+    EXPECT_TRUE(seen.openAfterCancel);
+    EXPECT_EQ(cancelPresses.load(), 1);
+    EXPECT_EQ(seen.status, L"127.0.0.1 スキャン終了");
+    EXPECT_EQ(seen.upperRange, 3);
+    EXPECT_EQ(seen.lowerRange, 2147483647);
+    // Closed: the initialised event is reset, the sinks stay usable.
+    EXPECT_EQ(WaitForSingleObject(dialog.InitialisedEvent(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    dialog.Upper()->StepIt();
+    EXPECT_EQ(dialog.Upper()->GetPos(), 2);
+}
+
+TEST_F(ProgressDialogRun, UnattendedDialogIsMinimised) {
+    SearchProgressDialog dialog(true, true, 1);
+    bool iconic = false;
+    std::thread driver([&] {
+        ASSERT_EQ(WaitForSingleObject(dialog.InitialisedEvent(), 10000), WAIT_OBJECT_0);
+        iconic = IsIconic(dialog.GetHwnd()) != FALSE;
+        SendMessageW(dialog.GetHwnd(), WM_CLOSE, 0, 0);
+    });
+    dialog.DoModal(GetModuleHandleW(nullptr), frame.Frame());
+    driver.join();
+    EXPECT_TRUE(iconic);
+}
+
+}  // namespace
