@@ -63,7 +63,7 @@ public:
 
     // The longest wait for the remote calls of one read.
     DWORD waitMs = kDefaultWaitMs;
-    // The text of the last successful ReadRemoteRegistryValue.
+    // The text of the last ReadRemoteRegistryValue (empty when it failed).
     std::wstring value;
 
 private:

@@ -21,3 +21,29 @@ HostAddrEntry& HostAddrEntry::operator=(const HostAddrEntry& other) {
     virtual_mark = std::move(copy.virtual_mark);
     return *this;
 }
+
+namespace {
+
+CriticalSection& MapLock() {
+    static CriticalSection lock;
+    return lock;
+}
+
+}  // namespace
+
+HostAddrEntry& FindOrAddHostAddrEntry(HostAddrMap& map, const std::wstring& mac, bool* created) {
+    HostAddrEntry* entry = nullptr;
+    bool isNew = false;
+    {
+        CSLock hold(MapLock());
+        auto found = map.find(mac);
+        if (found == map.end()) {
+            found = map.try_emplace(mac).first;
+            found->second.mac = mac;
+            isNew = true;
+        }
+        entry = &found->second;
+    }
+    if (created) *created = isNew;
+    return *entry;
+}

@@ -3,6 +3,8 @@
 // record of the workgroup search and host information worker, and the host
 // address map (addresses grouped by MAC address text) of the ping sweep.
 
+#include <winsock2.h>
+
 #include <string>
 #include <unordered_map>
 
@@ -36,3 +38,9 @@ struct HostAddrEntry {
 
 // Keyed by the MAC address text "XX-XX-XX-XX-XX-XX"; one entry per MAC.
 using HostAddrMap = std::unordered_map<std::wstring, HostAddrEntry>;
+
+// The entry of the MAC; when the map has none, a new one with only its MAC
+// text set. Lookup and insertion hold a lock shared by all maps, so workers
+// may call this on one map at the same time; the entry stays valid while
+// the map holds it (a map never erases entries while workers run).
+HostAddrEntry& FindOrAddHostAddrEntry(HostAddrMap& map, const std::wstring& mac, bool* created = nullptr);

@@ -2,6 +2,8 @@
 // Turns one host found by the workgroup search into one record per
 // (MAC, IPv4 address, IPv6 address) combination that can be learnt about it.
 
+#include <winsock2.h>
+
 #include <functional>
 #include <vector>
 

@@ -1,10 +1,9 @@
 #pragma once
 // Reads the browser version from a host's remote registry (IE column).
 
-#include <memory>
+#include "search/workers/RowQueryWorker.h"
 
 #include "foundation/RemoteRegistry.h"
-#include "search/workers/RowQueryWorker.h"
 
 namespace WORKER {
 

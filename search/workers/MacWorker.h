@@ -20,6 +20,7 @@ namespace WORKER {
 
 class MacWorker : public Worker_Base {
 public:
+    // `row` may be null (nothing is shown), `map` too (only the row is written).
     MacWorker(RESULTLIST::SearchResultRow* row, HostAddrMap* map, std::wstring target, USHORT family);
     MacWorker(HostAddrMap* map, std::wstring target, USHORT family);
     void exec() override;

@@ -2,6 +2,8 @@
 // The common part of the jobs that ask one host something and write the
 // answer into one or more result rows.
 
+#include <winsock2.h>
+
 #include <string>
 #include <vector>
 
