@@ -13,7 +13,11 @@ enum ExitCode : int {
     EXIT_DATABASE_FAILED = 5,         // the result database could not be opened or laid out
     EXIT_WINDOW_FAILED = 6,           // the main window could not be created
     EXIT_SETTINGS_UNUSABLE = 7,       // the settings file is read-only or could not be repaired
-    EXIT_UNATTENDED_UNAVAILABLE = 8,  // "/t": this build cannot run a search yet
+    // Unattended run ("/t"):
+    EXIT_SEARCH_SETTINGS_INVALID = 8,  // the settings could not be read or hold invalid values: no search
+    EXIT_SEARCH_FAILED = 9,            // the search could not run (no network, mode not available,
+                                       // result window or its list not prepared, search cancelled)
+    EXIT_LOG_FAILED = 10,              // the log file could not be created or written
 };
 
 }  // namespace APP

@@ -16,6 +16,7 @@
 #include "foundation/window/Window.h"
 #include "foundation/window/WindowUtil.h"
 #include "resources/resource_ids.h"
+#include "settings/IniFile.h"
 
 namespace {
 
@@ -229,13 +230,16 @@ LRESULT MainDlg::OnCreate(HWND hwnd, UINT, WPARAM, LPARAM) {
     std::vector<std::wstring> messages;
     UINT icon = MB_ICONINFORMATION;
     // The start-up report: shown when OnCreate ends.
-    SYSTEM::ScopeExit report([&messages, &icon, hwnd] {
+    SYSTEM::ScopeExit report([this, &messages, &icon, hwnd] {
         if (messages.empty()) return;
         std::wstring text;
         for (const auto& line : messages) text += (text.empty() ? L"" : L"\n") + line;
         CV_TRACE(L"MainDlg::OnCreate", text);
         if (!SYSTEM::IsUnattended()) SYSTEM::CenteredMessageBox(icon, hwnd, text, L"Corvale5");
-        if (icon == MB_ICONERROR) PostQuitMessage(APP::EXIT_SETTINGS_UNUSABLE);
+        if (icon == MB_ICONERROR && !_quitPosted) {
+            _quitPosted = true;
+            PostQuitMessage(APP::EXIT_SETTINGS_UNUSABLE);
+        }
     });
 
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_LINK_CLASS};
@@ -282,10 +286,9 @@ LRESULT MainDlg::OnCreate(HWND hwnd, UINT, WPARAM, LPARAM) {
     APP::LoadViewerPrograms(APP::Options().settingsPath);
 
     if (SYSTEM::IsUnattended()) {
-        // The unattended run needs the search, which this build does not
-        // have: say so in the trace and end with its own exit code.
-        CV_TRACE(L"MainDlg::OnCreate", L"無人実行の検索はこの版では利用できません。");
-        PostQuitMessage(APP::EXIT_UNATTENDED_UNAVAILABLE);
+        report.Execute();
+        // A check that already ended the program leaves its own code.
+        if (!_quitPosted) PostQuitMessage(_run_unattended());
     }
     ShowWindow(hwnd, SW_SHOW);
     return 0;
@@ -293,10 +296,22 @@ LRESULT MainDlg::OnCreate(HWND hwnd, UINT, WPARAM, LPARAM) {
 
 void MainDlg::_check_settings_file(std::vector<std::wstring>& messages, UINT& icon) {
     std::wstring message;
+    // An unattended run does not rewrite the settings behind the user's
+    // back: invalid settings are found, reported and refused, and the file
+    // stays as it is for the user to mend.
+    SYSTEM::ScopeExit restore;
+    if (SYSTEM::IsUnattended()) {
+        IniFile::SetReplaceFunction([](const std::wstring&, const std::wstring&) { return true; });
+        restore.Set([] { IniFile::SetReplaceFunction(nullptr); });
+    }
     const APP::StartupCheck check = APP::CheckSettingsAtStart(message);
+    restore.Execute();
+    _settingsInvalid = check == APP::StartupCheck::Repaired;
+    if (_settingsInvalid && SYSTEM::IsUnattended()) message = L"設定ファイルに無効な設定があります。";
     if (!message.empty()) messages.push_back(message);
     if (check == APP::StartupCheck::ReadOnly) {
         CheckIniReadOnly();
+        _quitPosted = true;
         PostQuitMessage(APP::EXIT_SETTINGS_UNUSABLE);
     } else if (check == APP::StartupCheck::Unusable) {
         messages.push_back(L"Corvale5を終了します。");

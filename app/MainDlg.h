@@ -42,6 +42,7 @@ class SettingsWindows;
 }
 
 class SearchResultDlg;
+class SelConf;
 
 class MainDlg : public WindowBase, public MdiOwner {
 public:
@@ -94,6 +95,18 @@ public:
     SearchResultDlg* ActiveResultWindow() const;
 
     APP::SettingsWindows* SettingsWindows() const { return _settingsWindows.get(); }
+
+    // The search command: with "__NEEDS_SEARCH" false it stores the display
+    // settings only; otherwise it prepares a result window, runs the search
+    // of the configured mode into it and, outside an unattended run, stores
+    // the settings used. Returns when the search has ended: false when no
+    // search could run (or it was cancelled), true otherwise, also when
+    // the user declined a question.
+    bool FindNet(SelConf& conf);
+    // Whether the network can be reached (replaceable for tests; an empty
+    // function restores the system's answer).
+    static void SetNetworkCheck(std::function<bool()> check);
+    static bool IsNetworkReachable();
 
     // Tool windows, by tool key (the dialog template id).
     void SetToolWindow(int key, const ToolWindowEntry& entry);
@@ -149,6 +162,11 @@ private:
     LRESULT _on_placement(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT _on_window_menu_refresh(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void _check_settings_file(std::vector<std::wstring>& messages, UINT& icon);
+    // The unattended run: settings, previous log, search, log file. Returns
+    // the exit code.
+    int _run_unattended();
+    // The result window a search goes into (reused or new), or null.
+    SearchResultDlg* _search_window(const SelConf& conf);
     void _grey_unavailable_items(HMENU menu);
     void _create_mdi_client();
     void _create_list_font();
@@ -196,4 +214,7 @@ private:
     bool _arranging = false;
     bool _admin = false;
     bool _placed = false;
+    // The start-up check found invalid settings, or ended the program.
+    bool _settingsInvalid = false;
+    bool _quitPosted = false;
 };

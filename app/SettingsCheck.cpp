@@ -60,6 +60,7 @@ StartupCheck CheckSettingsAtStart(std::wstring& message) {
     StartupCheck check = StartupCheck::Usable;
     if (result == IniFile::REPAIRED) {
         notes.push_back(SettingsFileMessage(result));
+        check = StartupCheck::Repaired;
     } else if (result == IniFile::READ_ONLY) {
         check = StartupCheck::ReadOnly;
     } else if (result != IniFile::VALID_OK) {

@@ -18,7 +18,9 @@ namespace APP {
 // The text of a settings-file state code.
 std::wstring SettingsFileMessage(int code);
 
-enum class StartupCheck { Usable, ReadOnly, Unusable };
+// Repaired: usable, but invalid settings were found (and, unless the file
+// replacement was held back, commented out and replaced by defaults).
+enum class StartupCheck { Usable, Repaired, ReadOnly, Unusable };
 // The check of the main window's creation; `message` gets what to report.
 StartupCheck CheckSettingsAtStart(std::wstring& message);
 

@@ -6,7 +6,6 @@
 #include "foundation/window/Window.h"
 #include "resources/resource_ids.h"
 #include "settings/IniFile.h"
-#include "settings/pages/DisplaySettingsStore.h"
 #include "settings/pages/SelConfDialog.h"
 #include "settings/pages/SubDlg.h"
 
@@ -89,12 +88,6 @@ void SettingsWindows::SettingsLoaded() {
     if (SubDlg* search = SearchSettings()) search->LoadConf(LoadIniAsObjectVar(GetIniFilePath()));
 }
 
-void SettingsWindows::FindNet(SelConf& conf) {
-    auto box = [this](const std::wstring& text, const wchar_t* caption, UINT type) {
-        return _main.MessageBox(text, caption, type);
-    };
-    if (SYSTEM::StoreDisplaySettings(conf, box)) return;
-    CV_TRACE(L"APP::SettingsWindows::FindNet", L"The search is not part of this build.");
-}
+void SettingsWindows::FindNet(SelConf& conf) { _main.FindNet(conf); }
 
 }  // namespace APP

@@ -37,8 +37,7 @@ public:
     // show the settings file.
     void SettingsLoaded();
 
-    // The search command. A configuration that asks for no search stores
-    // the display settings; the search itself is not part of this build.
+    // The search command of the main window (MainDlg::FindNet).
     void FindNet(SelConf& conf) override;
     void RegisterSettingsWindow(int kind, WINDOW::Window* window) override { _windows[kind] = window; }
     void UnregisterSettingsWindow(int kind) override { _windows.erase(kind); }

@@ -278,11 +278,12 @@ TEST(ProgramStart, SavedPlacesAreUsedOnTheSameMonitorsOnly) {
     }
 }
 
-TEST(ProgramStart, AnUnattendedRunShowsNoBoxAndSaysItCannotSearchYet) {
+TEST(ProgramStart, AnUnattendedRunShowsNoBoxAndUsesOnlyTheNamedSettingsFile) {
     DeleteFileW(SYSTEM::ProgramFile(L"corvale5.ini").c_str());
+    // The default search mode (workgroup) is not part of this build.
     StartRun run;
     ProgramRun program(run.Args({L"/t"}));
-    EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_UNATTENDED_UNAVAILABLE));
-    EXPECT_TRUE(WaitForText(run.trace, L"無人実行", 1000));
+    EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_SEARCH_FAILED));
+    EXPECT_TRUE(WaitForText(run.trace, L"FindType=0", 1000));
     EXPECT_FALSE(FileExists(SYSTEM::ProgramFile(L"corvale5.ini")));
 }

@@ -1,0 +1,50 @@
+#pragma once
+// The front of the search engine: one search object per search command,
+// built from the search settings for the configured mode. Its Start runs
+// the search into a result window on the main thread and returns when the
+// search is over.
+
+#include <winsock2.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/AddrRange.h"
+
+class SearchResultDlg;
+class SelConf;
+struct PingSearchSettings;
+
+class Search {
+public:
+    virtual ~Search() = default;
+    // 0 IPv4, 1 IPv6: the address family the result list shows.
+    virtual int GetIpType() = 0;
+    // 0 workgroup search, 1 ping search, 2 route search.
+    virtual int GetSearchType() = 0;
+    // Whether the results are added to the current list.
+    virtual bool IsAddResult() = 0;
+    // Runs the search into the window; false when it was cancelled.
+    virtual bool Start(SearchResultDlg* window) = 0;
+};
+
+// The search of [Corvale] FindType. Only the ping search (1) is part of
+// this build: any other value gives an empty pointer and a trace line.
+std::shared_ptr<Search> CreateSearch(const SelConf& conf);
+
+// The steps of the ping search, also used by its tests.
+using PingRangeList = std::vector<std::pair<unsigned, std::wstring>>;
+// The settings block of a ping search; the ranges are the [SearchRange]
+// entries of the chosen family, or when there are none the local network
+// of that family.
+PingSearchSettings MakePingSearchSettings(const SelConf& conf);
+// The IPv4 scope: each remaining range [first, last] as the half-open pair
+// (first, last + 1) in network byte order (an end past 255.255.255.255
+// wraps to 0.0.0.0).
+std::vector<std::pair<uint32_t, uint32_t>> PingScopeV4(const PingRangeList& ranges);
+// The IPv6 scope: per remaining range, the known IPv6 addresses inside it.
+std::vector<std::set<in6_addr, IP::In6Less>> PingScopeV6(const PingRangeList& ranges);
