@@ -167,7 +167,11 @@ ResultSaveWorker::~ResultSaveWorker() {
 
 void ResultSaveWorker::exec() {
     if (!_start()) {
+        // Cancelled before it began: reported all the same, so that the
+        // caller's waiting state ends.
         DeleteFileW(_temp.c_str());
+        _cancelled = true;
+        _finish(false, kWriteFailed, MB_ICONERROR);
         return;
     }
     WriteResult result = WRITE_FAILED;
@@ -276,7 +280,11 @@ ResultLoadWorker::~ResultLoadWorker() {
 }
 
 void ResultLoadWorker::exec() {
-    if (!_start()) return;
+    if (!_start()) {
+        _cancelled = true;
+        _finish(false, kLoadFailed, MB_ICONERROR);
+        return;
+    }
     bool ok = false;
     {
         CSLock view(_list->ViewLock());

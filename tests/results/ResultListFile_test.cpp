@@ -380,7 +380,9 @@ TEST_F(ResultListFiles, AListThatGoesAwayStopsItsWorkers) {
         EXPECT_TRUE(cancelled);
         EXPECT_EQ(RunningFileWorkers(), 0u);
         EXPECT_EQ(TESTS::StoredRows(handle), 0);
-        if (!load) EXPECT_EQ(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
+        if (!load) {
+            EXPECT_EQ(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES);
+        }
     }
 }
 
