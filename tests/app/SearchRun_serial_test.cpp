@@ -7,7 +7,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include "MainWindowRun.h"
 #include "ProgramRun.h"
@@ -265,4 +267,75 @@ TEST(SearchCommand, AddResultReusesTheWindowAndMoreRowsThanAPageAreAnnounced) {
                   std::wstring::npos)
             << trace.Text();
     });
+}
+
+namespace {
+
+BOOL CALLBACK FindMessageBox(HWND hwnd, LPARAM param) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t cls[16] = {};
+    GetClassNameW(hwnd, cls, 16);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(hwnd) || std::wstring(cls) != L"#32770") return TRUE;
+    if (GetDlgItem(hwnd, 0xFFFF) == nullptr) return TRUE;  // not a message box
+    *reinterpret_cast<HWND*>(param) = hwnd;
+    return FALSE;
+}
+
+// Answers the next message box of this process with the button, from a
+// thread of its own; the box's text is kept.
+class BoxAnswer {
+public:
+    explicit BoxAnswer(int button) {
+        _thread = std::thread([this, button] {
+            for (int i = 0; i < 400 && !_stop; ++i) {
+                HWND box = nullptr;
+                EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&box));
+                if (box) {
+                    text = ProgramRun::BoxText(box);
+                    PostMessageW(box, WM_COMMAND, button, 0);
+                    return;
+                }
+                Sleep(50);
+            }
+        });
+    }
+    ~BoxAnswer() {
+        _stop = true;
+        if (_thread.joinable()) _thread.join();
+    }
+    std::wstring text;
+
+private:
+    std::thread _thread;
+    std::atomic<bool> _stop{false};
+};
+
+}  // namespace
+
+TEST(SearchCommand, ChangedDisplayItemsAreSavedOnlyWhenTheUserSaysYes) {
+    ASSERT_TRUE(APP::CreateResultSchema());
+    struct Case {
+        int button;
+        bool searched;
+        bool newOrderSaved;
+    } cases[] = {{IDYES, true, true}, {IDNO, true, false}, {IDCANCEL, false, false}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::wstring settings = WriteSettings(
+            dir, PingSettings("127.0.0.1-127.0.0.2") + "[ListViewOrder]\r\norder1=IPV4,ICMP,NET\r\n");
+        RunMainWindow(settings, [&](HWND) {
+            MainDlg* main = MainDlg::Instance();
+            SelConf conf(LoadIniAsObjectVar(settings));
+            conf.ListViewOrder()->Value() = {{L"order2", {DispItemID::IPV4, DispItemID::ICMP}}};
+            conf.IsDispChanged()->Value() = true;
+            BoxAnswer answer(c.button);
+            EXPECT_TRUE(main->FindNet(conf));
+            EXPECT_EQ(answer.text, L"表示項目が変更されています。\n設定を保存しますか？");
+            EXPECT_EQ(main->Results().Windows().size(), c.searched ? 1u : 0u) << c.button;
+        });
+        const std::string file = ReadBytes(settings);
+        EXPECT_EQ(file.find("order2=IPV4,ICMP") != std::string::npos, c.newOrderSaved) << c.button << file;
+        EXPECT_EQ(file.find("order1=IPV4,ICMP,NET") != std::string::npos, !c.newOrderSaved) << c.button << file;
+    }
 }
