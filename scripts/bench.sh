@@ -2,6 +2,7 @@
 # Builds and runs the benchmarks (bench/) under Wine inside a loopback-only
 # network namespace and on a virtual display (the start-up benchmark opens
 # the program's main window); prints one line per figure.
+# CORVALE_BENCH_FILTER=Name runs only bin/Name_bench.exe (a glob).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 "$CORVALE_ROOT/scripts/setup.sh" >/dev/null
@@ -16,12 +17,12 @@ unshare --net -- bash -c '
   rc=0
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '"'"'
     rc=0
-    for exe in "$1"/bin/*_bench.exe; do
+    for exe in "$1"/bin/${3:-*}_bench.exe; do
       [ -e "$exe" ] || continue
       "$2/scripts/wine-exec.sh" "$exe" | tr -d "\r" || rc=1
     done
     exit $rc
-  '"'"' corvale-bench-x "$1" "$2" || rc=$?
+  '"'"' corvale-bench-x "$1" "$2" "$3" || rc=$?
   wineserver -k >/dev/null 2>&1 || true
   exit $rc
-' corvale-bench "$CORVALE_ROOT/build/$arch" "$CORVALE_ROOT"
+' corvale-bench "$CORVALE_ROOT/build/$arch" "$CORVALE_ROOT" "${CORVALE_BENCH_FILTER:-*}"
