@@ -2,6 +2,7 @@
 # Builds and runs the benchmarks (bench/) under Wine inside a loopback-only
 # network namespace and on a virtual display (the start-up benchmark opens
 # the program's main window); prints one line per figure.
+# CORVALE_BENCH_FILTER=regex runs only the matching benchmarks.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 "$CORVALE_ROOT/scripts/setup.sh" >/dev/null
@@ -18,6 +19,8 @@ unshare --net -- bash -c '
     rc=0
     for exe in "$1"/bin/*_bench.exe; do
       [ -e "$exe" ] || continue
+      # CORVALE_BENCH_FILTER: a regular expression the benchmark name must match.
+      [[ "$(basename "$exe")" =~ ${CORVALE_BENCH_FILTER:-.} ]] || continue
       "$2/scripts/wine-exec.sh" "$exe" | tr -d "\r" || rc=1
     done
     exit $rc
