@@ -5,8 +5,26 @@
 #include "net/AdapterList.h"
 #include "net/AdapterSource.h"
 #include "net/IPAddrConverter.h"
+#include "net/SharedRead.h"
 
 namespace IP {
+
+namespace {
+
+// Many sweep threads ask for the same tables at once: each table is read
+// once for all who are waiting (see SharedRead).
+std::shared_ptr<const std::vector<AdapterRecord>> SharedAdapters(USHORT family) {
+    static SharedRead<std::vector<AdapterRecord>> v4, v6, both;
+    auto& shared = family == AF_INET ? v4 : family == AF_INET6 ? v6 : both;
+    auto result = shared.Get([family](std::vector<AdapterRecord>& out) {
+        return CurrentAdapterSource()->ReadAdapters(family, out);
+    });
+    if (result.rc == ERROR_NOT_ENOUGH_MEMORY) throw AdapterAddrReader::ERR_MEMORY;
+    if (result.rc != NO_ERROR) throw AdapterAddrReader::ERR_PLATFORM;
+    return result.value;
+}
+
+}  // namespace
 
 bool IsUsableIPv6(const BYTE (&b)[16]) {
     static const BYTE zero[16] = {};
@@ -16,35 +34,48 @@ bool IsUsableIPv6(const BYTE (&b)[16]) {
 
 void IpNetTable::Read(std::vector<MIB_IPNETROW>& out) {
     if (_rows.empty()) {
-        std::vector<MIB_IPNETROW> rows;
-        DWORD rc = CurrentAdapterSource()->ReadIpNetTable(rows);
-        if (rc == ERROR_NOT_ENOUGH_MEMORY) throw ERR_MEMORY;
-        if (rc != NO_ERROR) throw ERR_PLATFORM;
-        for (const auto& row : rows) {
-            if (row.dwType != MIB_IPNET_TYPE_DYNAMIC && row.dwType != MIB_IPNET_TYPE_STATIC) continue;
-            if (row.dwPhysAddrLen == 0) continue;
-            if (IsLoopbackText(IPv4ToText(row.dwAddr), AF_INET)) continue;
-            _rows.push_back(row);
-        }
+        static SharedRead<std::vector<MIB_IPNETROW>> shared;
+        auto result = shared.Get([](std::vector<MIB_IPNETROW>& out) {
+            std::vector<MIB_IPNETROW> rows;
+            DWORD rc = CurrentAdapterSource()->ReadIpNetTable(rows);
+            if (rc != NO_ERROR) return rc;
+            for (const auto& row : rows) {
+                if (row.dwType != MIB_IPNET_TYPE_DYNAMIC && row.dwType != MIB_IPNET_TYPE_STATIC) continue;
+                if (row.dwPhysAddrLen == 0) continue;
+                if (IsLoopbackText(IPv4ToText(row.dwAddr), AF_INET)) continue;
+                out.push_back(row);
+            }
+            return rc;
+        });
+        if (result.rc == ERROR_NOT_ENOUGH_MEMORY) throw ERR_MEMORY;
+        if (result.rc != NO_ERROR) throw ERR_PLATFORM;
+        _rows = *result.value;
     }
     out = _rows;
 }
 
 void IpNetTable2::Read(std::vector<MIB_IPNET_ROW2>& out) {
     if (_rows.empty()) {
-        std::vector<MIB_IPNET_ROW2> rows;
-        if (CurrentAdapterSource()->ReadIpNetTable2(rows) != NO_ERROR) throw ERR_PLATFORM;
-        for (const auto& row : rows) {
-            if (row.Address.si_family != AF_INET6) continue;
-            if (row.State == NlnsUnreachable || row.State == NlnsIncomplete) continue;
-            BYTE bytes[16];
-            std::memcpy(bytes, &row.Address.Ipv6.sin6_addr, 16);
-            if (!IsUsableIPv6(bytes)) continue;
-            std::wstring text;
-            SockaddrToText(text, row.Address);
-            if (text == L"::1" || row.PhysicalAddressLength != 6) continue;
-            _rows.push_back(row);
-        }
+        static SharedRead<std::vector<MIB_IPNET_ROW2>> shared;
+        auto result = shared.Get([](std::vector<MIB_IPNET_ROW2>& out) {
+            std::vector<MIB_IPNET_ROW2> rows;
+            DWORD rc = CurrentAdapterSource()->ReadIpNetTable2(rows);
+            if (rc != NO_ERROR) return rc;
+            for (const auto& row : rows) {
+                if (row.Address.si_family != AF_INET6) continue;
+                if (row.State == NlnsUnreachable || row.State == NlnsIncomplete) continue;
+                BYTE bytes[16];
+                std::memcpy(bytes, &row.Address.Ipv6.sin6_addr, 16);
+                if (!IsUsableIPv6(bytes)) continue;
+                std::wstring text;
+                SockaddrToText(text, row.Address);
+                if (text == L"::1" || row.PhysicalAddressLength != 6) continue;
+                out.push_back(row);
+            }
+            return rc;
+        });
+        if (result.rc != NO_ERROR) throw ERR_PLATFORM;
+        _rows = *result.value;
     }
     out = _rows;
 }
@@ -82,9 +113,9 @@ void MacInfo::GetMac(std::wstring& out, const std::wstring& address, USHORT fami
     Translated([&] {
         SOCKADDR_INET sa;
         if (!TextToSockaddr(family, sa, address)) throw ERR_OTHER;
-        AdapterAddrReader reader(family);
+        const auto adapters = SharedAdapters(family);
         size_t walked = 0;
-        for (const auto& a : reader.adapters) {
+        for (const auto& a : *adapters) {
             if (++walked > 1000) break;
             for (const auto& u : a.unicast)
                 if (SameAddress(u.addr, sa, family)) {
@@ -116,10 +147,10 @@ void MacInfo::GetMac(std::wstring& out, const std::wstring& address, USHORT fami
 
 void MacInfo::FindAddrByMac(STRING::WStrVecEx& out, USHORT family, const wchar_t* format, const std::wstring& mac) {
     Translated([&] {
-        AdapterAddrReader reader(family);
+        const auto adapters = SharedAdapters(family);
         bool matched = false;
         size_t walked = 0;
-        for (const auto& a : reader.adapters) {
+        for (const auto& a : *adapters) {
             if (++walked > 1000) break;
             if (a.physicalAddress.size() != 6 || FormatMac(format, a.physicalAddress.data()) != mac) continue;
             matched = true;

@@ -40,8 +40,10 @@ int PageCountOf(int rows, int pageSize) { return rows <= 0 || pageSize <= 0 ? 0 
 
 SearchResultRow::SearchResultRow(SearchResultList* owner) : _owner(owner) {
     const int count = ColumnCount(owner->mode);
-    for (int c = 0; c < count; ++c) _cells.push_back(std::make_unique<SearchResultCell>(owner, c, &_lparam));
+    for (int c = 0; c < count; ++c) _cells.push_back(std::make_unique<SearchResultCell>(owner, c, &_lparam, &_held));
 }
+
+bool SearchResultRow::Flush() { return _owner->_flushRow(*this); }
 
 SearchResultCell* SearchResultRow::Cell(int column) {
     return column >= 0 && column < static_cast<int>(_cells.size()) ? _cells[column].get() : nullptr;
@@ -55,6 +57,9 @@ bool SearchResultCell::_write(std::wstring text, int& lparam, bool& attempted) {
     if (*_lparam == -1) {
         *_lparam = _owner->InsertRow(_column, _text);
         attempted = true;
+    } else if (_held && *_held) {
+        _pending = true;
+        return false;
     } else {
         _owner->UpdateCell(_column, *_lparam, _text);
     }
@@ -314,6 +319,41 @@ bool SearchResultList::UpdateCell(int column, int lparam, const std::wstring& te
         return false;
     }
     if (ok) Touch();
+    return ok;
+}
+
+bool SearchResultList::_flushRow(SearchResultRow& row) {
+    std::vector<std::pair<int, std::wstring>> shown;
+    bool ok = true;
+    {
+        CSLock view(_viewLock);
+        row._held = false;
+        std::wstring sql;
+        std::vector<SYSTEM::SqlValue> values;
+        for (auto& cell : row._cells) {
+            if (!cell->_pending) continue;
+            cell->_pending = false;
+            std::wstring names;
+            std::vector<SYSTEM::SqlValue> cellValues = _valuesOf(cell->_column, cell->_text, names, true);
+            if (cellValues.empty()) continue;
+            for (const auto& n : STRING::SplitByChar(names, L'\n')) sql += (sql.empty() ? L"" : L" ,") + n + L" = ?";
+            values.insert(values.end(), cellValues.begin(), cellValues.end());
+            if (cell->_column < kHostColumns) shown.emplace_back(cell->_column, cell->_text);
+        }
+        if (sql.empty() || row._lparam < 0) return true;
+        values.push_back(_handle);
+        values.push_back(static_cast<long long>(row._lparam));
+        if (!_db->Begin()) return false;
+        ok = _db->Execute(L"UPDATE search_result SET " + sql + L" WHERE handle = ? AND lparam = ?", values);
+        if (!_db->Commit()) {
+            _db->Rollback();
+            _db->End();
+            return false;
+        }
+        if (ok) Touch();
+    }
+    if (ok)
+        for (const auto& [column, text] : shown) ShowCell(positions[column], row._lparam, text, false);
     return ok;
 }
 

@@ -119,6 +119,9 @@ public:
 
 private:
     friend class SearchResultCell;
+    friend class SearchResultRow;
+    // One update of the row's held cells; shows them.
+    bool _flushRow(SearchResultRow& row);
     std::vector<SYSTEM::SqlValue> _valuesOf(int column, const std::wstring& text, std::wstring& columns, bool update);
     bool _ensureRanking();
     std::vector<std::wstring> _readRow(SYSTEM::SqliteDb::Statement& stmt, const std::vector<int>& shown, bool reformat);

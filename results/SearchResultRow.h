@@ -14,7 +14,8 @@ class SearchResultRow;
 
 class SearchResultCell {
 public:
-    SearchResultCell(SearchResultList* owner, int column, int* lparam) : _owner(owner), _column(column), _lparam(lparam) {}
+    SearchResultCell(SearchResultList* owner, int column, int* lparam, const bool* held = nullptr)
+        : _owner(owner), _column(column), _lparam(lparam), _held(held) {}
     // Stores the text; with write-through set, also writes the store
     // (insert when the row has no number yet, else update) and shows the
     // cell when its row is on the current page.
@@ -30,6 +31,10 @@ private:
     SearchResultList* _owner;
     int _column;
     int* _lparam;
+    // Set while the row holds back its updates: the text waits for the
+    // row's flush.
+    const bool* _held;
+    bool _pending = false;
     std::wstring _text;
 };
 
@@ -44,10 +49,18 @@ public:
     SearchResultCell* Cell(int column);
     size_t CellCount() const { return _cells.size(); }
 
+    // Until Flush, the cells of a stored row keep their new texts back and
+    // the store gets them all in one update (a row without a number yet is
+    // still inserted by its first write).
+    void HoldUpdates() { _held = true; }
+    // Writes the held texts and shows them; updates are written at once again.
+    bool Flush();
+
 private:
     friend class SearchResultList;
     SearchResultList* _owner;
     int _lparam = -1;
+    bool _held = false;
     std::vector<std::unique_ptr<SearchResultCell>> _cells;
 };
 

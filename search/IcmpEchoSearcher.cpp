@@ -440,6 +440,9 @@ void IcmpEchoSearcher<T>::_search(const T& address) {
         }
     }
     if (!row) return;
+    // The cells of the row go to the store in one update at the end.
+    row->HoldUpdates();
+    SYSTEM::ScopeExit flushRow([&] { row->Flush(); });
     SetCell(row.get(), kDATE, SYSTEM::GetLocalTimeText(L"%d/%02d/%02d %02d:%02d:%02d"));
 
     if (IsCancelled()) return;
@@ -576,11 +579,13 @@ void IcmpEchoSearcher<T>::_add_result(SearchResultRow* row, const HostAddrMap& m
                 std::unique_ptr<SearchResultRow> target =
                     found ? std::move(found) : list->AddRow(kIPV4, candidate.ipv4);
                 if (!target) continue;
+                target->HoldUpdates();
                 SetCell(target.get(), kIPV6, candidate.ipv6);
                 SetCell(target.get(), kNET, candidate.host);
                 SetCell(target.get(), kMAC, candidate.mac);
                 SetCell(target.get(), kMAKER, entry.vendor);
                 for (int c = kUSER; c <= kDATE; ++c) SetCell(target.get(), c, others[c - kUSER]);
+                target->Flush();
                 CV_TRACE(kName, L"結果追加成功 キー：" + rowKey);
             }
         }

@@ -195,6 +195,38 @@ TEST_F(ResultStore, CellsBeyondTheShownPageChangeOnlyTheStore) {
     EXPECT_EQ(view.Column(1), (std::vector<std::wstring>{L"changed"}));
 }
 
+TEST_F(ResultStore, HeldUpdatesReachTheStoreAndViewAtFlush) {
+    TESTS::FakeListView view;
+    auto list = MakeList(view);
+    auto row = list->AddRow(C(DispItemID::IPV4), L"10.0.0.9");
+    row->HoldUpdates();
+    row->Cell(C(DispItemID::NET))->SetValue(L"first");
+    row->Cell(C(DispItemID::NET))->SetValue(L"pc'09");
+    row->Cell(C(DispItemID::MAC))->SetValue(L"00-11-22-33-44-55");
+    row->Cell(C(DispItemID::OS))->SetValue(L"hidden column");
+    const size_t postedBefore = view.Snapshot().size();
+    SYSTEM::SqliteDb::ResultSet rs;
+    const std::wstring select = L"SELECT host, mac, os, ipv4 FROM search_result WHERE handle = ?";
+    ASSERT_TRUE(db->Query(select, {list->Handle()}, rs));
+    ASSERT_EQ(rs.rows.size(), 1u);
+    EXPECT_EQ(rs.rows[0], (std::vector<std::wstring>{L"", L"", L"", L"10.0.0.9"})) << "held until the flush";
+    EXPECT_EQ(row->Cell(C(DispItemID::NET))->Text(), L"pc'09");
+
+    ASSERT_TRUE(row->Flush());
+    ASSERT_TRUE(db->Query(select, {list->Handle()}, rs));
+    EXPECT_EQ(rs.rows[0], (std::vector<std::wstring>{L"pc'09", L"00-11-22-33-44-55", L"hidden column", L"10.0.0.9"}));
+    auto posted = view.Snapshot();
+    ASSERT_EQ(posted.size(), postedBefore + 3) << "one post per held cell, the last text only";
+    EXPECT_EQ(posted[postedBefore].text, L"pc'09");
+    // After the flush a write goes through at once again; a second flush
+    // has nothing left to write.
+    row->Cell(C(DispItemID::NET))->SetValue(L"again");
+    ASSERT_TRUE(db->Query(select, {list->Handle()}, rs));
+    EXPECT_EQ(rs.rows[0][0], L"again");
+    EXPECT_TRUE(row->Flush());
+    EXPECT_EQ(view.Snapshot().size(), postedBefore + 4);
+}
+
 TEST_F(ResultStore, ViewIsCalledWithoutAnyLockHeld) {
     // The view handles a written cell on its own thread; a page load runs
     // there meanwhile. Were a lock held during the call, this would hang.

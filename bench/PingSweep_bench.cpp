@@ -1,0 +1,182 @@
+// The ping sweep over loopback into a real result window (256 threads, no
+// pause between echoes, no names, no ARP), against two ceilings over the
+// same addresses: IcmpSendEcho from 64 threads, and the raw-socket echo
+// engine alone with 256 echoes in flight. Prints addresses per second, wall
+// time, peak memory, rows listed and hosts missed.
+//
+// Addresses: the first argument or PING_SWEEP_ADDRESSES (default 4094,
+// from 127.0.0.1; 65534 is the whole of 127.0.0.1-127.0.255.254).
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <icmpapi.h>
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "BenchClock.h"
+#include "TestFrame.h"
+#include "app/ResultDatabase.h"
+#include "foundation/SqliteDb.h"
+#include "foundation/StringUtil.h"
+#include "net/IcmpEcho.h"
+#include "results/SearchResultDlg.h"
+#include "results/SearchResultList.h"
+#include "search/IcmpEchoSearcher.h"
+#include "settings/DisplayItems.h"
+
+namespace {
+
+constexpr ULONG kFirst = 0x7F000001;  // 127.0.0.1
+constexpr DWORD kTimeoutMs = 2000;
+ULONG g_count = 4094;
+
+double PeakMiB() {
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof(pmc);
+    GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof(pmc));
+    return double(pmc.PeakWorkingSetSize) / (1024.0 * 1024.0);
+}
+
+// Runs `ping` for every address on `threads` threads; the addresses per second.
+double Ceiling(int threads, const std::function<std::function<bool(ULONG)>()>& makePinger, long& lost) {
+    std::atomic<ULONG> next{0};
+    std::atomic<long> missed{0};
+    BenchClock clock;
+    std::vector<std::thread> pool;
+    for (int i = 0; i < threads; ++i)
+        pool.emplace_back([&] {
+            auto ping = makePinger();
+            for (ULONG i = next++; i < g_count; i = next++)
+                if (!ping(htonl(kFirst + i))) ++missed;
+        });
+    for (auto& t : pool) t.join();
+    lost = missed.load();
+    return g_count / clock.Seconds();
+}
+
+std::array<int, 16> Columns() {
+    std::array<int, 16> p;
+    p.fill(-1);
+    int i = 0;
+    for (auto c : {DispItemID::IPV4, DispItemID::NET, DispItemID::IPV6, DispItemID::MAC, DispItemID::MAKER,
+                   DispItemID::ICMP, DispItemID::DATE})
+        p[static_cast<int>(c)] = i++;
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) g_count = std::strtoul(argv[1], nullptr, 10);
+    else if (const char* n = std::getenv("PING_SWEEP_ADDRESSES")) g_count = std::strtoul(n, nullptr, 10);
+    g_count = std::clamp<ULONG>(g_count, 1, 65534);
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    if (!APP::CreateResultSchema()) {
+        std::printf("ping sweep: result database not available\n");
+        return 1;
+    }
+    // A statement to try on the store first (e.g. a PRAGMA), as text.
+    if (const char* pragma = std::getenv("BENCH_PRAGMA")) {
+        const bool ok = SYSTEM::SqliteDb::Instance(L"")->Execute(STRING::FromUtf8(pragma));
+        std::printf("ping sweep: %s: %s\n", pragma, ok ? "ok" : "failed");
+    }
+
+    double sweepRate = 0;
+    {
+        TestFrame frame;
+        std::unique_ptr<SearchResultDlg> window = std::make_unique<SearchResultDlg>(100, L"検索結果1");
+        if (!window->RegistMdiChild(GetModuleHandleW(nullptr), frame.Client(), L"IDD_MAN", L"検索結果1",
+                                    SearchResultDlg::kTemplate, &SearchResultDlg::DialogProc, 310, true, &frame)) {
+            std::printf("ping sweep: no result window\n");
+            return 1;
+        }
+        PumpMessages(20);
+        RESULTLIST::SearchResultList* list = window->List();
+        list->mode = RESULTLIST::FIND_PING;
+        list->InitColumns(Columns(), RESULTLIST::DispItemTitles());
+
+        PingSearchSettings settings;
+        settings.resultWindow = window.get();
+        settings.pingTimeOut = kTimeoutMs;
+        settings.pingInterval = 0;
+        settings.threadMax = 256;
+        settings.dns = false;
+        settings.arp = false;
+        auto searcher = std::make_unique<IcmpEchoSearcher<in_addr>>(in_addr{}, settings);
+        searcher->scope = {{htonl(kFirst), htonl(kFirst + g_count)}};
+        BenchClock clock;
+        searcher->start();
+        const double wall = clock.Seconds();
+        searcher.reset();
+        PumpMessages(20);
+        sweepRate = g_count / wall;
+
+        std::set<std::wstring> listed;
+        long rows = 0;
+        std::vector<std::map<int, std::wstring>> stored;
+        list->QueryRow({}, stored);
+        for (auto& row : stored) {
+            ++rows;
+            listed.insert(row[static_cast<int>(DispItemID::IPV4)]);
+        }
+        long missed = 0;
+        for (ULONG i = 0; i < g_count; ++i) {
+            in_addr a{};
+            a.s_addr = htonl(kFirst + i);
+            wchar_t text[32];
+            InetNtopW(AF_INET, &a, text, 32);
+            if (!listed.count(text)) ++missed;
+        }
+        std::printf("ping sweep     %5lu addresses: %8.0f addresses/s, wall %.2f s, peak %.1f MiB, %ld rows, %ld missed\n",
+                    g_count, sweepRate, wall, PeakMiB(), rows, missed);
+        std::fflush(stdout);
+        window.reset();
+        PumpMessages(20);
+    }
+
+    long lost = 0;
+    const double service = Ceiling(64, [] {
+        std::shared_ptr<void> handle(IcmpCreateFile(), IcmpCloseHandle);
+        auto reply = std::make_shared<std::vector<BYTE>>(sizeof(ICMP_ECHO_REPLY) + 8 + 8);
+        return [handle, reply](ULONG a) {
+            char data[8] = "corvale";
+            IP_OPTION_INFORMATION options{};
+            options.Ttl = 64;
+            DWORD n = IcmpSendEcho(handle.get(), a, data, sizeof(data), &options, reply->data(),
+                                   static_cast<DWORD>(reply->size()), kTimeoutMs);
+            return n > 0 && reinterpret_cast<ICMP_ECHO_REPLY*>(reply->data())->Status == IP_SUCCESS;
+        };
+    }, lost);
+    std::printf("IcmpSendEcho   64 threads:  %8.0f addresses/s, %ld lost\n", service, lost);
+    std::fflush(stdout);
+
+    auto* engine = IP::ICMPEcho4::Attach();
+    if (!engine->HasSocket()) {
+        std::printf("echo engine: no raw ICMP socket (administrative rights needed)\n");
+        return 1;
+    }
+    const double raw = Ceiling(256, [engine] {
+        return [engine](ULONG a) {
+            in_addr addr;
+            addr.s_addr = a;
+            return engine->SendEcho(addr, kTimeoutMs) == 0;
+        };
+    }, lost);
+    IP::ICMPEcho4::Detach();
+    std::printf("echo engine   256 in flight: %8.0f addresses/s, %ld lost\n", raw, lost);
+    const double ceiling = std::max(service, raw);
+    std::printf("ping sweep / faster ceiling: %.0f%%\n", 100.0 * sweepRate / ceiling);
+    WSACleanup();
+    return 0;
+}

@@ -1,0 +1,54 @@
+// One table read shared by the threads that ask at the same time: each
+// caller gets a read that began after it asked, and fewer reads run than
+// there are callers.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "net/SharedRead.h"
+
+namespace {
+
+TEST(SharedRead, CallersShareReadsThatBeganAfterTheyAsked) {
+    IP::SharedRead<long> shared;
+    std::atomic<long> clock{0}, reads{0}, stale{0};
+    std::vector<std::thread> threads;
+    constexpr int kThreads = 32, kRounds = 20;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int r = 0; r < kRounds; ++r) {
+                const long asked = clock++;
+                auto result = shared.Get([&](long& value) {
+                    ++reads;
+                    value = clock++;
+                    Sleep(2);
+                    return static_cast<DWORD>(NO_ERROR);
+                });
+                ASSERT_EQ(result.rc, static_cast<DWORD>(NO_ERROR));
+                ASSERT_TRUE(result.value);
+                if (*result.value <= asked) ++stale;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(stale.load(), 0) << "a read that began before the call was handed out";
+    EXPECT_LT(reads.load(), kThreads * kRounds);
+}
+
+TEST(SharedRead, ErrorsAndExceptionsReachTheCaller) {
+    IP::SharedRead<int> shared;
+    auto failed = shared.Get([](int&) { return static_cast<DWORD>(ERROR_NOT_SUPPORTED); });
+    EXPECT_EQ(failed.rc, static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_THROW(shared.Get([](int&) -> DWORD { throw 7; }), int);
+    // The next caller is not left waiting for the read that threw.
+    auto ok = shared.Get([](int& v) {
+        v = 3;
+        return static_cast<DWORD>(NO_ERROR);
+    });
+    ASSERT_TRUE(ok.value);
+    EXPECT_EQ(*ok.value, 3);
+}
+
+}  // namespace
