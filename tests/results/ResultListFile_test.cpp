@@ -370,10 +370,11 @@ TEST_F(ResultListFiles, AListThatGoesAwayStopsItsWorkers) {
             reported = true;
         };
         const std::wstring target = dir.File(L"never.txt");
-        if (load)
+        if (load) {
             ASSERT_TRUE(LoadResultList(list.get(), options, big));
-        else
+        } else {
             ASSERT_TRUE(SaveResultList(list.get(), options, target, false));
+        }
         Sleep(20);
         list.reset();
         EXPECT_TRUE(reported);
