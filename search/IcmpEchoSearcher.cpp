@@ -142,10 +142,7 @@ const wchar_t* Name(const wchar_t* v4, const wchar_t* v6) {
 // ---- AddressQueue ----
 
 template <class T>
-AddressQueue<T>::AddressQueue(uint32_t capacity)
-    : _capacity(std::max<uint32_t>(capacity, 1)),
-      _not_full(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
-      _not_empty(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+AddressQueue<T>::AddressQueue(uint32_t capacity) : _capacity(std::max<uint32_t>(capacity, 1)) {}
 
 template <class T>
 AddressQueue<T>::~AddressQueue() {
@@ -154,41 +151,38 @@ AddressQueue<T>::~AddressQueue() {
 
 template <class T>
 void AddressQueue<T>::Push(T* item) {
-    _lock.Enter();
-    while (_items.size() >= _capacity) {
-        ResetEvent(_not_full.get());
-        _lock.Leave();
-        WaitForSingleObject(_not_full.get(), INFINITE);
-        _lock.Enter();
-    }
+    AcquireSRWLockExclusive(&_lock);
+    while (_items.size() >= _capacity) SleepConditionVariableSRW(&_not_full, &_lock, INFINITE, 0);
     _items.push_back(item);
-    if (WaitForSingleObject(_not_empty.get(), 0) != WAIT_OBJECT_0) SetEvent(_not_empty.get());
-    _lock.Leave();
+    ReleaseSRWLockExclusive(&_lock);
+    WakeConditionVariable(&_not_empty);
 }
 
 template <class T>
 T* AddressQueue<T>::Pop() {
-    _lock.Enter();
-    while (_items.empty()) {
-        ResetEvent(_not_empty.get());
-        _lock.Leave();
-        WaitForSingleObject(_not_empty.get(), INFINITE);
-        _lock.Enter();
-    }
+    AcquireSRWLockExclusive(&_lock);
+    while (_items.empty()) SleepConditionVariableSRW(&_not_empty, &_lock, INFINITE, 0);
     T* item = _items.front();
     _items.pop_front();
-    if (WaitForSingleObject(_not_full.get(), 0) != WAIT_OBJECT_0) SetEvent(_not_full.get());
-    _lock.Leave();
+    ReleaseSRWLockExclusive(&_lock);
+    WakeConditionVariable(&_not_full);
     return item;
 }
 
 template <class T>
 size_t AddressQueue<T>::Size() {
-    CSLock lock(_lock);
-    return _items.size();
+    AcquireSRWLockExclusive(&_lock);
+    const size_t size = _items.size();
+    ReleaseSRWLockExclusive(&_lock);
+    return size;
 }
 
 // ---- IcmpEchoSearcher ----
+
+template <class T>
+CriticalSection& IcmpEchoSearcher<T>::_key_lock(const std::wstring& address) {
+    return _key_locks[std::hash<std::wstring>{}(address) % _key_locks.size()];
+}
 
 template <class T>
 std::function<bool(int)> IcmpEchoSearcher<T>::threadStartHook;
@@ -429,7 +423,7 @@ void IcmpEchoSearcher<T>::_search(const T& address) {
     {
         // One lock over the lookup and the insert: two threads that find the
         // same address missing cannot both add it.
-        CSLock lock(_lock);
+        CSLock lock(_key_lock(text));
         row = list->FindRow({{keyColumn, text}});
         if (!row) {
             row = list->AddRow(keyColumn, text);
@@ -572,8 +566,9 @@ void IcmpEchoSearcher<T>::_add_result(SearchResultRow* row, const HostAddrMap& m
                 const std::wstring rowKey =
                     candidate.mac + L", " + candidate.ipv4 + L", " + candidate.ipv6 + L", " + candidate.host;
                 CV_TRACE(kName, L"キー：" + rowKey);
-                // The lookup and the insert under one lock, as in _search.
-                CSLock lock(_lock);
+                // The lookup and the insert under the lock of the key address,
+                // as in _search.
+                CSLock lock(_key_lock(kFamily == AF_INET ? a : b));
                 auto found = list->FindRow({{kMAC, entry.mac}, {kIPV4, a}, {kIPV6, b}});
                 if (found && !_overwrite) continue;
                 std::unique_ptr<SearchResultRow> target =

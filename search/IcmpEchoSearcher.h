@@ -8,6 +8,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -68,11 +69,14 @@ public:
     size_t Size();
 
 private:
+    // A push wakes one waiting thread, not all of them: with hundreds of
+    // sweep threads waiting, waking every one for each address would cost
+    // more than the echo itself.
     std::deque<T*> _items;
     uint32_t _capacity;
-    CriticalSection _lock;
-    SYSTEM::UniqueHandle _not_full;
-    SYSTEM::UniqueHandle _not_empty;
+    SRWLOCK _lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE _not_full = CONDITION_VARIABLE_INIT;
+    CONDITION_VARIABLE _not_empty = CONDITION_VARIABLE_INIT;
 };
 
 template <class T>   // in_addr or in6_addr
@@ -113,6 +117,12 @@ private:
     bool _wait_tick();
     HostAddrMap _gather_additional_informations(RESULTLIST::SearchResultRow* row, const std::wstring& text);
     void _add_result(RESULTLIST::SearchResultRow* row, const HostAddrMap& map);
+    // The lock of one key address: a lookup and the insert that follows it
+    // run under the lock of the address they are about, so two threads can
+    // never add the same address twice, while threads busy with different
+    // addresses do not queue behind each other's database work.
+    CriticalSection& _key_lock(const std::wstring& address);
+    std::array<CriticalSection, 61> _key_locks;
     // Runs a host information worker here, cancelled by a cancel of the sweep.
     template <class W>
     void _run_worker(W& worker);
