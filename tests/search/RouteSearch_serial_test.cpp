@@ -1,6 +1,7 @@
 // The route search from its settings into a real result window, with its
-// progress dialog: a loopback target answers at the first hop, and the
-// dialog's cancel button ends a route whose hop is still out.
+// progress dialog: a loopback target answers at the first hop, a host behind
+// a router namespace at the second, and the dialog's cancel button ends a
+// route whose hop is still out.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "FakeRoute.h"
+#include "NetnsHosts.h"
 #include "ResultTestSupport.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
@@ -128,4 +130,30 @@ TEST_F(RouteSearch, TheCancelButtonEndsTheRouteWhileAHopIsOut) {
     auto rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][1], L"10.200.1.2");
+}
+
+TEST_F(RouteSearch, AHostBehindARouterNamespaceAnswersAtTheSecondHop) {
+    ASSERT_EQ(TESTS::RunHostsScript(L"up"), "ok") << "the test hosts could not be made";
+    auto search = Make("10.200.2.2", 10);
+    ASSERT_NE(search, nullptr);
+    const bool finished = search->Start(window.get());
+    TESTS::RunHostsScript(L"down");
+    PumpMessages();
+    EXPECT_TRUE(finished);
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], L"1");
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    if (wine) {
+        // Wine's ICMP service does not pass the router's time-exceeded
+        // answer on: the first hop reads as silent.
+        EXPECT_EQ(rows[0][1], L"");
+        EXPECT_EQ(rows[0][3], L"Time Out");
+    } else {
+        EXPECT_EQ(rows[0][1], L"10.200.1.2");
+    }
+    EXPECT_EQ(rows[1][0], L"2");
+    EXPECT_EQ(rows[1][1], L"10.200.2.2");
+    ASSERT_FALSE(rows[1][3].empty());
+    EXPECT_TRUE(iswdigit(rows[1][3][0]));
 }
