@@ -129,6 +129,11 @@ IPv6Ping::IPv6Ping(DWORD timeout, UCHAR ttl, const std::wstring& source, const s
     if (auto create = Iphlpapi<Icmp6CreateFileFn>("Icmp6CreateFile")) _handle = create();
 }
 
+IPv6Ping::IPv6Ping(DWORD timeout, UCHAR ttl, const sockaddr_in6& source, const sockaddr_in6& destination)
+    : Ping(timeout, ttl), _source(source), _destination(destination), _valid(true) {
+    if (auto create = Iphlpapi<Icmp6CreateFileFn>("Icmp6CreateFile")) _handle = create();
+}
+
 IPv6Ping::~IPv6Ping() {
     if (_handle != INVALID_HANDLE_VALUE && _handle != nullptr) IcmpCloseHandle(_handle);
 }

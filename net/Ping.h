@@ -83,6 +83,9 @@ private:
 class IPv6Ping : public Ping {
 public:
     IPv6Ping(DWORD timeout, UCHAR ttl, const std::wstring& source, const std::wstring& destination);
+    // From parsed addresses; the unspecified source (::) lets the system
+    // choose one.
+    IPv6Ping(DWORD timeout, UCHAR ttl, const sockaddr_in6& source, const sockaddr_in6& destination);
     ~IPv6Ping() override;
 
     bool IsReady() const { return _handle != INVALID_HANDLE_VALUE && _valid; }

@@ -2,10 +2,15 @@
 
 #include "foundation/ProgramState.h"
 #include "foundation/Trace.h"
+#include "net/IPAddrConverter.h"
 #include "net/IPAddressScopeFactory.h"
 #include "net/LookupTimeouts.h"
+#include "net/NameResolution.h"
+#include "results/SearchResultDlg.h"
 #include "search/IcmpEchoSearcher.h"
 #include "search/PingSearchSettings.h"
+#include "search/SearchThread.h"
+#include "search/TracertSearcher.h"
 #include "settings/SelConf.h"
 
 namespace {
@@ -55,6 +60,78 @@ bool SearchPing::Start(SearchResultDlg* window) {
     }
     CV_TRACE(kPingStart, L"終了");
     return finished;
+}
+
+const wchar_t* const kRouteStart = L"`anonymous-namespace'::SearchRoute::Start";
+
+// The route search: one hop after the other towards the target, on a
+// search thread, while the progress dialog runs here.
+class SearchRoute : public Search {
+public:
+    explicit SearchRoute(const SelConf& conf)
+        : _ttl(conf.TracertTTL()->Value()), _timeout(conf.TracertTimeOut()->Value()),
+          _threads(conf.ThreadMax()->Value()), _text(conf.ToAddress()->Value()),
+          _family(ResolveRouteTarget(_text).si_family), _dns(conf.TracertDNS()->Value()),
+          _unattended(SYSTEM::IsUnattended()) {}
+    int GetIpType() override { return _family == AF_INET ? IPTYPE_IPV4 : IPTYPE_IPV6; }
+    int GetSearchType() override { return FINDTYPE_ROUTE; }
+    bool IsAddResult() override { return false; }
+    bool Start(SearchResultDlg* window) override;
+
+private:
+    int32_t _ttl;
+    int32_t _timeout;
+    int32_t _threads;
+    std::wstring _text;
+    int32_t _family;
+    bool _dns;
+    bool _unattended;
+};
+
+bool SearchRoute::Start(SearchResultDlg* window) {
+    CV_TRACE(kRouteStart, L"進捗ダイアログ生成");
+    auto dialog = std::make_shared<SearchProgressDialog>(_unattended, true, _ttl);
+    std::wstring destination;
+    IP::SockaddrToText(destination, ResolveRouteTarget(_text));
+    // An IPv6 echo needs a source address: the unspecified one lets the
+    // system choose.
+    const std::wstring source = _family == AF_INET6 ? L"::" : L"";
+    auto thread = std::make_shared<SearchThread>(std::make_unique<TracertSearcher>(
+        window, dialog, static_cast<unsigned>(_threads > 0 ? _threads : 1), destination,
+        static_cast<uint16_t>(_family), _timeout, _ttl, _dns, source));
+    SearchThread* searchThread = thread.get();
+    SearchProgressDialog* progress = dialog.get();
+    const int32_t ttl = _ttl;
+    const bool v4 = _family == AF_INET;
+    dialog->AddHandler(WM_INITDIALOG, [=](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+        CV_TRACE(kRouteStart, L"ルート検索開始");
+        if (window && window->List())
+            window->List()->ipType = v4 ? RESULTLIST::IPTYPE_V4 : RESULTLIST::IPTYPE_V6;
+        if (auto upper = progress->Upper()) upper->SetRange(ttl);
+        if (auto lower = progress->Lower()) lower->SetRange(ttl);
+        try {
+            searchThread->start([hwnd] {
+                CV_TRACE(kRouteStart, L"進捗ダイアログを閉じる");
+                SendMessageW(hwnd, WM_CLOSE, 0, 0);
+            });
+        } catch (const std::system_error&) {
+            // Without its thread the search cannot run: the dialog ends.
+            CV_TRACE(kRouteStart, L"検索スレッド生成失敗");
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        }
+        return 0;
+    });
+    dialog->AddHandler(WM_COMMAND, [=](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+        if (LOWORD(wParam) != IDC_PROGRESS_CANCEL) return 0;
+        CV_TRACE(kRouteStart, L"キャンセルボタン 押下");
+        searchThread->Cancel();
+        progress->SetStatusText(L"キャンセル中…");
+        return 0;
+    });
+    const int result = dialog->DoModal(GetModuleHandleW(nullptr), window ? window->MdiChildHandle() : nullptr);
+    thread.reset();  // joins the search thread
+    CV_TRACE(kRouteStart, L"終了");
+    return result != 0;
 }
 
 int IntValue(const SelConf& conf, const wchar_t* key, const wchar_t* section, int fallback) {
@@ -114,13 +191,28 @@ std::vector<std::set<in6_addr, IP::In6Less>> PingScopeV6(const PingRangeList& ra
     return out;
 }
 
+SOCKADDR_INET ResolveRouteTarget(const std::wstring& text) {
+    SOCKADDR_INET out{};
+    if (text.empty()) return out;
+    IP::IPAddrConverter literal(text, IP::PAD_NONE);
+    if (literal.IsValid()) return literal.GetSockaddr();
+    for (USHORT family : {static_cast<USHORT>(AF_INET), static_cast<USHORT>(AF_INET6)}) {
+        std::vector<std::wstring> found;
+        if (!IP::ResolveHostNameFamily(text, family, IP::GetForwardLookupTimeout(), found) || found.empty()) continue;
+        IP::IPAddrConverter first(found.front(), IP::PAD_NONE);
+        if (first.IsValid()) return first.GetSockaddr();
+    }
+    return out;
+}
+
 std::shared_ptr<Search> CreateSearch(const SelConf& conf) {
     const int type = conf.FindType() ? static_cast<int>(conf.FindType()->Value()) : -1;
     switch (type) {
     case FINDTYPE_PING:
         return std::make_shared<SearchPing>(conf);
-    case FINDTYPE_WORKGROUP:
     case FINDTYPE_ROUTE:
+        return std::make_shared<SearchRoute>(conf);
+    case FINDTYPE_WORKGROUP:
         CV_TRACE(L"CreateSearch", L"この検索方法はまだ利用できません。 FindType=" + std::to_wstring(type));
         return nullptr;
     default:

@@ -5,6 +5,7 @@
 // search is over.
 
 #include <winsock2.h>
+#include <ws2ipdef.h>
 
 #include <cstdint>
 #include <memory>
@@ -32,8 +33,9 @@ public:
     virtual bool Start(SearchResultDlg* window) = 0;
 };
 
-// The search of [Corvale] FindType. Only the ping search (1) is part of
-// this build: any other value gives an empty pointer and a trace line.
+// The search of [Corvale] FindType. The ping search (1) and the route
+// search (2) are part of this build: any other value gives an empty pointer
+// and a trace line.
 std::shared_ptr<Search> CreateSearch(const SelConf& conf);
 
 // The steps of the ping search, also used by its tests.
@@ -48,3 +50,7 @@ PingSearchSettings MakePingSearchSettings(const SelConf& conf);
 std::vector<std::pair<uint32_t, uint32_t>> PingScopeV4(const PingRangeList& ranges);
 // The IPv6 scope: per remaining range, the known IPv6 addresses inside it.
 std::vector<std::set<in6_addr, IP::In6Less>> PingScopeV6(const PingRangeList& ranges);
+
+// The route target: an address text as it is, else the first address of
+// the host name in IPv4, then in IPv6; zero (family 0) when none.
+SOCKADDR_INET ResolveRouteTarget(const std::wstring& text);

@@ -229,7 +229,7 @@ TEST(SearchCommand, NoSearchWithoutNetworkOrForAModeNotInThisBuild) {
         EXPECT_NE(trace.Text().find(L"Network is not alived."), std::wstring::npos);
         EXPECT_NE(trace.Text().find(L"ネットワークに到達できません。"), std::wstring::npos);
 
-        conf.FindType()->Value() = FINDTYPE_ROUTE;
+        conf.FindType()->Value() = static_cast<::FindType>(3);
         EXPECT_FALSE(main->FindNet(conf));
         EXPECT_NE(trace.Text().find(L"選択された検索方法は、この版では利用できません。"), std::wstring::npos);
         SYSTEM::SetUnattended(false);
