@@ -280,10 +280,10 @@ TEST(ProgramStart, SavedPlacesAreUsedOnTheSameMonitorsOnly) {
 
 TEST(ProgramStart, AnUnattendedRunShowsNoBoxAndUsesOnlyTheNamedSettingsFile) {
     DeleteFileW(SYSTEM::ProgramFile(L"corvale5.ini").c_str());
-    // The default search mode (workgroup) is not part of this build.
-    StartRun run;
+    // A search mode that is not part of this build.
+    StartRun run("FindType=2\r\n");
     ProgramRun program(run.Args({L"/t"}));
     EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_SEARCH_FAILED));
-    EXPECT_TRUE(WaitForText(run.trace, L"FindType=0", 1000));
+    EXPECT_TRUE(WaitForText(run.trace, L"FindType=2", 1000));
     EXPECT_FALSE(FileExists(SYSTEM::ProgramFile(L"corvale5.ini")));
 }
