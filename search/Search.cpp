@@ -11,6 +11,10 @@
 #include "search/PingSearchSettings.h"
 #include "search/SearchThread.h"
 #include "search/TracertSearcher.h"
+#include "search/WkgrpSearcher.h"
+#include "results/SearchResultDlg.h"
+#include "resources/search_progress_ids.h"
+#include "settings/pages/WorkgroupSource.h"
 #include "settings/SelConf.h"
 
 namespace {
@@ -132,6 +136,78 @@ bool SearchRoute::Start(SearchResultDlg* window) {
     thread.reset();  // joins the search thread
     CV_TRACE(kRouteStart, L"終了");
     return result != 0;
+const wchar_t* const kHostStart = L"`anonymous-namespace'::SearchHost::Start";
+
+// The workgroup search: network-provider enumeration or device discovery,
+// run by a search thread while the progress dialog is shown.
+class SearchHost : public Search {
+public:
+    explicit SearchHost(const SelConf& conf) : _args(MakeWkgrpSearchArgs(conf)) {}
+    int GetIpType() override { return 0; }
+    int GetSearchType() override { return FINDTYPE_WORKGROUP; }
+    bool IsAddResult() override { return _args.addResult; }
+    bool Start(SearchResultDlg* window) override;
+
+private:
+    WkgrpSearchArgs _args;
+};
+
+bool SearchHost::Start(SearchResultDlg* window) {
+    CV_TRACE(kHostStart, L"ホスト検索 開始");
+    RESULTLIST::SearchResultList* list = window ? window->List() : nullptr;
+    // A window that has never held a search takes every result.
+    if (list && list->CountRows() == 0) _args.overwrite = true;
+
+    CV_TRACE(kHostStart, L"進捗ダイアログ生成");
+    auto dialog = std::make_shared<SearchProgressDialog>(_args.unattended, true, _args.wsd ? 0 : 2);
+    std::atomic<int> timedOut{0};
+    _args.window = window;
+    _args.list = list;
+    _args.dialog = dialog;
+    _args.timedOut = &timedOut;
+
+    std::shared_ptr<SearchThread> thread;
+    dialog->AddHandler(WM_INITDIALOG, [&](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+        CV_TRACE(kHostStart, L"検索開始");
+        std::unique_ptr<Searcher> searcher;
+        if (_args.wsd)
+            searcher = std::make_unique<WsdWkgrpSearcher>(_args);
+        else
+            searcher = std::make_unique<WnfWkgrpSearcher>(_args);
+        thread = std::make_shared<SearchThread>(std::move(searcher));
+        thread->start([hwnd] {
+            CV_TRACE(kHostStart, L"進捗ダイアログを閉じる");
+            SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        });
+        return 0;
+    });
+    dialog->AddHandler(WM_COMMAND, [&](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+        if (LOWORD(wParam) != IDC_PROGRESS_CANCEL) return 0;
+        CV_TRACE(kHostStart, L"キャンセルボタン 押下");
+        if (thread) thread->Cancel();
+        dialog->PostStatusText(L"キャンセル中…");
+        return 0;
+    });
+
+    HWND owner = window ? window->MdiChildHandle() : nullptr;
+    const bool result = dialog->DoModal(GetModuleHandleW(nullptr), owner) != 0;
+    thread.reset();  // joins the search thread: no worker runs any more
+
+    if (timedOut) {
+        const wchar_t* const text = L"ネットワーク機器の検索でタイムアウトが発生しました。";
+        if (_args.unattended) {
+            SYSTEM::ApplyDefaultTracePath();
+            SYSTEM::WriteDebugLog(text);
+        } else {
+            MessageBoxW(owner, text, window ? window->Title().c_str() : L"", MB_OK);
+        }
+    }
+    _args.window = nullptr;
+    _args.list = nullptr;
+    _args.dialog.reset();
+    _args.timedOut = nullptr;
+    CV_TRACE(kHostStart, L"終了");
+    return result;
 }
 
 int IntValue(const SelConf& conf, const wchar_t* key, const wchar_t* section, int fallback) {
@@ -145,6 +221,20 @@ bool BoolValue(const SelConf& conf, const wchar_t* key, const wchar_t* section) 
 }
 
 }  // namespace
+
+WkgrpSearchArgs MakeWkgrpSearchArgs(const SelConf& conf) {
+    WkgrpSearchArgs a;
+    a.threadMax = conf.ThreadMax()->Value();
+    a.group = conf.GROUP()->Value();
+    a.enumDeviceNames = a.group.empty() && conf.EnumNtwkDeviceName()->Value();
+    a.wsdTimeoutMs = IntValue(conf, L"WSDTimeout", L"WindowsSearch", 0) * 1000;
+    a.wsd = conf.FindWkgrpFunc() && conf.FindWkgrpFunc()->Value() == FINDWKGRP_WSD;
+    a.useDeviceCache = SYSTEM::IsDeviceCacheFilled() && !a.wsd && !BoolValue(conf, L"NoCacheNtwkDevice", L"WindowsSearch");
+    a.addResult = conf.AddResult()->Value();
+    a.overwrite = a.addResult && conf.OverwriteResult()->Value();
+    a.unattended = SYSTEM::IsUnattended();
+    return a;
+}
 
 PingSearchSettings MakePingSearchSettings(const SelConf& conf) {
     PingSearchSettings s;
@@ -208,13 +298,12 @@ SOCKADDR_INET ResolveRouteTarget(const std::wstring& text) {
 std::shared_ptr<Search> CreateSearch(const SelConf& conf) {
     const int type = conf.FindType() ? static_cast<int>(conf.FindType()->Value()) : -1;
     switch (type) {
+    case FINDTYPE_WORKGROUP:
+        return std::make_shared<SearchHost>(conf);
     case FINDTYPE_PING:
         return std::make_shared<SearchPing>(conf);
     case FINDTYPE_ROUTE:
         return std::make_shared<SearchRoute>(conf);
-    case FINDTYPE_WORKGROUP:
-        CV_TRACE(L"CreateSearch", L"この検索方法はまだ利用できません。 FindType=" + std::to_wstring(type));
-        return nullptr;
     default:
         CV_TRACE(L"CreateSearch", L"検索方法が不正です。 FindType=" + std::to_wstring(type));
         return nullptr;

@@ -19,6 +19,7 @@
 class SearchResultDlg;
 class SelConf;
 struct PingSearchSettings;
+struct WkgrpSearchArgs;
 
 class Search {
 public:
@@ -37,6 +38,10 @@ public:
 // search (2) are part of this build: any other value gives an empty pointer
 // and a trace line.
 std::shared_ptr<Search> CreateSearch(const SelConf& conf);
+
+// The settings of a workgroup search (window, dialog and time-out flag
+// are left for Start to fill).
+WkgrpSearchArgs MakeWkgrpSearchArgs(const SelConf& conf);
 
 // The steps of the ping search, also used by its tests.
 using PingRangeList = std::vector<std::pair<unsigned, std::wstring>>;

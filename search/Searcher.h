@@ -38,7 +38,7 @@ public:
     void WaitAll();
     // Empties the pool's queue, cancels the running workers and sets the
     // cancel flag.
-    void Cancel();
+    virtual void Cancel();
     bool IsCancelled() const { return cancel.load() != 0; }
 
     SearchResultDlg* owner;

@@ -152,8 +152,8 @@ TEST(UnattendedRun, FailuresEndWithTheirCodeAndTheReasonInTheTraceWithoutABox) {
         // Search ranges that do not meet: nothing to search.
         {PingSettings("127.0.0.1-127.0.0.5", "") + "RngeIpv4_2=0,127.0.1.1-127.0.1.5\r\n", {L"/l", L"run.log"},
          APP::EXIT_SEARCH_SETTINGS_INVALID, L"検索範囲"},
-        // A search mode this build does not have.
-        {"FindType=0\r\n", {L"/l", L"run.log"}, APP::EXIT_SEARCH_FAILED, L"FindType=0"},
+        // A search mode that does not exist.
+        {"FindType=3\r\n", {L"/l", L"run.log"}, APP::EXIT_SEARCH_SETTINGS_INVALID, L"FindType=3"},
         // A log that cannot be created.
         {PingSettings("127.0.0.1-127.0.0.3"), {L"/l", L"dir.log"}, APP::EXIT_LOG_FAILED,
          L"ファイルの作成に失敗しました。"},

@@ -280,10 +280,10 @@ TEST(ProgramStart, SavedPlacesAreUsedOnTheSameMonitorsOnly) {
 
 TEST(ProgramStart, AnUnattendedRunShowsNoBoxAndUsesOnlyTheNamedSettingsFile) {
     DeleteFileW(SYSTEM::ProgramFile(L"corvale5.ini").c_str());
-    // The default search mode (workgroup) is not part of this build.
-    StartRun run;
+    // A search mode that does not exist.
+    StartRun run("FindType=3\r\n");
     ProgramRun program(run.Args({L"/t"}));
-    EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_SEARCH_FAILED));
-    EXPECT_TRUE(WaitForText(run.trace, L"FindType=0", 1000));
+    EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_SEARCH_SETTINGS_INVALID));
+    EXPECT_TRUE(WaitForText(run.trace, L"FindType=3", 1000));
     EXPECT_FALSE(FileExists(SYSTEM::ProgramFile(L"corvale5.ini")));
 }

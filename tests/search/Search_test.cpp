@@ -37,11 +37,10 @@ std::wstring Text6(const in6_addr& a) {
 
 TEST(CreateSearch, BuildsThePingSearchAndRefusesTheOtherModesWithATraceLine) {
     TESTS::TraceCapture trace;
-    for (int type : {0, 3, -1}) {
+    for (int type : {3, -1}) {
         auto conf = Conf("[Corvale]\r\nFindType=" + std::to_string(type) + "\r\n");
         EXPECT_EQ(CreateSearch(*conf), nullptr) << type;
     }
-    EXPECT_NE(trace.Text().find(L"FindType=0"), std::wstring::npos);
     EXPECT_NE(trace.Text().find(L"FindType=3"), std::wstring::npos);
 
     auto conf = Conf("[Corvale]\r\nFindType=1\r\nAddResult=1\r\n[IpSearch]\r\nIPTYPE=1\r\n");

@@ -1,0 +1,110 @@
+// The search command runs a workgroup search over a recorded provider tree
+// and announced devices into a new result window.
+
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include "FakeAdapterSource.h"
+#include "MainWindowRun.h"
+#include "ProgramRun.h"
+#include "TestSupport.h"
+#include "app/MainDlg.h"
+#include "app/ResultDatabase.h"
+#include "net/FakeNetApi.h"
+#include "net/FakeResolver.h"
+#include "net/NetQueries.h"
+#include "results/SearchResultDlg.h"
+#include "search/FakeDiscovery.h"
+#include "search/FakeProviderTree.h"
+#include "search/PropertyText.h"
+#include "settings/SelConf.h"
+#include "settings/ValueTree.h"
+#include "settings/pages/WorkgroupSource.h"
+#include "window/TestFrame.h"
+
+using namespace TESTS;
+
+namespace {
+
+std::vector<BYTE> Mac(std::initializer_list<BYTE> bytes) { return bytes; }
+
+PropList Announced(const std::wstring& address, std::vector<BYTE> mac, const std::wstring& category,
+                   const std::wstring& nameAndGroup, const std::wstring& domain) {
+    PropList props = {{SEARCH::kPnpxIpAddress, PropValue::Text(address)},
+                      {SEARCH::kPnpxPhysicalAddress, PropValue::Bytes(std::move(mac))},
+                      {SEARCH::kPnpxDeviceCategory, PropValue::Text(category)}};
+    if (!nameAndGroup.empty()) props.push_back({SEARCH::kComputerNameAndGroup, PropValue::Text(nameAndGroup)});
+    if (!domain.empty()) props.push_back({SEARCH::kPnpxDomainName, PropValue::Text(domain)});
+    return props;
+}
+
+std::wstring ItemText(HWND list, int item, int subItem) {
+    wchar_t text[256] = {};
+    LVITEMW lv{};
+    lv.iSubItem = subItem;
+    lv.pszText = text;
+    lv.cchTextMax = 256;
+    SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&lv));
+    return text;
+}
+
+}  // namespace
+
+TEST(SearchCommand, AWorkgroupSearchFillsANewResultWindowWithHostsAndDevices) {
+    ASSERT_TRUE(APP::CreateResultSchema());
+    const std::wstring self = IP::JoinInfo().computerName;
+    ASSERT_FALSE(self.empty());
+    auto network = std::make_shared<FakeProviderTree>();
+    network->tree[L""] = {Container(L"WORKGROUP")};
+    network->tree[L"WORKGROUP"] = {Server(L"PC2")};
+    ScopedNetApi scopedNet{network};
+    auto resolver = std::make_shared<FakeResolver>();
+    resolver->forward[{AF_INET, self}] = {L"127.0.0.1"};
+    ScopedResolver scopedResolver{resolver};
+    auto source = std::make_shared<FakeAdapterSource>();
+    source->adapters = {Adapter({L"127.0.0.1"})};
+    ScopedAdapterSource scopedSource{source};
+    auto discovery = std::make_shared<FakeDiscoveryApi>();
+    FakeCategory wsd;
+    wsd.devices = {
+        Announced(L"127.0.0.9", Mac({0xAC, 0xDE, 0x48, 0, 0, 9}), L"Printers", L"", L"OFFICE"),
+        Announced(L"127.0.0.2", Mac({0xAC, 0xDE, 0x48, 0, 0, 2}), L"Computers", L"PC2/x:WORKGROUP", L"")};
+    discovery->categories[L"Provider\\Microsoft.Networking.WSD"] = wsd;
+    ScopedDiscoveryApi scopedDiscovery{discovery};
+    SYSTEM::SetDeviceCacheFilled(false);
+
+    TempDir dir;
+    const std::wstring settings = WriteSettings(
+        dir,
+        "FindType=0\r\nThreadMax=8\r\nLineMax=256\r\n[WindowsSearch]\r\nFindWkgrpFunc=2\r\nEnumNtwkDeviceName=1\r\n"
+        "WSDTimeout=2\r\n[ListViewOrder]\r\norder1=NET,HTYPE,DOMAIN,MAC,IPV4,DATE\r\n");
+    bool checked = false;
+    RunMainWindow(settings, [&](HWND) {
+        checked = true;
+        MainDlg* main = MainDlg::Instance();
+        SelConf conf(LoadIniAsObjectVar(settings));
+        EXPECT_TRUE(main->FindNet(conf));
+        auto* window = dynamic_cast<SearchResultDlg*>(main->Results().Last());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->List()->CountRows(), 3);
+        ASSERT_EQ(window->ItemCount(), 3);
+        std::map<std::wstring, std::pair<std::wstring, std::wstring>> shown;  // name -> kind, domain
+        for (int item = 0; item < 3; ++item)
+            shown[ItemText(window->ListHandle(), item, 0)] = {ItemText(window->ListHandle(), item, 1),
+                                                              ItemText(window->ListHandle(), item, 2)};
+        EXPECT_EQ(shown[self].first, L"LocalHost");
+        EXPECT_EQ(shown[L"PC2"].first, L"RemoteHost");
+        EXPECT_EQ(shown[L"PC2"].second, L"WORKGROUP");
+        EXPECT_EQ(shown[L""].first, L"NetWorkDevice");
+        EXPECT_EQ(shown[L""].second, L"OFFICE");
+        EXPECT_TRUE(SYSTEM::IsDeviceCacheFilled());
+        EXPECT_TRUE(IsWindowEnabled(window->MdiChildHandle()));
+        SendMessageW(GetParent(window->MdiChildHandle()), WM_MDIMAXIMIZE,
+                     reinterpret_cast<WPARAM>(window->MdiChildHandle()), 0);
+        PumpMessages(300);
+        SaveScreenshot(L"corvale5_workgroup_search.png");
+    });
+    EXPECT_TRUE(checked);
+    SYSTEM::SetDeviceCacheFilled(false);
+}
