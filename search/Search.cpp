@@ -136,6 +136,8 @@ bool SearchRoute::Start(SearchResultDlg* window) {
     thread.reset();  // joins the search thread
     CV_TRACE(kRouteStart, L"終了");
     return result != 0;
+}
+
 const wchar_t* const kHostStart = L"`anonymous-namespace'::SearchHost::Start";
 
 // The workgroup search: network-provider enumeration or device discovery,
