@@ -299,7 +299,10 @@ TEST_F(PingSweep, CancelEndsTheSweepAndKeepsTheRowsSoFar) {
     auto rows = Rows();
     EXPECT_GT(rows.size(), 0u);
     EXPECT_LT(rows.size(), 200u);
-    for (const auto& [address, icmp] : rows) EXPECT_EQ(icmp, L"○") << STRING::ToUtf8(address);
+    // Every host answers; a row the cancel caught between its insert and its
+    // status keeps what was written so far, never another status.
+    for (const auto& [address, icmp] : rows)
+        EXPECT_TRUE(icmp == L"○" || icmp.empty()) << STRING::ToUtf8(address) << " " << STRING::ToUtf8(icmp);
     EXPECT_LT(echo.network->Destinations().size(), 200u);
 }
 
