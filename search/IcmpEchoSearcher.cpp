@@ -23,6 +23,7 @@
 #include "search/workers/ServerInfoWorker.h"
 #include "search/workers/WkstaInfoWorker.h"
 #include "search/workers/WkstaUserWorker.h"
+#include "search/RowCells.h"
 #include "settings/DisplayItems.h"
 
 using RESULTLIST::SearchResultList;
@@ -30,20 +31,8 @@ using RESULTLIST::SearchResultRow;
 
 namespace {
 
-constexpr int kIPV4 = static_cast<int>(DispItemID::IPV4);
-constexpr int kNET = static_cast<int>(DispItemID::NET);
-constexpr int kIPV6 = static_cast<int>(DispItemID::IPV6);
-constexpr int kMAC = static_cast<int>(DispItemID::MAC);
-constexpr int kMAKER = static_cast<int>(DispItemID::MAKER);
-constexpr int kUSER = static_cast<int>(DispItemID::USER);
-constexpr int kOS = static_cast<int>(DispItemID::OS);
-constexpr int kIE = static_cast<int>(DispItemID::IE);
-constexpr int kDC = static_cast<int>(DispItemID::DC);
-constexpr int kMSTBROWS = static_cast<int>(DispItemID::MSTBROWS);
-constexpr int kICMP = static_cast<int>(DispItemID::ICMP);
-constexpr int kDOMAIN = static_cast<int>(DispItemID::DOMAIN);
-constexpr int kCOMMENT = static_cast<int>(DispItemID::COMMENT);
-constexpr int kDATE = static_cast<int>(DispItemID::DATE);
+using namespace ROWCELL;
+
 
 // An echo that got no answer in time is sent once more before the address
 // counts as silent: under load a reply can be lost on the way back.
@@ -118,17 +107,6 @@ struct EchoResultRow {
 };
 
 SearchResultList* ListOf(SearchResultDlg* window) { return window ? window->List() : nullptr; }
-
-bool Shown(SearchResultList* list, int column) { return list && list->positions[column] >= 0; }
-
-std::wstring CellText(SearchResultRow* row, int column) {
-    auto* cell = row->Cell(column);
-    return cell ? cell->Text() : std::wstring();
-}
-
-void SetCell(SearchResultRow* row, int column, const std::wstring& text) {
-    if (auto* cell = row->Cell(column)) cell->SetValue(text);
-}
 
 template <class T>
 const wchar_t* Name(const wchar_t* v4, const wchar_t* v6) {

@@ -20,6 +20,7 @@
 #include "search/workers/ServerInfoWorker.h"
 #include "search/workers/WkstaInfoWorker.h"
 #include "search/workers/WkstaUserWorker.h"
+#include "search/RowCells.h"
 #include "settings/DisplayItems.h"
 #include "settings/pages/WorkgroupSource.h"
 
@@ -28,26 +29,8 @@ using RESULTLIST::SearchResultRow;
 
 namespace {
 
-constexpr int kIPV4 = static_cast<int>(DispItemID::IPV4);
-constexpr int kNET = static_cast<int>(DispItemID::NET);
-constexpr int kIPV6 = static_cast<int>(DispItemID::IPV6);
-constexpr int kMAC = static_cast<int>(DispItemID::MAC);
-constexpr int kMAKER = static_cast<int>(DispItemID::MAKER);
-constexpr int kVIRTUAL = static_cast<int>(DispItemID::VIRTUAL);
-constexpr int kDOMAIN = static_cast<int>(DispItemID::DOMAIN);
-constexpr int kHTYPE = static_cast<int>(DispItemID::HTYPE);
-constexpr int kDATE = static_cast<int>(DispItemID::DATE);
+using namespace ROWCELL;
 
-bool Shown(SearchResultList* list, int column) { return list && list->positions[column] >= 0; }
-
-std::wstring CellText(SearchResultRow* row, int column) {
-    auto* cell = row->Cell(column);
-    return cell ? cell->Text() : std::wstring();
-}
-
-void SetCell(SearchResultRow* row, int column, const std::wstring& text) {
-    if (auto* cell = row->Cell(column)) cell->SetValue(text);
-}
 
 SearchResultList* ListOf(const WkgrpSearchArgs& args) {
     if (args.list) return args.list;
