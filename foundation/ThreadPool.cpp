@@ -51,14 +51,14 @@ void ThreadPool::_loop(HANDLE idle) {
         if (InterlockedCompareExchange(&_stop, 0, 0) != 0) return;
         Worker* job = nullptr;
         {
+            // The job moves to the running list under both locks, so a
+            // CancelAll finds it in one list or the other.
             CSLock lock(_pending_lock);
             if (_pending.empty()) continue;  // a wake-up left over after CancelAll
             job = _pending.front();
             _pending.pop_front();
-        }
-        ResetEvent(idle);
-        {
-            CSLock lock(_running_lock);
+            ResetEvent(idle);
+            CSLock running(_running_lock);
             _running.push_back(job);
         }
         job->exec();

@@ -110,6 +110,25 @@ TEST(ThreadPool, CancelAllDropsPendingJobsAndCancelsRunningOnes) {
     EXPECT_EQ(pool.PendingCount(), 0u);
 }
 
+TEST(ThreadPool, CancelAllRightAfterPushReachesEveryJob) {
+    // A job taken by a thread at the moment of the cancel must be either
+    // dropped or cancelled: otherwise it waits here for its full 20 s.
+    SYSTEM::UniqueHandle gate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    SYSTEM::ThreadPool pool(4);
+    for (int round = 0; round < 300; ++round) {
+        Recorder rec;
+        std::vector<std::unique_ptr<RecordingJob>> jobs;
+        for (int i = 0; i < 4; ++i) {
+            jobs.push_back(std::make_unique<RecordingJob>(rec, i, gate.get()));
+            pool.Push(jobs.back().get());
+        }
+        if (round % 2) SwitchToThread();
+        pool.CancelAll();
+        for (auto& j : jobs) ASSERT_EQ(j->Wait(5000), static_cast<DWORD>(WAIT_OBJECT_0)) << "round " << round;
+        ASSERT_TRUE(WaitUntil([&] { return pool.RunningCount() == 0; }));
+    }
+}
+
 TEST(ThreadPool, DestructionWaitsForRunningJobsAndAJobMayPushAnother) {
     Recorder rec;
     SYSTEM::UniqueHandle gate(CreateEventW(nullptr, TRUE, TRUE, nullptr));
