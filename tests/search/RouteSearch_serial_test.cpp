@@ -211,21 +211,23 @@ TEST_F(RouteChain, OverRawSocketsEachRouterAnswersAtItsHop) {
         const char* target;
         int maxHop;
         int timeout;
-        Row last;  // the rows after the two routers
-        std::vector<Row> more;
+        std::vector<Row> rows;
     };
+    const Row a{kRouterA, L"#"}, b{kRouterB, L"#"}, silent{L"", L"Time Out"};
     const Case cases[] = {
         // The target answers at the third hop, and the route ends there.
-        {"10.200.6.2", 10, 1000, {L"10.200.6.2", L"#"}, {}},
+        {"10.200.6.2", 10, 1000, {a, b, {L"10.200.6.2", L"#"}}},
+        // The maximum hop count runs out at router B.
+        {"10.200.6.2", 2, 1000, {a, {kRouterB, L"TTL Expired"}}},
         // Nobody holds the address: router B gives up resolving it and
         // answers unreachable, which ends the route.
-        {"10.200.6.99", 10, 5000, {kRouterB, L"Unreachable"}, {}},
+        {"10.200.6.99", 10, 5000, {a, b, {kRouterB, L"Unreachable"}}},
         // A target that never answers: the hops after the routers time out
         // up to the maximum hop count.
-        {"10.200.6.130", 4, 500, {L"", L"Time Out"}, {{L"", L"Time Out"}}},
+        {"10.200.6.130", 4, 500, {a, b, silent, silent}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.target);
+        SCOPED_TRACE(std::string(c.target) + " max " + std::to_string(c.maxHop));
         window->List()->DeleteRows();
         window->List()->ClearListView();
         TESTS::RawSocketRoute route;
@@ -233,11 +235,9 @@ TEST_F(RouteChain, OverRawSocketsEachRouterAnswersAtItsHop) {
         ASSERT_NE(search, nullptr);
         EXPECT_TRUE(search->Start(window.get()));
         PumpMessages();
-        std::vector<Row> expected = {{kRouterA, L"#"}, {kRouterB, L"#"}, c.last};
-        expected.insert(expected.end(), c.more.begin(), c.more.end());
-        ExpectRows(expected);
+        ExpectRows(c.rows);
         std::vector<int> hops;
-        for (size_t hop = 1; hop <= expected.size(); ++hop) hops.push_back(static_cast<int>(hop));
+        for (size_t hop = 1; hop <= c.rows.size(); ++hop) hops.push_back(static_cast<int>(hop));
         EXPECT_EQ(route.Sent(), hops);
     }
     RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
