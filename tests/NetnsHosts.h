@@ -2,13 +2,22 @@
 // Test hosts in network namespaces that a test makes inside its own
 // loopback-only namespace (netns_hosts.sh next to the test programs):
 // 10.200.1.2 a forwarding router, 10.200.2.2 a host behind it, 10.200.3.2 a
-// host that ignores echo requests.
+// host that ignores echo requests; and a chain of two forwarding routers,
+// 10.200.4.2 (router A) and 10.200.5.2 (router B, whose time-exceeded
+// answers come from that address), with 10.200.6.2 a host and 10.200.6.130
+// a host that ignores echo requests, both behind router B.
 
 #include <windows.h>
 
 #include <string>
 
 namespace TESTS {
+
+// Wine's ICMP service passes no ICMP error on (a router's time exceeded or
+// unreachable answer reads as a time-out); the tests expect that under Wine.
+inline bool RunningUnderWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
 
 inline std::wstring HostsScriptFolder() {
     wchar_t self[MAX_PATH] = {};

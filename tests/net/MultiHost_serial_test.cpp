@@ -17,10 +17,6 @@
 
 namespace {
 
-bool RunningUnderWine() {
-    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 in_addr V4(const char* text) {
     in_addr a{};
     inet_pton(AF_INET, text, &a);
@@ -46,7 +42,7 @@ TEST_F(MultiHost, PingThroughTheRouterAndTtlExpiry) {
 
     IP::IPv4Ping expire(2000, 1, L"10.200.2.2");
     const int code = expire.Execute();
-    if (RunningUnderWine()) {
+    if (TESTS::RunningUnderWine()) {
         // Wine's ICMP service does not pass the router's time-exceeded
         // message on: the echo times out (measured: status and last error
         // 11010). The raw-socket test below shows the router does answer.
@@ -126,7 +122,7 @@ TEST_F(MultiHost, TheRoutersUnreachableAnswerWakesTheEchoSender) {
     std::printf("IcmpSendEcho to an unresolvable host behind the router: code %d, status %lu, error %lu\n", code,
                 static_cast<unsigned long>(ping.replyCount ? ping.GetStatus() : 0),
                 static_cast<unsigned long>(ping.lastError));
-    if (RunningUnderWine()) {
+    if (TESTS::RunningUnderWine()) {
         // Measured: Wine's ICMP service passes no error messages on.
         EXPECT_EQ(code, IP::PING_TIMEOUT);
     } else {

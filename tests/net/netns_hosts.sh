@@ -7,15 +7,76 @@
 # This namespace reaches 10.200.1.0/24 over a veth pair to a router
 # namespace (10.200.1.2), which forwards to a host namespace behind it
 # (10.200.2.2). A third namespace (10.200.3.2) ignores echo requests.
+#
+# A chain of two routers: this namespace reaches router A (10.200.4.2) over
+# 10.200.4.0/24, router A reaches router B (10.200.5.2) over 10.200.5.0/24,
+# and router B holds two networks: 10.200.6.0/25 with a host (10.200.6.2)
+# and 10.200.6.128/25 with a host that ignores echo requests (10.200.6.130).
+# Both routers forward and answer a hop limit that runs out with time
+# exceeded, from their address towards this namespace (10.200.4.2 and
+# 10.200.5.2), without a rate limit on their error messages.
 # Every address lives in namespaces made here.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin:$PATH
 cmd=$1 tag=$2 result=$3
 r=cvr$tag h=cvh$tag d=cvd$tag
+ra=cwa$tag rb=cwb$tag t=cwt$tag s=cws$tag
 
 down() {
-  for ns in $r $h $d; do ip netns del "$ns" 2>/dev/null; done
+  for ns in $r $h $d $ra $rb $t $s; do ip netns del "$ns" 2>/dev/null; done
   ip link del cva$tag 2>/dev/null
   ip link del cve$tag 2>/dev/null
+  ip link del cw1$tag 2>/dev/null
+}
+
+# veth LOCAL PEER NS: a veth pair with its peer end moved into NS (and the
+# local end too when a fourth argument names its namespace).
+veth() {
+  ip link add $1 type veth peer name $2
+  ip link set $2 netns $3
+  if [ -n "$4" ]; then ip link set $1 netns $4; fi
+}
+
+# addr NS ADDRESS DEVICE: an address on a device of a namespace, brought up.
+addr() {
+  ip -n $1 addr add $2 dev $3
+  ip -n $1 link set $3 up
+}
+
+chain() {
+  for ns in $ra $rb $t $s; do
+    ip netns add $ns
+    ip -n $ns link set lo up
+  done
+  veth cw1$tag cw2$tag $ra
+  veth cw3$tag cw4$tag $rb $ra
+  veth cw5$tag cw6$tag $t $rb
+  veth cw7$tag cw8$tag $s $rb
+
+  ip addr add 10.200.4.1/24 dev cw1$tag
+  ip link set cw1$tag up
+  ip route add 10.200.5.0/24 via 10.200.4.2
+  ip route add 10.200.6.0/24 via 10.200.4.2
+
+  addr $ra 10.200.4.2/24 cw2$tag
+  addr $ra 10.200.5.1/24 cw3$tag
+  ip -n $ra route add 10.200.6.0/24 via 10.200.5.2
+
+  addr $rb 10.200.5.2/24 cw4$tag
+  addr $rb 10.200.6.1/25 cw5$tag
+  addr $rb 10.200.6.129/25 cw7$tag
+  ip -n $rb route add default via 10.200.5.1
+
+  for ns in $ra $rb; do
+    ip netns exec $ns sysctl -qw net.ipv4.ip_forward=1
+    ip netns exec $ns sysctl -qw net.ipv4.icmp_ratelimit=0
+  done
+
+  addr $t 10.200.6.2/25 cw6$tag
+  ip -n $t route add default via 10.200.6.1
+
+  addr $s 10.200.6.130/25 cw8$tag
+  ip -n $s route add default via 10.200.6.129
+  ip netns exec $s sysctl -qw net.ipv4.icmp_echo_ignore_all=1
 }
 
 up() {
@@ -53,6 +114,8 @@ up() {
   ip -n $d addr add 10.200.3.2/24 dev cvf$tag
   ip -n $d link set cvf$tag up
   ip netns exec $d sysctl -qw net.ipv4.icmp_echo_ignore_all=1
+
+  chain
 }
 
 case $cmd in
