@@ -185,6 +185,7 @@ void MainDlg::_init_handlers() {
     _bind({IDM_SAVE_LIST, IDT_SAVE_LIST}, std::bind(&MainDlg::_cmd_save_list, this, _1, _2));
     _bind({IDM_LOAD_LIST, IDT_LOAD_LIST}, std::bind(&MainDlg::_cmd_load_list, this, _1, _2));
     _bind({IDM_ADDRESS_FORM, IDT_ADDRESS_FORM}, std::bind(&MainDlg::_cmd_address_form, this, _1, _2));
+    _bind({IDM_MAC_REACQUIRE, IDT_MAC_REACQUIRE}, std::bind(&MainDlg::_cmd_mac_reacquire, this, _1, _2));
     // Tool windows that are present.
     for (const auto& [command, key] : ToolCommandTable()) {
         auto it = _tools.find(key);
@@ -612,7 +613,10 @@ void MainDlg::UpdateResultMenus(bool lookAtActive) {
     EnableMenuItems(mac, kMacItems);
     const bool compare = APP::ResultWindows().Size() > 1;
     _enable_item(1, IDM_COMPARE, compare);
-    if (_toolbar) {
+    // While a long operation holds the interface its toolbar stays grey: a
+    // list change meanwhile must not enable buttons (UpdateToolbar sets
+    // them when the operation ends).
+    if (_toolbar && !_menuBarDisabled) {
         HWND tb = _toolbar->Handle();
         auto apply = [this, tb](const std::set<int>& group, bool enable) {
             for (int id : group) APP::EnableButtonGroup(tb, {id}, enable && HasCommand(id));

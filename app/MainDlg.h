@@ -190,6 +190,7 @@ private:
     void _cmd_save_list(WORD id, LPARAM lParam);
     void _cmd_load_list(WORD id, LPARAM lParam);
     void _cmd_address_form(WORD id, LPARAM lParam);
+    void _cmd_mac_reacquire(WORD id, LPARAM lParam);
     LRESULT _on_list_file_done(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void _start_list_file_work(SearchResultDlg* window);
 

@@ -10,6 +10,7 @@
 #include "net/HostNameCheck.h"
 #include "net/IPAddrConverter.h"
 #include "results/ResultListWorkers.h"
+#include "search/Searcher.h"
 
 using RESULTLIST::FIND_ROUTE;
 
@@ -64,7 +65,22 @@ SearchResultDlg::SearchResultDlg(int rowsPerPage, std::wstring title, std::funct
     _firstFocusId = kList;
 }
 
-SearchResultDlg::~SearchResultDlg() { _list.reset(); }
+SearchResultDlg::~SearchResultDlg() {
+    // Another owner may still hold the searcher: its workers end here all
+    // the same, since they write into the list.
+    if (_searcher) {
+        _searcher->Cancel();
+        _searcher->WaitAll();
+        _searcher.reset();
+    }
+    _list.reset();
+}
+
+void SearchResultDlg::SetSearcher(std::shared_ptr<Searcher> searcher) {
+    std::shared_ptr<Searcher> earlier = std::move(_searcher);
+    _searcher = std::move(searcher);
+    earlier.reset();
+}
 
 // ---- creation, layout, window procedures ----
 
@@ -191,6 +207,8 @@ LRESULT SearchResultDlg::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         // A save or load of the list stops now, while its list view can still
         // take what the worker sends (closing the program during a load).
         if (_list) RESULTLIST::ReleaseListWorkers(_list.get());
+        // A MAC re-acquisition stops; the object waits for it when it goes.
+        if (_searcher) _searcher->Cancel();
         // The object is deleted by its owner after this procedure returned.
         if (_removed) {
             auto removed = _removed;
@@ -394,6 +412,20 @@ int SearchResultDlg::SelectedLParam() {
     lv.iItem = item;
     if (!SendMessageW(_listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&lv))) return -1;
     return static_cast<int>(lv.lParam);
+}
+
+std::vector<int> SearchResultDlg::ShownLParams() const {
+    std::vector<int> lparams;
+    if (!_listView) return lparams;
+    const int count = static_cast<int>(SendMessageW(_listView, LVM_GETITEMCOUNT, 0, 0));
+    for (int item = 0; item < count; ++item) {
+        LVITEMW lv{};
+        lv.mask = LVIF_PARAM;
+        lv.iItem = item;
+        if (SendMessageW(_listView, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&lv)))
+            lparams.push_back(static_cast<int>(lv.lParam));
+    }
+    return lparams;
 }
 
 int SearchResultDlg::ItemCount() const { return static_cast<int>(SendMessageW(_listView, LVM_GETITEMCOUNT, 0, 0)); }

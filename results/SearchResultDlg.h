@@ -18,6 +18,8 @@
 #include "results/ResultListView.h"
 #include "results/SearchResultList.h"
 
+class Searcher;
+
 class SearchResultDlg : public BaseMdiChild, public APP::ResultWindow, public RESULTLIST::ResultListView {
 public:
     enum : int {
@@ -30,6 +32,7 @@ public:
     // `removed` is called with the title once the window is gone, after its
     // window procedure has returned.
     SearchResultDlg(int rowsPerPage, std::wstring title, std::function<void(const std::wstring&)> removed = {});
+    // Stops the window's searcher before its list goes.
     ~SearchResultDlg() override;
 
     // APP::ResultWindow
@@ -41,6 +44,14 @@ public:
 
     RESULTLIST::SearchResultList* List() const { return _list.get(); }
     HWND ListHandle() const { return _listView; }
+    // The list parameters of the list view's items, in item order (this
+    // window's thread).
+    std::vector<int> ShownLParams() const;
+
+    // The searcher that works on the shown rows (the MAC re-acquisition).
+    // Setting one releases the earlier one; closing the window cancels it,
+    // and the window waits for its workers before the list goes.
+    void SetSearcher(std::shared_ptr<Searcher> searcher);
     void UpdatePageControls();
     void FitToColumns();
     void GoToPage(int controlId);
@@ -100,6 +111,7 @@ private:
     std::wstring _title;
     std::function<void(const std::wstring&)> _removed;
     std::unique_ptr<RESULTLIST::SearchResultList> _list;
+    std::shared_ptr<Searcher> _searcher;
     HWND _listView = nullptr;
     int _initialWidth = 0, _initialHeight = 0;
     struct Layout {

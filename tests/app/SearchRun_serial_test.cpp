@@ -192,15 +192,7 @@ TEST(SearchCommand, APingSearchFillsANewResultWindow) {
         HWND list = window->ListHandle();
         const int icmp = window->List()->positions[11];
         EXPECT_EQ(icmp, 1);
-        for (int item = 0; item < 254; item += 37) {
-            wchar_t text[64] = {};
-            LVITEMW lv{};
-            lv.iSubItem = icmp;
-            lv.pszText = text;
-            lv.cchTextMax = 64;
-            SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&lv));
-            EXPECT_STREQ(text, L"○") << item;
-        }
+        for (int item = 0; item < 254; item += 37) EXPECT_EQ(ListItemText(list, item, icmp), L"○") << item;
         // The windows are enabled again and the settings file keeps the range.
         EXPECT_TRUE(IsWindowEnabled(window->MdiChildHandle()));
         SendMessageW(GetParent(window->MdiChildHandle()), WM_MDIMAXIMIZE,

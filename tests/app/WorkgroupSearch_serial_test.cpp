@@ -39,16 +39,6 @@ PropList Announced(const std::wstring& address, std::vector<BYTE> mac, const std
     return props;
 }
 
-std::wstring ItemText(HWND list, int item, int subItem) {
-    wchar_t text[256] = {};
-    LVITEMW lv{};
-    lv.iSubItem = subItem;
-    lv.pszText = text;
-    lv.cchTextMax = 256;
-    SendMessageW(list, LVM_GETITEMTEXTW, item, reinterpret_cast<LPARAM>(&lv));
-    return text;
-}
-
 }  // namespace
 
 TEST(SearchCommand, AWorkgroupSearchFillsANewResultWindowWithHostsAndDevices) {
@@ -91,8 +81,8 @@ TEST(SearchCommand, AWorkgroupSearchFillsANewResultWindowWithHostsAndDevices) {
         ASSERT_EQ(window->ItemCount(), 3);
         std::map<std::wstring, std::pair<std::wstring, std::wstring>> shown;  // name -> kind, domain
         for (int item = 0; item < 3; ++item)
-            shown[ItemText(window->ListHandle(), item, 0)] = {ItemText(window->ListHandle(), item, 1),
-                                                              ItemText(window->ListHandle(), item, 2)};
+            shown[ListItemText(window->ListHandle(), item, 0)] = {ListItemText(window->ListHandle(), item, 1),
+                                                              ListItemText(window->ListHandle(), item, 2)};
         EXPECT_EQ(shown[self].first, L"LocalHost");
         EXPECT_EQ(shown[L"PC2"].first, L"RemoteHost");
         EXPECT_EQ(shown[L"PC2"].second, L"WORKGROUP");

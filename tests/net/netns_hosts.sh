@@ -6,7 +6,8 @@
 #
 # This namespace reaches 10.200.1.0/24 over a veth pair to a router
 # namespace (10.200.1.2), which forwards to a host namespace behind it
-# (10.200.2.2). A third namespace (10.200.3.2) ignores echo requests.
+# (10.200.2.2). A third namespace (10.200.3.2) ignores echo requests. A
+# fourth (10.200.7.2) has the fixed MAC address 52:54:00:C0:07:02.
 #
 # A chain of two routers: this namespace reaches router A (10.200.4.2) over
 # 10.200.4.0/24, router A reaches router B (10.200.5.2) over 10.200.5.0/24,
@@ -18,14 +19,15 @@
 # Every address lives in namespaces made here.
 PATH=/usr/sbin:/usr/bin:/sbin:/bin:$PATH
 cmd=$1 tag=$2 result=$3
-r=cvr$tag h=cvh$tag d=cvd$tag
+r=cvr$tag h=cvh$tag d=cvd$tag m=cvm$tag
 ra=cwa$tag rb=cwb$tag t=cwt$tag s=cws$tag
 
 down() {
-  for ns in $r $h $d $ra $rb $t $s; do ip netns del "$ns" 2>/dev/null; done
+  for ns in $r $h $d $m $ra $rb $t $s; do ip netns del "$ns" 2>/dev/null; done
   ip link del cva$tag 2>/dev/null
   ip link del cve$tag 2>/dev/null
   ip link del cw1$tag 2>/dev/null
+  ip link del cvp$tag 2>/dev/null
 }
 
 # veth LOCAL PEER NS: a veth pair with its peer end moved into NS (and the
@@ -114,6 +116,16 @@ up() {
   ip -n $d addr add 10.200.3.2/24 dev cvf$tag
   ip -n $d link set cvf$tag up
   ip netns exec $d sysctl -qw net.ipv4.icmp_echo_ignore_all=1
+
+  ip netns add $m
+  ip link add cvp$tag type veth peer name cvq$tag
+  ip link set cvq$tag netns $m
+  ip addr add 10.200.7.1/24 dev cvp$tag
+  ip link set cvp$tag up
+  ip -n $m link set lo up
+  ip -n $m link set cvq$tag address 52:54:00:c0:07:02
+  ip -n $m addr add 10.200.7.2/24 dev cvq$tag
+  ip -n $m link set cvq$tag up
 
   chain
 }

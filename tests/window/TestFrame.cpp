@@ -149,3 +149,13 @@ std::wstring SaveScreenshot(const std::wstring& name) {
     if (pi.hProcess) CloseHandle(pi.hProcess);
     return unixPath;
 }
+
+std::wstring ListItemText(HWND list, int item, int subItem) {
+    wchar_t text[256] = {};
+    LVITEMW lv{};
+    lv.iSubItem = subItem;
+    lv.pszText = text;
+    lv.cchTextMax = 256;
+    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv));
+    return text;
+}

@@ -54,3 +54,6 @@ POINT CentreOf(const RECT& rc);
 
 // Saves the whole screen as a PNG under the build tree (the tests' folder).
 std::wstring SaveScreenshot(const std::wstring& name);
+
+// The text of a list view's item and subitem (up to 255 characters).
+std::wstring ListItemText(HWND list, int item, int subItem);
