@@ -5,7 +5,8 @@
 // host that ignores echo requests; and a chain of two forwarding routers,
 // 10.200.4.2 (router A) and 10.200.5.2 (router B, whose time-exceeded
 // answers come from that address), with 10.200.6.2 a host and 10.200.6.130
-// a host that ignores echo requests, both behind router B.
+// a host that ignores echo requests, both behind router B; 10.200.7.2 a
+// host with the fixed MAC address 52:54:00:C0:07:02.
 
 #include <windows.h>
 
