@@ -203,7 +203,9 @@ int main() {
         const int columns[] = {0, 1, 3, 4, 11, 15};  // IPv4, name, MAC, vendor, ICMP, date
         for (int i = 0; i < 6; ++i) shown[columns[i]] = i;
         sweep.InitColumns(shown, RESULTLIST::DispItemTitles());
-        const int sweepThreads = 256;
+        // BENCH_SWEEP_THREADS: another number of sweep threads (the figure is for 256).
+        const int sweepThreads =
+            std::getenv("BENCH_SWEEP_THREADS") ? std::max(1, std::atoi(std::getenv("BENCH_SWEEP_THREADS"))) : 256;
         std::array<CriticalSection, 61> keyLocks;
         std::atomic<int> next{0}, found{0};
         std::atomic<int> sweepFailures{0};
