@@ -170,16 +170,31 @@ bool SqliteDb::_open() {
 }
 
 SqliteDb::OpState& SqliteDb::_state() {
-    // Keyed by the connection's serial number: an address may be reused by a
-    // later connection, a serial number never.
-    thread_local std::map<unsigned long long, OpState> states;
-    thread_local unsigned long long lastOwner = 0;
-    thread_local OpState* lastState = nullptr;
-    if (lastOwner == _serial) return *lastState;
-    auto it = states.find(_serial);
-    if (it == states.end()) it = states.emplace(_serial, OpState{_load_status, GetErrorText(_load_status), {}}).first;
-    lastOwner = _serial;
-    lastState = &it->second;
+    // Per thread, keyed by the connection's serial number: an address may be
+    // reused by a later connection, a serial number never. The states live
+    // in a fiber-local slot whose callback frees them when the thread ends;
+    // a thread_local map would be destroyed after this runtime has already
+    // freed the thread's storage, which corrupts the heap at thread exit.
+    struct States {
+        std::map<unsigned long long, OpState> bySerial;
+        unsigned long long lastOwner = 0;
+        OpState* last = nullptr;
+        static void WINAPI Free(void* states) { delete static_cast<States*>(states); }
+    };
+    static const DWORD slot = FlsAlloc(&States::Free);
+    thread_local States* unslotted = nullptr;  // only without a free slot; kept to the end
+    States* states = slot == FLS_OUT_OF_INDEXES ? unslotted : static_cast<States*>(FlsGetValue(slot));
+    if (!states) {
+        states = new States;
+        if (slot == FLS_OUT_OF_INDEXES) unslotted = states;
+        else FlsSetValue(slot, states);
+    }
+    if (states->lastOwner == _serial) return *states->last;
+    auto it = states->bySerial.find(_serial);
+    if (it == states->bySerial.end())
+        it = states->bySerial.emplace(_serial, OpState{_load_status, GetErrorText(_load_status), {}}).first;
+    states->lastOwner = _serial;
+    states->last = &it->second;
     return it->second;
 }
 
