@@ -23,19 +23,30 @@ inline uint64_t TableMoment() {
     return static_cast<uint64_t>(now.QuadPart);
 }
 
+// The kinds of table whose reads may be shared: the neighbour tables change
+// with every host that answers, the adapter tables only when the machine's
+// own interfaces change.
+enum class TableKind { Neighbours, Adapters };
+
 // While it lives, the table reads of this thread may be served by any read
-// that began after `since` (a TableMoment taken after what the tables must
-// show had happened).
+// that began after the given moment of their kind (a TableMoment taken after
+// what the tables must show had happened).
 class TableFreshness {
 public:
-    explicit TableFreshness(uint64_t since) : _since(since), _outer(Innermost()) { TlsSetValue(Slot(), this); }
+    explicit TableFreshness(uint64_t since) : TableFreshness(since, since) {}
+    TableFreshness(uint64_t neighbours, uint64_t adapters)
+        : _neighbours(neighbours), _adapters(adapters), _outer(Innermost()) {
+        TlsSetValue(Slot(), this);
+    }
     ~TableFreshness() { TlsSetValue(Slot(), _outer); }
     TableFreshness(const TableFreshness&) = delete;
     TableFreshness& operator=(const TableFreshness&) = delete;
-    // The moment of this thread's innermost TableFreshness; 0 when none.
-    static uint64_t Since() {
+    // The moment of this thread's innermost TableFreshness for the kind; 0
+    // when none.
+    static uint64_t Since(TableKind kind) {
         const TableFreshness* inner = Innermost();
-        return inner ? inner->_since : 0;
+        if (!inner) return 0;
+        return kind == TableKind::Adapters ? inner->_adapters : inner->_neighbours;
     }
 
 private:
@@ -47,7 +58,7 @@ private:
         return slot;
     }
     static TableFreshness* Innermost() { return static_cast<TableFreshness*>(TlsGetValue(Slot())); }
-    uint64_t _since;
+    uint64_t _neighbours, _adapters;
     TableFreshness* _outer;
 };
 
@@ -59,10 +70,14 @@ public:
         std::shared_ptr<const V> value;
     };
 
+    explicit SharedRead(TableKind kind = TableKind::Neighbours) : _kind(kind) {}
+    SharedRead(const SharedRead&) = delete;
+    SharedRead& operator=(const SharedRead&) = delete;
+
     // `read` fills a value and answers NO_ERROR or an error code.
     template <class F>
     Result Get(F&& read) {
-        const uint64_t since = TableFreshness::Since();
+        const uint64_t since = TableFreshness::Since(_kind);
         // A slim lock and its condition variable: their waits stay inside
         // the process (under Wine the standard ones go to the wine server).
         AcquireSRWLockExclusive(&_lock);
@@ -108,6 +123,7 @@ private:
         WakeAllConditionVariable(&_done);
     }
 
+    TableKind _kind;
     SRWLOCK _lock = SRWLOCK_INIT;
     CONDITION_VARIABLE _done = CONDITION_VARIABLE_INIT;
     uint64_t _started = 0, _finished = 0;

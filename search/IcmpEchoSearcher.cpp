@@ -347,6 +347,7 @@ void IcmpEchoSearcher<T>::_exec() {
     });
 
     if (IsCancelled()) return;
+    _sweep_moment = IP::TableMoment();
     // Before any thread adds a row.
     _learn_keys();
     const uint64_t wanted = std::min<uint64_t>(total, static_cast<uint64_t>(std::max(_thread_max, 1)));
@@ -437,8 +438,9 @@ void IcmpEchoSearcher<T>::_search(const T& address) {
     echoClock.Stop();
     // The neighbour entry of an address that answered was made before its
     // request left: any table read that begins from now on shows it, so the
-    // reads of this address may share a read that other threads began.
-    IP::TableFreshness fresh(IP::TableMoment());
+    // reads of this address may share a read that other threads began. The
+    // adapter tables (this machine's own interfaces) are read once a sweep.
+    IP::TableFreshness fresh(IP::TableMoment(), _sweep_moment);
     if (IsCancelled()) return;
     SweepStageClock progressClock(times, SweepStageTimes::kProgress);
     wchar_t buffer[1024];

@@ -136,6 +136,9 @@ private:
     // Whether the key sets hold every key address of the list (the list's
     // rows could be read when the sweep began).
     bool _keys_known = false;
+    // When the sweep began: the machine's own adapters, read once after it,
+    // serve the whole sweep.
+    uint64_t _sweep_moment = 0;
     void _learn_keys();
     // Runs a host information worker here, cancelled by a cancel of the sweep.
     template <class W>

@@ -60,10 +60,27 @@ TEST(SharedRead, AMomentOfTheCallersOwnLetsAnEarlierFinishedReadServe) {
     }
     // Without a moment every call gets a read of its own.
     EXPECT_EQ(*shared.Get(read).value, 3);
-    EXPECT_EQ(IP::TableFreshness::Since(), 0u);
+    EXPECT_EQ(IP::TableFreshness::Since(IP::TableKind::Neighbours), 0u);
+
+    // Each kind of table has its own moment.
+    IP::SharedRead<long> adapters(IP::TableKind::Adapters);
+    long adapterReads = 0;
+    auto readAdapters = [&](long& value) {
+        value = ++adapterReads;
+        return static_cast<DWORD>(NO_ERROR);
+    };
+    const uint64_t sweepBegan = IP::TableMoment();
+    Sleep(2);
+    EXPECT_EQ(*adapters.Get(readAdapters).value, 1);
+    {
+        Sleep(2);
+        IP::TableFreshness fresh(IP::TableMoment(), sweepBegan);
+        EXPECT_EQ(*adapters.Get(readAdapters).value, 1);
+        EXPECT_EQ(*shared.Get(read).value, 4);
+    }
 
     // Other threads keep their own moments (none here): each call reads.
-    std::thread other([&] { EXPECT_EQ(*shared.Get(read).value, 4); });
+    std::thread other([&] { EXPECT_EQ(*shared.Get(read).value, 5); });
     other.join();
 }
 
