@@ -1,10 +1,14 @@
 // The result store at 65,536 rows in one list: loading and saving the list
-// file, a header sort with page 1, page turns, and cell writes from 64
-// threads (each write its own transaction); peak memory at the end.
+// file, a header sort with page 1, page turns, cell writes from 64 threads
+// (each write its own update), and the ping sweep's pattern from 256
+// threads into a new list (per address: find by the address, insert, five
+// cell writes); peak memory at the end. A figure of writes ends when the
+// writes are stored.
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +18,7 @@
 
 #include "BenchClock.h"
 #include "app/ResultDatabase.h"
+#include "foundation/CriticalSection.h"
 #include "foundation/StringUtil.h"
 #include "foundation/ValueValidator.h"
 #include "results/ResultListWorkers.h"
@@ -177,9 +182,67 @@ int main() {
                 if (!list.UpdateCell(14, (t * perThread + i) % kRows, L"written " + std::to_wstring(i))) ++failures;
         });
     for (auto& th : pool) th.join();
+    const double handedOver = clock.Seconds();
+    if (!list.SettleWrites()) ++failures;
     const double seconds = clock.Seconds();
-    std::printf("result store: cell writes from %d threads: %.0f per second (%d failed)\n", threads,
-                threads * perThread / seconds, failures.load());
+    SYSTEM::SqliteDb::ResultSet rs;
+    SYSTEM::SqliteDb::Instance(L"")->Query(
+        L"SELECT COUNT(*) FROM search_result WHERE handle = ? AND comment LIKE 'written %'", {list.Handle()}, rs);
+    std::printf("result store: cell writes from %d threads: %.0f per second (%d failed, %ls rows written; "
+                "all handed over after %.0f ms)\n",
+                threads, threads * perThread / seconds, failures.load(), rs.rows.empty() ? L"?" : rs.rows[0][0].c_str(),
+                handedOver * 1000);
+
+    {
+        // The ping sweep: one lock per address over the find and the insert.
+        NullView sweepView;
+        RESULTLIST::SearchResultList sweep(&sweepView, 30);
+        sweep.mode = RESULTLIST::FIND_PING;
+        std::array<int, 16> shown;
+        shown.fill(-1);
+        const int columns[] = {0, 1, 3, 4, 11, 15};  // IPv4, name, MAC, vendor, ICMP, date
+        for (int i = 0; i < 6; ++i) shown[columns[i]] = i;
+        sweep.InitColumns(shown, RESULTLIST::DispItemTitles());
+        // BENCH_SWEEP_THREADS: another number of sweep threads (the figure is for 256).
+        const int sweepThreads =
+            std::getenv("BENCH_SWEEP_THREADS") ? std::max(1, std::atoi(std::getenv("BENCH_SWEEP_THREADS"))) : 256;
+        std::array<CriticalSection, 61> keyLocks;
+        std::atomic<int> next{0}, found{0};
+        std::atomic<int> sweepFailures{0};
+        pool.clear();
+        clock.Restart();
+        for (int t = 0; t < sweepThreads; ++t)
+            pool.emplace_back([&] {
+                for (int i = next++; i < kRows; i = next++) {
+                    const std::wstring address =
+                        L"10.1." + std::to_wstring(i / 256) + L"." + std::to_wstring(i % 256);
+                    std::unique_ptr<RESULTLIST::SearchResultRow> row;
+                    {
+                        CSLock key(keyLocks[i % keyLocks.size()]);
+                        row = sweep.FindRow({{0, address}});
+                        if (row) ++found;
+                        else row = sweep.AddRow(0, address);
+                    }
+                    if (!row || row->LParam() < 0) {
+                        ++sweepFailures;
+                        continue;
+                    }
+                    row->Cell(11)->SetValue(L"OK");
+                    row->Cell(15)->SetValue(L"2026/12/13 01:02:03");
+                    row->Cell(1)->SetValue(L"host-" + std::to_wstring(i));
+                    row->Cell(3)->SetValue(L"00-11-22-33-44-" + std::to_wstring(i % 100));
+                    row->Cell(4)->SetValue(L"vendor");
+                }
+            });
+        for (auto& th : pool) th.join();
+        const double sweepHandedOver = clock.Seconds();
+        if (!sweep.SettleWrites()) ++sweepFailures;
+        const double sweepSeconds = clock.Seconds();
+        std::printf("result store: ping sweep pattern from %d threads: %.0f rows per second, %.0f writes per second "
+                    "(%d rows, %d found twice, %d failed; all handed over after %.0f ms)\n",
+                    sweepThreads, kRows / sweepSeconds, kRows * 6 / sweepSeconds, sweep.CountRows(), found.load(),
+                    sweepFailures.load(), sweepHandedOver * 1000);
+    }
 
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;

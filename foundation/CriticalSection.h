@@ -34,3 +34,29 @@ public:
 private:
     CriticalSection* _cs;
 };
+
+// A lock that needs no setup and no memory of its own (many small objects
+// can each have one); not recursive.
+class SlimLock {
+public:
+    SlimLock() = default;
+    SlimLock(const SlimLock&) = delete;
+    SlimLock& operator=(const SlimLock&) = delete;
+
+    void Enter() { AcquireSRWLockExclusive(&_lock); }
+    void Leave() { ReleaseSRWLockExclusive(&_lock); }
+
+private:
+    SRWLOCK _lock = SRWLOCK_INIT;
+};
+
+class SlimLockGuard {
+public:
+    explicit SlimLockGuard(SlimLock& lock) : _lock(&lock) { _lock->Enter(); }
+    ~SlimLockGuard() { _lock->Leave(); }
+    SlimLockGuard(const SlimLockGuard&) = delete;
+    SlimLockGuard& operator=(const SlimLockGuard&) = delete;
+
+private:
+    SlimLock* _lock;
+};

@@ -271,10 +271,32 @@ bool SqliteDb::_ready_text(const std::wstring& sql, std::string& utf8) {
     return true;
 }
 
+void SqliteDb::SetBacklog(Backlog* backlog) {
+    CSLock lock(_lock);
+    _backlog = backlog;
+}
+
+void SqliteDb::Settle(size_t limit) {
+    if (!IsReady()) return;
+    CSLock lock(_lock);
+    _settle(limit);
+}
+
+void SqliteDb::_settle(size_t limit) {
+    if (!_backlog || _settling || _txn_owner == GetCurrentThreadId() || !_backlog->Pending()) return;
+    _settling = true;
+    try {
+        _backlog->Run(*this, limit);
+    } catch (...) {
+    }
+    _settling = false;
+}
+
 bool SqliteDb::Execute(const std::wstring& sql) {
     std::string utf8;
     if (!_ready_text(sql, utf8)) return false;
     CSLock lock(_lock);
+    _settle();
     std::wstring detail;
     if (_exec(utf8.c_str(), nullptr, nullptr, &detail) != SQLITE_OK) {
         _set(QUERY_FAILED, detail);
@@ -289,6 +311,7 @@ bool SqliteDb::Query(const std::wstring& sql, ResultSet& result) {
     std::string utf8;
     if (!_ready_text(sql, utf8)) return false;
     CSLock lock(_lock);
+    _settle();
     std::wstring detail;
     int rc = _exec(utf8.c_str(), &RowCallback, &result, &detail);
     if (rc == SQLITE_OK) {
@@ -309,6 +332,7 @@ std::unique_ptr<SqliteDb::Statement> SqliteDb::Prepare(const std::wstring& sql) 
         return nullptr;
     }
     CSLock lock(_lock);
+    _settle();
     sqlite3_stmt* stmt = nullptr;
     const void* tail = nullptr;
     int bytes = static_cast<int>((sql.size() + 1) * sizeof(wchar_t));
@@ -373,6 +397,7 @@ bool SqliteDb::Begin() {
         _set(TRANSACTION_FAILED, L"a transaction is already open on this thread");
         return false;
     }
+    _settle();
     for (int attempt = 0;; ++attempt) {
         std::wstring detail;
         int rc = _exec("BEGIN IMMEDIATE;", nullptr, nullptr, &detail);
@@ -431,7 +456,10 @@ bool SqliteDb::Statement::Run(const std::vector<SqlValue>& values) {
     api.reset(_stmt);
     _failed = false;
     // The values outlive the step, so SQLite need not copy them; the bindings
-    // are cleared again before returning.
+    // are cleared again before returning. The buffers are all made first: a
+    // short text lives inside its buffer object, which must not move once
+    // bound.
+    if (_utf8.size() < values.size()) _utf8.resize(values.size());
     bool ok = true;
     for (size_t i = 0; i < values.size() && ok; ++i) ok = _bind(static_cast<int>(i + 1), values[i], false);
     if (ok)
@@ -464,7 +492,6 @@ bool SqliteDb::Statement::_bind(int index, const SqlValue& value, bool copy) {
         } else {
             // Converted into a buffer of the statement that is reused from
             // row to row, and handed over without a copy.
-            if (_utf8.size() < static_cast<size_t>(index)) _utf8.resize(index);
             std::string& buf = _utf8[index - 1];
             int need = s.empty() ? 0
                                  : WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0,

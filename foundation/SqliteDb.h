@@ -11,6 +11,11 @@
 // statement of another thread can neither join nor end a transaction it did
 // not begin. Lock order: a result list's row or view lock before this lock.
 // The status code and texts describe the calling thread's last operation.
+//
+// Backlog: writes that other threads handed over without waiting (a write
+// queue) run before any statement that a thread outside a transaction
+// starts here (Execute, Query, Prepare, Begin), so every statement sees all
+// the writes handed over before it.
 
 #include <windows.h>
 #include <map>
@@ -115,6 +120,24 @@ public:
 
     bool IsReady() const { return _db != nullptr; }
 
+    // Work handed over for this connection that has to run before the
+    // connection's next statement.
+    class Backlog {
+    public:
+        virtual ~Backlog() = default;
+        // Any thread, cheap: whether work is waiting.
+        virtual bool Pending() const = 0;
+        // Runs at most `limit` waiting pieces of work; called with the
+        // connection's lock held and no transaction open. Statements of this
+        // connection made in here do not start the backlog again.
+        virtual void Run(SqliteDb& db, size_t limit) = 0;
+    };
+    // The backlog of the connection (one at most; null removes it).
+    void SetBacklog(Backlog* backlog);
+    // Runs up to `limit` pieces of the backlog now (nothing while the
+    // calling thread has a transaction open).
+    void Settle(size_t limit = static_cast<size_t>(-1));
+
     bool Execute(const std::wstring& sql);
     bool Execute(const std::wstring& sql, const std::vector<SqlValue>& values);
     bool Query(const std::wstring& sql, ResultSet& result);
@@ -158,6 +181,9 @@ private:
     void _set(int status, std::wstring detail = {});
     std::wstring _last_error();
     bool _end_transaction(const char* sql);
+    // With the lock held: runs the backlog unless this thread is in a
+    // transaction or already running it.
+    void _settle(size_t limit = static_cast<size_t>(-1));
     void _release_transaction_if_closed();
 
     unsigned long long _serial = 0;
@@ -169,6 +195,8 @@ private:
     CriticalSection _lock;   // each operation, and a whole transaction
     DWORD _txn_owner = 0;    // thread holding a transaction (0: none)
     int _txn_depth = 0;      // extra Enter()s of the owner for its transaction
+    Backlog* _backlog = nullptr;  // under the lock
+    bool _settling = false;       // under the lock: the backlog is running
 };
 
 }  // namespace SYSTEM

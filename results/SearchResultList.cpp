@@ -40,30 +40,36 @@ int PageCountOf(int rows, int pageSize) { return rows <= 0 || pageSize <= 0 ? 0 
 
 SearchResultRow::SearchResultRow(SearchResultList* owner) : _owner(owner) {
     const int count = ColumnCount(owner->mode);
-    for (int c = 0; c < count; ++c) _cells.push_back(std::make_unique<SearchResultCell>(owner, c, &_lparam, &_held));
+    _cells.reserve(count);
+    for (int c = 0; c < count; ++c) _cells.emplace_back(owner, c, this);
+}
+
+void SearchResultRow::HoldUpdates() {
+    SlimLockGuard lock(_lock);
+    _held = true;
 }
 
 bool SearchResultRow::Flush() { return _owner->_flushRow(*this); }
 
 SearchResultCell* SearchResultRow::Cell(int column) {
-    return column >= 0 && column < static_cast<int>(_cells.size()) ? _cells[column].get() : nullptr;
+    return column >= 0 && column < static_cast<int>(_cells.size()) ? &_cells[column] : nullptr;
 }
 
 bool SearchResultCell::_write(std::wstring text, int& lparam, bool& attempted) {
-    CSLock view(_owner->_viewLock);
+    SlimLockGuard lock(_row->_lock);
     _text = std::move(text);
     attempted = false;
     if (!writeThrough) return false;
-    if (*_lparam == -1) {
-        *_lparam = _owner->InsertRow(_column, _text);
+    if (_row->_lparam == -1) {
+        _row->_lparam = _owner->InsertRow(_column, _text);
         attempted = true;
-    } else if (_held && *_held) {
+    } else if (_row->_held) {
         _pending = true;
         return false;
     } else {
-        _owner->UpdateCell(_column, *_lparam, _text);
+        _owner->UpdateCell(_column, _row->_lparam, _text);
     }
-    lparam = *_lparam;
+    lparam = _row->_lparam;
     return lparam >= 0 && _column < kHostColumns;
 }
 
@@ -78,7 +84,11 @@ void SearchResultCell::SetValue(std::wstring text) {
 // ---- list ----
 
 SearchResultList::SearchResultList(ResultListView* view, int rowsPerPage)
-    : _view(view), _handle(g_nextHandle++), _db(SYSTEM::SqliteDb::Instance(L"")), _pageSize(std::max(1, rowsPerPage)) {
+    : _view(view),
+      _handle(g_nextHandle++),
+      _db(SYSTEM::SqliteDb::Instance(L"")),
+      _writes(StoreWriteQueue::Of(_db)),
+      _pageSize(std::max(1, rowsPerPage)) {
     PrepareStoreConnection(_db);
     positions.fill(-1);
     widths = DefaultColumnWidths();
@@ -88,6 +98,8 @@ SearchResultList::SearchResultList(ResultListView* view, int rowsPerPage)
 SearchResultList::~SearchResultList() {
     // A save or load still working on the list ends first.
     ReleaseListWorkers(this);
+    // The query applies the writes still waiting, so none of them comes
+    // after the delete.
     SYSTEM::SqliteDb::ResultSet rs;
     long long referenced = 0;
     if (_db->Query(L"SELECT COUNT( src_handle ) AS cnt FROM search_state WHERE src_handle = ?", {_handle}, rs) &&
@@ -96,13 +108,11 @@ SearchResultList::~SearchResultList() {
     if (referenced == 0) {
         {
             CSLock view(_viewLock);
-            _updates.clear();
             _db->Execute(L"DELETE FROM search_result WHERE handle = ?", {_handle});
         }
         _db->Execute(L"DELETE FROM search_state WHERE handle = ?", {_handle});
     }
-    CSLock view(_viewLock);
-    _updates.clear();
+    _writes->Forget(_handle);
 }
 
 // ---- columns ----
@@ -134,8 +144,7 @@ bool SearchResultList::BuildHostColumns() {
             if (column < 0) break;
             columns.emplace_back(titles[column].empty() ? DispItemTitles()[column] : titles[column], widths[column]);
         }
-        _updates.clear();
-        Touch();
+        _changed();
     }
     if (_view) _view->SetColumns(columns);
     return true;
@@ -153,8 +162,7 @@ bool SearchResultList::BuildRouteColumns() {
             titles[c] = RouteColumnTitles()[c];
             columns.emplace_back(RouteColumnTitles()[c], RouteColumnWidths()[c]);
         }
-        _updates.clear();
-        Touch();
+        _changed();
     }
     if (_view) _view->SetColumns(columns);
     return true;
@@ -206,35 +214,31 @@ long long SearchResultList::LeadingNumber(const std::wstring& text) {
     return negative ? -value : value;
 }
 
-// Column assignments of one written cell: names in `names` (", "-joined
-// later), values in the same order. Empty when the column has no storage.
-std::vector<SYSTEM::SqlValue> SearchResultList::_valuesOf(int column, const std::wstring& text, std::wstring& names,
-                                                          bool update) {
-    names.clear();
+// The stored columns and values of one written cell: the text (an address
+// in plain form when updated) and, for addresses and response times, the
+// sort value.
+bool SearchResultList::_cellValues(int column, const std::wstring& text, bool update, CellValues& out) {
     const std::wstring name = SqlColumn(column, false);
-    if (name.empty()) return {};
-    const std::wstring sort = SqlColumn(column, true);
-    std::vector<SYSTEM::SqlValue> values;
-    names = name;
+    const uint32_t bit = name.empty() ? 0 : StoredColumnBit(name);
+    if (!bit) return false;
     if (name == L"ipv4" || name == L"ipv6") {
         std::wstring stored = text;
         if (update) {
             IP::IPAddr addr(text, IP::PAD_NONE);
             if (addr.IsValid()) stored = addr.ToPaddedText(IP::PAD_NONE);
         }
-        values.push_back(stored);
-        names += L"\n" + sort;
-        values.push_back(name == L"ipv4" ? Ipv4SortValue(text) : Ipv6SortValue(text));
+        out.emplace_back(bit, std::move(stored));
+        out.emplace_back(StoredColumnBit(SqlColumn(column, true)),
+                         name == L"ipv4" ? Ipv4SortValue(text) : Ipv6SortValue(text));
     } else if (name == L"restime") {
-        values.push_back(text);
-        names += L"\n" + sort;
-        values.push_back(LeadingNumber(text));
+        out.emplace_back(bit, text);
+        out.emplace_back(StoredColumnBit(SqlColumn(column, true)), LeadingNumber(text));
     } else if (name == L"resno") {
-        values.push_back(NumberOrText(text));
+        out.emplace_back(bit, NumberOrText(text));
     } else {
-        values.push_back(text);
+        out.emplace_back(bit, text);
     }
-    return values;
+    return true;
 }
 
 // ---- writing ----
@@ -244,117 +248,132 @@ std::unique_ptr<SearchResultRow> SearchResultList::AddRow(int column, const std:
     SearchResultCell* cell = nullptr;
     int lparam = -1;
     bool attempted = false, show = false;
-    {
-        CSLock rows(_rowLock);
-        row = NewRow();
-        cell = row->Cell(column);
-        if (cell) show = cell->_write(text, lparam, attempted);
-    }
+    // No list lock: the new row is this thread's alone, and its number
+    // comes from the list's counter.
+    row = NewRow();
+    cell = row->Cell(column);
+    if (cell) show = cell->_write(text, lparam, attempted);
     if (show) ShowCell(positions[column], lparam, cell->Text(), attempted);
     return row;
 }
 
+int SearchResultList::_newLParam() {
+    for (;;) {
+        int next = _nextLParam.load();
+        while (next >= 0)
+            if (_nextLParam.compare_exchange_weak(next, next + 1)) return next;
+        CSLock lock(_numberLock);
+        if (_nextLParam.load() >= 0) continue;
+        // The first number after the list's highest stored one (the writes
+        // waiting are applied first).
+        next = GetMaxLParam() + 1;
+        _nextLParam = next + 1;
+        return next;
+    }
+}
+
+namespace {
+
+// Stored columns whose texts the find index keeps: the text columns.
+uint32_t IndexableColumns() {
+    static const uint32_t columns = [] {
+        uint32_t all = 0;
+        for (const auto& name : StoredColumnNames())
+            if (name.find(L"_sort") == std::wstring::npos && name != L"resno") all |= StoredColumnBit(name);
+        return all;
+    }();
+    return columns;
+}
+
+}  // namespace
+
+void SearchResultList::_queue(bool insert, int lparam, CellValues& cells) {
+    std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    StoreWrite write;
+    write.handle = _handle;
+    write.lparam = lparam;
+    write.insert = insert;
+    write.values.reserve(cells.size() + 2);
+    for (auto& [bit, value] : cells) {
+        write.columns |= bit;
+        write.values.push_back(std::move(value));
+    }
+    write.values.push_back(_handle);
+    write.values.push_back(static_cast<long long>(lparam));
+    const uint32_t columns = write.columns & IndexableColumns();
+    // The texts for the find index, taken for the columns that a find has
+    // asked for. A write that came before a column was first asked for and
+    // meets its index being made drops the index (it is made again at the
+    // next find), since its text may have missed it.
+    const uint32_t wanted = _wanted.load() & columns;
+    std::vector<std::pair<uint32_t, std::wstring>> texts;
+    if (wanted) {
+        size_t i = 0;
+        for (uint32_t bit = 1; bit; bit <<= 1) {
+            if (!(write.columns & bit)) continue;
+            if ((wanted & bit) && std::holds_alternative<std::wstring>(write.values[i]))
+                texts.emplace_back(bit, std::get<std::wstring>(write.values[i]));
+            ++i;
+        }
+    }
+    _writes->Push(std::move(write));
+    _changed();
+    const uint32_t now = _indexed.load() & columns;
+    if (!now) return;
+    CSLock lock(_indexLock);
+    for (const auto& [bit, text] : texts)
+        if ((_indexed.load() & bit) && !text.empty()) _index[bit].insert(text);
+    for (uint32_t bit = 1; bit; bit <<= 1)
+        if ((now & bit) && !(wanted & bit)) {
+            _indexed &= ~bit;
+            _index.erase(bit);
+        }
+}
+
 int SearchResultList::InsertRow(int column, const std::wstring& text) {
-    CSLock view(_viewLock);
-    std::wstring names;
-    std::vector<SYSTEM::SqlValue> values = _valuesOf(column, text, names, false);
-    if (values.empty()) return -1;
-    if (!_db->Begin()) {
+    CellValues cells;
+    if (!_cellValues(column, text, false, cells)) return -1;
+    if (!_db->IsReady()) {
         CV_TRACE(L"SearchResultList::InsertRow", _db->GetError());
         return -1;
     }
-    try {
-        const int next = GetMaxLParam() + 1;
-        std::wstring sql = L"INSERT INTO search_result ( handle ,lparam";
-        std::wstring marks = L"?,?";
-        for (const auto& n : STRING::SplitByChar(names, L'\n')) {
-            sql += L" ," + n;
-            marks += L",?";
-        }
-        sql += L" ) VALUES ( " + marks + L" )";
-        values.insert(values.begin(), {SYSTEM::SqlValue(_handle), SYSTEM::SqlValue(static_cast<long long>(next))});
-        if (_db->Execute(sql, values) && _db->Commit()) {
-            Touch();
-            return next;
-        }
-        CV_TRACE(L"SearchResultList::InsertRow", _db->GetError() + L" " + _db->GetDetail());
-    } catch (...) {
-    }
-    _db->Rollback();
-    _db->End();
-    return -1;
+    const int lparam = _newLParam();
+    _queue(true, lparam, cells);
+    return lparam;
 }
 
 bool SearchResultList::UpdateCell(int column, int lparam, const std::wstring& text) {
-    std::wstring names;
-    CSLock view(_viewLock);
-    std::vector<SYSTEM::SqlValue> values = _valuesOf(column, text, names, true);
-    if (values.empty()) return false;
-    auto& stmt = _updates[names];
-    if (!stmt) {
-        std::wstring sql = L"UPDATE search_result SET ";
-        bool first = true;
-        for (const auto& n : STRING::SplitByChar(names, L'\n')) {
-            sql += (first ? L"" : L" ,") + n + L" = ?";
-            first = false;
-        }
-        sql += L" WHERE handle = ? AND lparam = ?";
-        stmt = _db->Prepare(sql);
-        if (!stmt) return false;
-    }
-    values.push_back(_handle);
-    values.push_back(static_cast<long long>(lparam));
-    if (!_db->Begin()) return false;
-    bool ok = false;
-    try {
-        ok = stmt->Run(values);
-    } catch (...) {
-        _db->Rollback();
-        _db->End();
-        return false;
-    }
-    if (!_db->Commit()) {
-        _db->Rollback();
-        _db->End();
-        return false;
-    }
-    if (ok) Touch();
-    return ok;
+    CellValues cells;
+    if (lparam < 0 || !_cellValues(column, text, true, cells) || !_db->IsReady()) return false;
+    _queue(false, lparam, cells);
+    return true;
+}
+
+bool SearchResultList::SettleWrites() {
+    _writes->Settle();
+    return _writes->TakeFailures(_handle) == 0;
 }
 
 bool SearchResultList::_flushRow(SearchResultRow& row) {
     std::vector<std::pair<int, std::wstring>> shown;
-    bool ok = true;
+    int lparam;
     {
-        CSLock view(_viewLock);
+        SlimLockGuard lock(row._lock);
         row._held = false;
-        std::wstring sql;
-        std::vector<SYSTEM::SqlValue> values;
+        lparam = row._lparam;
+        CellValues cells;
         for (auto& cell : row._cells) {
-            if (!cell->_pending) continue;
-            cell->_pending = false;
-            std::wstring names;
-            std::vector<SYSTEM::SqlValue> cellValues = _valuesOf(cell->_column, cell->_text, names, true);
-            if (cellValues.empty()) continue;
-            for (const auto& n : STRING::SplitByChar(names, L'\n')) sql += (sql.empty() ? L"" : L" ,") + n + L" = ?";
-            values.insert(values.end(), cellValues.begin(), cellValues.end());
-            if (cell->_column < kHostColumns) shown.emplace_back(cell->_column, cell->_text);
+            if (!cell._pending) continue;
+            cell._pending = false;
+            if (!_cellValues(cell._column, cell._text, true, cells)) continue;
+            if (cell._column < kHostColumns) shown.emplace_back(cell._column, cell._text);
         }
-        if (sql.empty() || row._lparam < 0) return true;
-        values.push_back(_handle);
-        values.push_back(static_cast<long long>(row._lparam));
-        if (!_db->Begin()) return false;
-        ok = _db->Execute(L"UPDATE search_result SET " + sql + L" WHERE handle = ? AND lparam = ?", values);
-        if (!_db->Commit()) {
-            _db->Rollback();
-            _db->End();
-            return false;
-        }
-        if (ok) Touch();
+        if (cells.empty() || lparam < 0) return true;
+        if (!_db->IsReady()) return false;
+        _queue(false, lparam, cells);
     }
-    if (ok)
-        for (const auto& [column, text] : shown) ShowCell(positions[column], row._lparam, text, false);
-    return ok;
+    for (const auto& [column, text] : shown) ShowCell(positions[column], lparam, text, false);
+    return true;
 }
 
 void SearchResultList::ClearHiddenColumns() {
@@ -374,20 +393,22 @@ void SearchResultList::ClearHiddenColumns() {
     _db->Execute(L"UPDATE search_result SET " + sets + L" WHERE handle = ?", {_handle});
     if (!_db->Commit()) _db->Rollback();
     _db->End();
-    Touch();
+    // Texts only went away: the find index stays a superset.
+    _changed();
 }
 
 void SearchResultList::ShowCell(int position, int lparam, const std::wstring& text, bool allowInsert) {
-    {
+    if (_currentPage.load() == 0) {
         CSLock view(_viewLock);
         if (_currentPage.load() == 0) {
             if (CountRows() <= 0) return;
             _currentPage = 1;
             _offset = 0;
         }
-        const int offset = _offset.load();
-        if (lparam < offset || lparam >= offset + _pageSize) return;
     }
+    // The view checks the page again on its own thread.
+    const int offset = _offset.load();
+    if (lparam < offset || lparam >= offset + _pageSize) return;
     if (_view) _view->PostCell(lparam, position, text, allowInsert);
 }
 
@@ -441,7 +462,18 @@ int SearchResultList::GetMaxLParam() {
 void SearchResultList::DeleteRows() {
     CSLock view(_viewLock);
     _db->Execute(L"DELETE FROM search_result WHERE handle = ?", {_handle});
-    Touch();
+    _nextLParam = -1;
+    _changed();
+}
+
+void SearchResultList::Touch() {
+    _nextLParam = -1;
+    {
+        CSLock lock(_indexLock);
+        _indexed = 0;
+        _index.clear();
+    }
+    _changed();
 }
 
 void SearchResultList::ClearListView() {
@@ -542,7 +574,40 @@ bool SearchResultList::QueryRow(const std::map<int, std::wstring>& criteria,
     return !stmt->Failed();
 }
 
+bool SearchResultList::_surelyAbsent(const std::map<int, std::wstring>& criteria) {
+    for (const auto& [column, text] : criteria) {
+        if (text.empty()) continue;
+        const std::wstring name = SqlColumn(column, false);
+        const uint32_t bit = name.empty() ? 0 : StoredColumnBit(name) & IndexableColumns();
+        if (!bit) continue;
+        CSLock lock(_indexLock);
+        if (!(_indexed.load() & bit)) {
+            // Marked before the store is read: a write handed over from now
+            // on adds its text, one handed over before is applied by the
+            // query.
+            _wanted |= bit;
+            _indexed |= bit;
+            auto& texts = _index[bit];
+            texts.clear();
+            auto stmt = _db->Prepare(L"SELECT " + name + L" FROM search_result WHERE handle = ?");
+            bool ok = stmt && stmt->Bind(1, _handle);
+            while (ok && stmt->Step()) {
+                std::wstring stored = stmt->ColumnText(0);
+                if (!stored.empty()) texts.insert(std::move(stored));
+            }
+            if (!ok || stmt->Failed()) {
+                _indexed &= ~bit;
+                _index.erase(bit);
+                continue;
+            }
+        }
+        if (!_index[bit].count(text)) return true;
+    }
+    return false;
+}
+
 std::unique_ptr<SearchResultRow> SearchResultList::FindRow(const std::map<int, std::wstring>& criteria) {
+    if (_surelyAbsent(criteria)) return nullptr;
     std::unique_ptr<SearchResultRow> row;
     {
         CSLock lock(_rowLock);
@@ -554,7 +619,7 @@ std::unique_ptr<SearchResultRow> SearchResultList::FindRow(const std::map<int, s
             if (SearchResultCell* cell = row->Cell(column)) cell->_text = text;
     }
     for (size_t c = 0; c < row->CellCount(); ++c)
-        if (positions[c] >= 0) ShowCell(positions[c], row->_lparam, row->_cells[c]->Text(), false);
+        if (positions[c] >= 0) ShowCell(positions[c], row->_lparam, row->_cells[c].Text(), false);
     return row;
 }
 

@@ -4,7 +4,11 @@
 // the list view only ever holds the current page (ResultListView).
 //
 // Threads: search workers write cells from their own threads; the window's
-// thread pages and sorts. Locks: the row lock, then the view lock, then the
+// thread pages and sorts. A write hands its statement to the connection's
+// write queue (StoreWriteQueue) and returns; every read of the store first
+// applies the writes handed over before it. Row numbers are given at once
+// from a counter of the list. Locks: the row lock, then the view lock, then
+// a row object's lock, the number lock, the find index lock, and the
 // database's own lock. No lock is held while the view is called, except
 // PostCell, which only posts.
 
@@ -16,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/CriticalSection.h"
@@ -23,6 +28,7 @@
 #include "results/ResultColumns.h"
 #include "results/ResultListView.h"
 #include "results/SearchResultRow.h"
+#include "results/StoreWriteQueue.h"
 
 namespace RESULTLIST {
 
@@ -55,13 +61,23 @@ public:
     std::unique_ptr<SearchResultRow> AddRow(int column, const std::wstring& text);
     std::unique_ptr<SearchResultRow> NewRow() { return std::make_unique<SearchResultRow>(this); }
     // The first row in display order whose columns hold exactly these texts,
-    // with its texts; null when none.
+    // with its texts; null when none. A text that the list never stored in
+    // its column is known absent without asking the store.
     std::unique_ptr<SearchResultRow> FindRow(const std::map<int, std::wstring>& criteria);
     // Every matching row (column -> text, plus key -1 for the row number).
     bool QueryRow(const std::map<int, std::wstring>& criteria, std::vector<std::map<int, std::wstring>>& rows);
-    // The new row number, or -1 (nothing stored, no transaction left open).
+    // Hands the insert of a new row to the write queue and returns its
+    // number; -1 when the column has no storage or the store is not open.
+    // An insert that fails later is traced and counted (SettleWrites), and
+    // the next write to the row inserts it.
     int InsertRow(int column, const std::wstring& text);
+    // Hands the update of a stored cell to the write queue: false when the
+    // column has no storage or the store is not open. A statement that
+    // fails later is traced and counted (SettleWrites).
     bool UpdateCell(int column, int lparam, const std::wstring& text);
+    // Waits until every write handed over before is applied; false when a
+    // write of this list failed since the last call.
+    bool SettleWrites();
     void ClearHiddenColumns();
     // Shows a written cell when its row is on the current page.
     void ShowCell(int position, int lparam, const std::wstring& text, bool allowInsert);
@@ -97,8 +113,9 @@ public:
     static SYSTEM::SqlValue Ipv4SortValue(const std::wstring& text);
     static SYSTEM::SqlValue Ipv6SortValue(const std::wstring& text);
     static long long LeadingNumber(const std::wstring& text);
-    // Marks the stored rows as changed (the ranking is built again).
-    void Touch() { ++_generation; }
+    // Marks the stored rows as changed by a statement of the caller: the
+    // ranking, the next row number and the find index are made again.
+    void Touch();
 
     // ---- fields used by the window, the loader and the main window ----
     int mode = FIND_PING;
@@ -120,9 +137,18 @@ public:
 private:
     friend class SearchResultCell;
     friend class SearchResultRow;
+    using CellValues = std::vector<std::pair<uint32_t, SYSTEM::SqlValue>>;
     // One update of the row's held cells; shows them.
     bool _flushRow(SearchResultRow& row);
-    std::vector<SYSTEM::SqlValue> _valuesOf(int column, const std::wstring& text, std::wstring& columns, bool update);
+    // The stored columns (bits) and values of a written cell, appended to
+    // `out`; false when the column has no storage.
+    bool _cellValues(int column, const std::wstring& text, bool update, CellValues& out);
+    // Hands a write over and keeps the find index.
+    void _queue(bool insert, int lparam, CellValues& cells);
+    int _newLParam();
+    // True when a criterion's text is in no row of the list.
+    bool _surelyAbsent(const std::map<int, std::wstring>& criteria);
+    void _changed() { ++_generation; }
     bool _ensureRanking();
     std::vector<std::wstring> _readRow(SYSTEM::SqliteDb::Statement& stmt, const std::vector<int>& shown, bool reformat);
     std::wstring _shownSelect(const std::vector<int>& shown) const;
@@ -130,8 +156,19 @@ private:
     ResultListView* _view;
     const long long _handle;
     SYSTEM::SqliteDb* _db;
+    StoreWriteQueue* _writes;
     CriticalSection _rowLock;
     CriticalSection _viewLock;
+    // The next row number; -1 until read from the store.
+    std::atomic<int> _nextLParam{-1};
+    CriticalSection _numberLock;
+    // Find index: for each stored column in `_indexed`, every non-empty
+    // text written to it (a text outside it is in no row). `_wanted`: the
+    // columns that finds have asked for.
+    CriticalSection _indexLock;
+    std::atomic<uint32_t> _indexed{0};
+    std::atomic<uint32_t> _wanted{0};
+    std::map<uint32_t, std::unordered_set<std::wstring>> _index;
     const int _pageSize;
     std::atomic<int> _currentPage{0};
     std::atomic<int> _offset{0};
@@ -140,8 +177,6 @@ private:
     unsigned long long _rankingGeneration = ~0ull;
     std::atomic<unsigned long long> _generation{0};
     std::wstring _rankingOrder;
-    // Cached update statements by column (under the view lock).
-    std::map<std::wstring, std::unique_ptr<SYSTEM::SqliteDb::Statement>> _updates;
     // Row numbers of the page last loaded.
     std::vector<int> _pageRows;
     bool _pageLoaded = false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CriticalSection.h"
+
 namespace RESULTLIST {
 
 class SearchResultList;
@@ -14,11 +16,12 @@ class SearchResultRow;
 
 class SearchResultCell {
 public:
-    SearchResultCell(SearchResultList* owner, int column, int* lparam, const bool* held = nullptr)
-        : _owner(owner), _column(column), _lparam(lparam), _held(held) {}
+    SearchResultCell(SearchResultList* owner, int column, SearchResultRow* row)
+        : _owner(owner), _column(column), _row(row) {}
     // Stores the text; with write-through set, also writes the store
     // (insert when the row has no number yet, else update) and shows the
-    // cell when its row is on the current page.
+    // cell when its row is on the current page. The write reaches the
+    // store after the call; every later read of the store sees it.
     void SetValue(std::wstring text);
     const std::wstring& Text() const { return _text; }
     int Column() const { return _column; }
@@ -30,10 +33,8 @@ private:
     bool _write(std::wstring text, int& lparam, bool& attempted);
     SearchResultList* _owner;
     int _column;
-    int* _lparam;
-    // Set while the row holds back its updates: the text waits for the
-    // row's flush.
-    const bool* _held;
+    SearchResultRow* _row;
+    // The text waits for the row's flush (under the row's lock).
     bool _pending = false;
     std::wstring _text;
 };
@@ -52,16 +53,21 @@ public:
     // Until Flush, the cells of a stored row keep their new texts back and
     // the store gets them all in one update (a row without a number yet is
     // still inserted by its first write).
-    void HoldUpdates() { _held = true; }
+    void HoldUpdates();
     // Writes the held texts and shows them; updates are written at once again.
+    // False when the texts could not be handed to the store.
     bool Flush();
 
 private:
     friend class SearchResultList;
+    friend class SearchResultCell;
     SearchResultList* _owner;
+    // The cells of one row may be written from several threads: the lock
+    // covers the number, the held flag and the cells' texts.
+    SlimLock _lock;
     int _lparam = -1;
     bool _held = false;
-    std::vector<std::unique_ptr<SearchResultCell>> _cells;
+    std::vector<SearchResultCell> _cells;
 };
 
 }  // namespace RESULTLIST

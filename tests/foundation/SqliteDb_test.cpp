@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "TestSupport.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/ProgramState.h"
+#include "foundation/ScopeExit.h"
 #include "foundation/SqliteDb.h"
 
 using SYSTEM::SqliteDb;
@@ -182,4 +184,70 @@ TEST(SqliteFile, BeginWaitsWhileAnotherConnectionWrites) {
     ASSERT_TRUE(first.Query(L"SELECT v FROM t ORDER BY rowid;", rs));
     ASSERT_EQ(rs.rows.size(), 2u);
     EXPECT_EQ(rs.rows[0][0], L"2");
+}
+
+TEST_F(Sqlite, APreparedStatementKeepsEveryShortTextOfItsFirstRun) {
+    // Short texts live inside their conversion buffers; none may move while
+    // the others are bound.
+    ASSERT_TRUE(db.Execute(L"CREATE TABLE w (a TEXT, b TEXT, c TEXT, d TEXT, e TEXT, f TEXT, g TEXT, h TEXT, i TEXT);"));
+    auto stmt = db.Prepare(L"INSERT INTO w VALUES (?,?,?,?,?,?,?,?,?);");
+    ASSERT_TRUE(stmt);
+    std::vector<SYSTEM::SqlValue> values;
+    std::vector<std::wstring> expected;
+    for (int k = 0; k < 9; ++k) {
+        expected.push_back(L"v" + std::to_wstring(k));
+        values.push_back(expected.back());
+    }
+    ASSERT_TRUE(stmt->Run(values));
+    const auto rows = Rows(L"SELECT * FROM w;");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], expected);
+}
+
+namespace {
+
+// Counts how often the connection ran it, and writes a row when it runs.
+class CountingBacklog : public SqliteDb::Backlog {
+public:
+    bool Pending() const override { return pending.load() > 0; }
+    void Run(SqliteDb& db, size_t) override {
+        ++runs;
+        inTransactionWhenRun = inTransactionWhenRun || db.InTransaction();
+        // A statement made in here does not start the backlog again.
+        db.Execute(L"INSERT INTO t (who, val) VALUES (?, ?);", {L"backlog", L"x"});
+        --pending;
+    }
+    std::atomic<int> pending{0};
+    int runs = 0;
+    bool inTransactionWhenRun = false;
+};
+
+}  // namespace
+
+TEST_F(Sqlite, WaitingWorkRunsBeforeTheNextStatementOutsideATransaction) {
+    CountingBacklog backlog;
+    SqliteDb::ResultSet rs;
+    db.SetBacklog(&backlog);
+    SYSTEM::ScopeExit detach([&] { db.SetBacklog(nullptr); });
+    for (auto step : std::vector<std::function<void()>>{
+             [&] { db.Execute(L"SELECT 1;"); }, [&] { Rows(L"SELECT 1;"); },
+             [&] { db.Prepare(L"SELECT 1;"); }, [&] { db.Query(L"SELECT ?;", {1LL}, rs); }}) {
+        backlog.pending = 1;
+        const int before = backlog.runs;
+        step();
+        EXPECT_EQ(backlog.runs, before + 1);
+    }
+    // Begin runs it first; inside the transaction it waits for the next
+    // statement after the transaction.
+    backlog.pending = 1;
+    ASSERT_TRUE(db.Begin());
+    EXPECT_EQ(backlog.runs, 5);
+    backlog.pending = 1;
+    db.Execute(L"SELECT 1;");
+    EXPECT_EQ(backlog.runs, 5);
+    ASSERT_TRUE(db.Commit());
+    db.Settle();
+    EXPECT_EQ(backlog.runs, 6);
+    EXPECT_FALSE(backlog.inTransactionWhenRun);
+    EXPECT_EQ(Rows(L"SELECT COUNT(*) FROM t WHERE who = 'backlog';")[0][0], L"6");
 }

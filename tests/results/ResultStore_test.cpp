@@ -9,7 +9,10 @@
 #include <thread>
 
 #include "ResultTestSupport.h"
+#include "TestSupport.h"
+#include "foundation/ScopeExit.h"
 #include "results/ResultColumns.h"
+#include "results/StoreWriteQueue.h"
 
 using namespace RESULTLIST;
 using TESTS::C;
@@ -335,4 +338,159 @@ TEST_F(ResultStore, RowTextsOfTheShownPage) {
     EXPECT_TRUE(list->GetRowTexts(0, {}).empty());
 }
 
+// The queue's own thread applies nothing while this lives: writes wait
+// until a statement applies them.
+class HeldWrites {
+public:
+    HeldWrites() : _queue(StoreWriteQueue::Of(SYSTEM::SqliteDb::Instance(L""))) { _queue->HoldBackground(true); }
+    ~HeldWrites() { _queue->HoldBackground(false); }
+    bool Waiting() const { return _queue->Pending(); }
+
+private:
+    StoreWriteQueue* _queue;
+};
+
+// Rows "<tag><n>" with MAC "m<n>", written by `threads` threads at once.
+void WriteRows(SearchResultList* list, const std::wstring& tag, int threads, int perThread) {
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([=] {
+            for (int i = t * perThread; i < (t + 1) * perThread; ++i) {
+                auto row = list->AddRow(C(DispItemID::NET), tag + std::to_wstring(i));
+                row->Cell(C(DispItemID::MAC))->SetValue(L"m" + std::to_wstring(i));
+            }
+        });
+    for (auto& t : pool) t.join();
+}
+
+TEST_F(ResultStore, EveryReadSeesAllWritesMadeBeforeIt) {
+    TESTS::FakeListView view;
+    auto list = MakeList(view, 30);
+    HeldWrites held;
+    WriteRows(list.get(), L"h", 64, 20);
+    ASSERT_TRUE(held.Waiting());
+    // Straight after the writers: the count, a find, a page, a direct query.
+    EXPECT_EQ(list->CountRows(), 1280);
+    auto found = list->FindRow({{C(DispItemID::NET), L"h1279"}});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Cell(C(DispItemID::MAC))->Text(), L"m1279");
+    list->UpdateCell(C(DispItemID::MAC), found->LParam(), L"changed");
+    list->sortDirections[C(DispItemID::MAC)] = 1;
+    list->SortBy(C(DispItemID::MAC));
+    ASSERT_EQ(view.rows.size(), 30u);
+    EXPECT_EQ(view.rows[0].texts[2], L"changed");
+    EXPECT_EQ(view.rows[1].texts[2], L"m0");
+    list->UpdateCell(C(DispItemID::MAC), found->LParam(), L"m1279");
+    SYSTEM::SqliteDb::ResultSet rs;
+    ASSERT_TRUE(db->Query(L"SELECT COUNT(*) FROM search_result WHERE handle = ? AND mac = 'm' || substr(host, 2)",
+                          {list->Handle()}, rs));
+    EXPECT_EQ(rs.rows[0][0], L"1280");
+    // Row numbers are 0 to 1279, each once.
+    ASSERT_TRUE(db->Query(L"SELECT COUNT(DISTINCT lparam), MIN(lparam), MAX(lparam) FROM search_result "
+                          L"WHERE handle = ?",
+                          {list->Handle()}, rs));
+    EXPECT_EQ(rs.rows[0], (std::vector<std::wstring>{L"1280", L"0", L"1279"}));
+    EXPECT_TRUE(list->SettleWrites());
+}
+
+TEST_F(ResultStore, FindKnowsAbsentKeysWithoutWaitingForWrites) {
+    TESTS::FakeListView view;
+    auto list = MakeList(view);
+    auto first = list->AddRow(C(DispItemID::IPV4), L"10.0.0.1");
+    EXPECT_FALSE(list->FindRow({{C(DispItemID::IPV4), L"10.0.0.2"}}));
+    HeldWrites held;
+    auto second = list->AddRow(C(DispItemID::IPV4), L"10.0.0.2");
+    list->UpdateCell(C(DispItemID::IPV4), first->LParam(), L"10.0.0.3");
+    // Absent: answered with the writes still waiting.
+    EXPECT_FALSE(list->FindRow({{C(DispItemID::IPV4), L"10.0.0.9"}}));
+    EXPECT_FALSE(list->FindRow({{C(DispItemID::IPV4), L"10.0.0.9"}, {C(DispItemID::NET), L""}}));
+    EXPECT_TRUE(held.Waiting());
+    // Present, changed or gone: read from the store.
+    auto found = list->FindRow({{C(DispItemID::IPV4), L"10.0.0.2"}});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->LParam(), second->LParam());
+    ASSERT_TRUE(list->FindRow({{C(DispItemID::IPV4), L"10.0.0.3"}}));
+    EXPECT_FALSE(list->FindRow({{C(DispItemID::IPV4), L"10.0.0.1"}}));
+    // Rows that a statement of the caller stored are found after Touch.
+    ASSERT_TRUE(db->Execute(L"INSERT INTO search_result (handle, lparam, ipv4) VALUES (?, 7, '10.0.0.7')",
+                            {list->Handle()}));
+    list->Touch();
+    auto direct = list->FindRow({{C(DispItemID::IPV4), L"10.0.0.7"}});
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(direct->LParam(), 7);
+    EXPECT_EQ(list->AddRow(C(DispItemID::IPV4), L"10.0.0.8")->LParam(), 8);
+}
+
+TEST_F(ResultStore, AListClosedWithWritesWaitingLeavesNoRowsBehind) {
+    TESTS::FakeListView viewA, viewB;
+    auto b = MakeList(viewB, 50);
+    long long handle;
+    {
+        auto a = MakeList(viewA, 50);
+        handle = a->Handle();
+        HeldWrites held;
+        std::thread other([&] { WriteRows(b.get(), L"B", 8, 25); });
+        WriteRows(a.get(), L"A", 8, 25);
+        other.join();
+        ASSERT_TRUE(held.Waiting());
+        a.reset();
+        EXPECT_EQ(TESTS::StoredRows(handle), 0);
+    }
+    EXPECT_EQ(TESTS::StoredRows(handle), 0);
+    EXPECT_EQ(b->CountRows(), 200);
+    SYSTEM::SqliteDb::ResultSet rs;
+    ASSERT_TRUE(db->Query(L"SELECT COUNT(*) FROM search_result WHERE handle = ? AND host LIKE 'B%'", {b->Handle()},
+                          rs));
+    EXPECT_EQ(rs.rows[0][0], L"200");
+}
+
+TEST_F(ResultStore, AFailedWriteIsTracedAndCountedAndTheOthersStay) {
+    TESTS::TraceCapture trace;
+    TESTS::FakeListView view;
+    auto list = MakeList(view);
+    // One update undoes its whole transaction, one insert is refused.
+    ASSERT_TRUE(db->Execute(L"CREATE TEMP TRIGGER refuse_update BEFORE UPDATE OF host ON search_result "
+                            L"WHEN NEW.host = 'refused' BEGIN SELECT RAISE(ROLLBACK, 'update refused'); END"));
+    ASSERT_TRUE(db->Execute(L"CREATE TEMP TRIGGER refuse_insert BEFORE INSERT ON search_result "
+                            L"WHEN NEW.host = 'no row' BEGIN SELECT RAISE(ABORT, 'insert refused'); END"));
+    SYSTEM::ScopeExit drop([&] {
+        db->Execute(L"DROP TRIGGER IF EXISTS refuse_update");
+        db->Execute(L"DROP TRIGGER IF EXISTS refuse_insert");
+    });
+    std::vector<std::unique_ptr<SearchResultRow>> rows;
+    for (int i = 0; i < 4; ++i) rows.push_back(list->AddRow(C(DispItemID::NET), L"r" + std::to_wstring(i)));
+    std::unique_ptr<SearchResultRow> unstored;
+    {
+        HeldWrites held;
+        // In one batch: writes before and after the refused one.
+        rows[0]->Cell(C(DispItemID::MAC))->SetValue(L"before");
+        rows[1]->Cell(C(DispItemID::NET))->SetValue(L"refused");
+        rows[2]->Cell(C(DispItemID::MAC))->SetValue(L"after");
+        unstored = list->AddRow(C(DispItemID::NET), L"no row");
+        rows[3]->Cell(C(DispItemID::MAC))->SetValue(L"last");
+        EXPECT_FALSE(list->SettleWrites());
+    }
+    EXPECT_TRUE(list->SettleWrites()) << "counted once";
+    const std::wstring traced = trace.Text();
+    EXPECT_NE(traced.find(L"[SearchResultList::UpdateCell]"), std::wstring::npos) << traced;
+    EXPECT_NE(traced.find(L"update refused"), std::wstring::npos);
+    EXPECT_NE(traced.find(L"[SearchResultList::InsertRow]"), std::wstring::npos);
+    SYSTEM::SqliteDb::ResultSet rs;
+    ASSERT_TRUE(db->Query(L"SELECT host, mac FROM search_result WHERE handle = ? ORDER BY lparam", {list->Handle()},
+                          rs));
+    ASSERT_EQ(rs.rows.size(), 4u);
+    EXPECT_EQ(rs.rows[0], (std::vector<std::wstring>{L"r0", L"before"}));
+    EXPECT_EQ(rs.rows[1], (std::vector<std::wstring>{L"r1", L""}));
+    EXPECT_EQ(rs.rows[2], (std::vector<std::wstring>{L"r2", L"after"}));
+    EXPECT_EQ(rs.rows[3], (std::vector<std::wstring>{L"r3", L"last"}));
+    // The next write to the row that was not stored stores it.
+    unstored->Cell(C(DispItemID::MAC))->SetValue(L"stored now");
+    EXPECT_TRUE(list->SettleWrites());
+    auto found = list->FindRow({{C(DispItemID::MAC), L"stored now"}});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->LParam(), unstored->LParam());
+    EXPECT_EQ(list->CountRows(), 5);
+}
+
 }  // namespace
+
