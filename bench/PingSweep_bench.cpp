@@ -113,14 +113,28 @@ int main(int argc, char** argv) {
         settings.threadMax = 256;
         settings.dns = false;
         settings.arp = false;
+        // PING_SWEEP_STAGES=1: where the sweep threads spend their time.
+        SEARCH::SweepStageTimes stages;
+        const bool measureStages = std::getenv("PING_SWEEP_STAGES") != nullptr;
+        if (measureStages) IcmpEchoSearcher<in_addr>::stageTimes = &stages;
         auto searcher = std::make_unique<IcmpEchoSearcher<in_addr>>(in_addr{}, settings);
         searcher->scope = {{htonl(kFirst), htonl(kFirst + g_count)}};
         BenchClock clock;
         searcher->start();
         const double wall = clock.Seconds();
         searcher.reset();
+        IcmpEchoSearcher<in_addr>::stageTimes = nullptr;
         PumpMessages(20);
         sweepRate = g_count / wall;
+        if (measureStages) {
+            for (int s = 0; s < SEARCH::SweepStageTimes::kStages; ++s) {
+                const uint64_t passes = stages.passes[s].load();
+                const double total = SEARCH::SweepStageTimes::Seconds(stages.ticks[s].load());
+                std::printf("  stage %-10s %8llu passes, %9.2f thread-s, %8.3f ms each\n",
+                            SEARCH::SweepStageTimes::StageName(s), static_cast<unsigned long long>(passes), total,
+                            passes ? 1000.0 * total / passes : 0.0);
+            }
+        }
 
         std::set<std::wstring> listed;
         long rows = 0;

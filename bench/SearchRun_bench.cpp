@@ -3,7 +3,8 @@
 // (PingInterval 0, ThreadMax 256, names off): addresses per second, wall
 // time, peak memory of the process and hosts missed; then IcmpSendEcho
 // from 64 threads, and a raw ICMP socket with many echoes in flight.
-// An argument shortens the sweep to that many addresses.
+// An argument (or PING_SWEEP_ADDRESSES, as for the sweep benchmark) shortens
+// the sweep to that many addresses.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
@@ -227,7 +228,8 @@ void RawSocketCeiling(long window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) kCount = std::max<ULONG>(1, std::min<ULONG>(65534, std::strtoul(argv[1], nullptr, 10)));
+    const char* count = argc > 1 ? argv[1] : std::getenv("PING_SWEEP_ADDRESSES");
+    if (count) kCount = std::max<ULONG>(1, std::min<ULONG>(65534, std::strtoul(count, nullptr, 10)));
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     ProgramSweep();

@@ -2,9 +2,29 @@
 
 namespace WORKER {
 
-Worker_Base::Worker_Base()
-    : _cancel(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      _done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+void Worker_Base::Signal::Set() {
+    AcquireSRWLockExclusive(&_lock);
+    _set.store(true);
+    if (_event) SetEvent(_event.get());
+    ReleaseSRWLockExclusive(&_lock);
+}
+
+void Worker_Base::Signal::Reset() {
+    AcquireSRWLockExclusive(&_lock);
+    _set.store(false);
+    if (_event) ResetEvent(_event.get());
+    ReleaseSRWLockExclusive(&_lock);
+}
+
+HANDLE Worker_Base::Signal::Event() const {
+    AcquireSRWLockExclusive(&_lock);
+    // Made in the state of the flag; Set and Reset keep the two together
+    // from then on.
+    if (!_event) _event.reset(CreateEventW(nullptr, TRUE, _set.load() ? TRUE : FALSE, nullptr));
+    HANDLE event = _event.get();
+    ReleaseSRWLockExclusive(&_lock);
+    return event;
+}
 
 bool Worker_Base::_start() {
     int expected = kIdle;
@@ -17,21 +37,26 @@ bool Worker_Base::_start() {
 void Worker_Base::exec() { _start(); }
 
 void Worker_Base::Cancel() {
-    SetEvent(_cancel.get());
+    _cancel.Set();
     int expected = kIdle;
     // Only a job that has not begun is finished here; a running job signals
     // done itself when its exec returns.
     if (_state.compare_exchange_strong(expected, kCancelledBeforeStart)) SetDone();
 }
 
-DWORD Worker_Base::Wait(DWORD milliseconds) { return WaitForSingleObject(_done.get(), milliseconds); }
+DWORD Worker_Base::Wait(DWORD milliseconds) {
+    // A job already done answers without an event.
+    if (_done.IsSet()) return WAIT_OBJECT_0;
+    if (milliseconds == 0) return WAIT_TIMEOUT;
+    return WaitForSingleObject(_done.Event(), milliseconds);
+}
 
-bool Worker_Base::IsDone() { return WaitForSingleObject(_done.get(), 0) == WAIT_OBJECT_0; }
+bool Worker_Base::IsDone() { return _done.IsSet(); }
 
-void Worker_Base::SetDone() { SetEvent(_done.get()); }
+void Worker_Base::SetDone() { _done.Set(); }
 
 void Worker_Base::ResetCancel() {
-    ResetEvent(_cancel.get());
+    _cancel.Reset();
     int expected = kCancelledBeforeStart;
     _state.compare_exchange_strong(expected, kIdle);
 }

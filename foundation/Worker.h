@@ -22,7 +22,7 @@ namespace WORKER {
 
 class Worker_Base : public Worker {
 public:
-    Worker_Base();
+    Worker_Base() = default;
     ~Worker_Base() override = default;
     Worker_Base(const Worker_Base&) = delete;
     Worker_Base& operator=(const Worker_Base&) = delete;
@@ -41,19 +41,40 @@ public:
     virtual void ResetCancel();
 
     bool IsStarted() const { return _state.load() == kRunning; }
-    bool IsCancelled() const { return WaitForSingleObject(_cancel.get(), 0) == WAIT_OBJECT_0; }
-    HANDLE CancelEvent() const { return _cancel.get(); }
-    HANDLE DoneEvent() const { return _done.get(); }
+    bool IsCancelled() const { return _cancel.IsSet(); }
+    // The events, for waits on several objects; made when first asked for.
+    HANDLE CancelEvent() const { return _cancel.Event(); }
+    HANDLE DoneEvent() const { return _done.Event(); }
 
 protected:
     // Marks the job started. Returns false when a Cancel came first: the
     // done event is already set then, and exec must return without work.
     bool _start();
+    // Sets the cancel event only: a job that has not started yet still runs
+    // (and then sees the cancel at once).
+    void _raise_cancel() { _cancel.Set(); }
 
 private:
+    // A manual-reset signal read through a flag; its event is made only
+    // when someone needs a handle to wait on. Most jobs run inline and are
+    // only ever asked through the flag, and under Wine every event call is
+    // a trip to the wine server.
+    class Signal {
+    public:
+        bool IsSet() const { return _set.load(); }
+        void Set();
+        void Reset();
+        HANDLE Event() const;
+
+    private:
+        std::atomic<bool> _set{false};
+        mutable SRWLOCK _lock = SRWLOCK_INIT;
+        mutable SYSTEM::UniqueHandle _event;
+    };
+
     enum : int { kIdle = 0, kRunning = 1, kCancelledBeforeStart = 2 };
-    SYSTEM::UniqueHandle _cancel;
-    SYSTEM::UniqueHandle _done;
+    Signal _cancel;
+    Signal _done;
     std::atomic<int> _state{kIdle};
 };
 

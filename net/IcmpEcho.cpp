@@ -1,5 +1,6 @@
 #include "IcmpEcho.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "foundation/CriticalSection.h"
@@ -18,13 +19,23 @@ USHORT IcmpChecksum(const void* data, size_t size) {
 }
 
 USHORT NextEchoSequence() {
-    static std::mutex lock;
-    static USHORT counter = 0;
-    std::lock_guard<std::mutex> guard(lock);
-    return ++counter;
+    static std::atomic<USHORT> counter{0};
+    return static_cast<USHORT>(counter.fetch_add(1) + 1);
 }
 
 namespace {
+
+// An exclusive hold of a slim lock for one scope.
+class SrwHold {
+public:
+    explicit SrwHold(SRWLOCK& lock) : _lock(lock) { AcquireSRWLockExclusive(&_lock); }
+    ~SrwHold() { ReleaseSRWLockExclusive(&_lock); }
+    SrwHold(const SrwHold&) = delete;
+    SrwHold& operator=(const SrwHold&) = delete;
+
+private:
+    SRWLOCK& _lock;
+};
 
 DWORD KeyAt(const UCHAR* p) {
     USHORT id, seq;
@@ -142,7 +153,7 @@ std::function<void(const typename ICMPEcho<Family>::Sockaddr*, const ICMPMessage
 template <int Family>
 std::function<void(const char*, unsigned)> ICMPEcho<Family>::rawCallback;
 template <int Family>
-std::mutex ICMPEcho<Family>::_sendLock;
+SRWLOCK ICMPEcho<Family>::_sendLock = SRWLOCK_INIT;
 template <int Family>
 std::mutex ICMPEcho<Family>::_countLock;
 template <int Family>
@@ -183,7 +194,7 @@ ICMPEcho<Family>::~ICMPEcho() {
 template <int Family>
 void ICMPEcho<Family>::CancelAll() {
     _RawData* packet = nullptr;
-    std::lock_guard<std::mutex> guard(_lock);
+    SrwHold hold(_lock);
     // Packets still queued are dropped; the stop mark (null) is kept for
     // the dispatch thread.
     bool stop = false;
@@ -192,7 +203,10 @@ void ICMPEcho<Family>::CancelAll() {
         else stop = true;
     }
     if (stop) _queue.Push(nullptr);
-    for (auto& [key, pending] : _pending) SetEvent(pending->event.get());
+    for (auto& [key, pending] : _pending) {
+        pending->signalled = true;
+        WakeConditionVariable(&pending->wake);
+    }
 }
 
 template <int Family>
@@ -207,16 +221,17 @@ UCHAR ICMPEcho<Family>::SendEcho(const Addr& destination, DWORD timeoutMs) {
     message.data = 1;
     message.checksum = IcmpChecksum(&message, sizeof(message));
 
-    Pending pending{kRequestType, 0, timeoutMs, static_cast<DWORD>(GetTickCount64()),
-                    SYSTEM::UniqueHandle(CreateEventW(nullptr, TRUE, TRUE, nullptr)), 0};
-    ResetEvent(pending.event.get());
+    const ULONGLONG start = GetTickCount64();
+    Pending pending{kRequestType, 0, timeoutMs, static_cast<DWORD>(start), 0};
     pending.key = (static_cast<DWORD>(message.identifier) << 16) | message.sequence;
     {
-        std::lock_guard<std::mutex> guard(_lock);
+        SrwHold hold(_lock);
         _pending[pending.key] = &pending;
     }
+    // Leaves the map under the lock, whatever ends the call; the caller of
+    // the guard must not hold the lock itself.
     SYSTEM::ScopeExit remove([&] {
-        std::lock_guard<std::mutex> guard(_lock);
+        SrwHold hold(_lock);
         auto it = _pending.find(pending.key);
         if (it != _pending.end() && it->second == &pending) _pending.erase(it);
     });
@@ -231,15 +246,17 @@ UCHAR ICMPEcho<Family>::SendEcho(const Addr& destination, DWORD timeoutMs) {
     }
     bool sent = false;
     {
-        std::lock_guard<std::mutex> guard(_sendLock);
+        SrwHold hold(_sendLock);
         if (requestCallback) requestCallback(&to, &message);
         sent = _socket && _socket->Send(reinterpret_cast<const sockaddr*>(&to), sizeof(to),
                                         reinterpret_cast<const char*>(&message), sizeof(message));
     }
     if (!sent) return kRequestType;
-    if (WaitForSingleObject(pending.event.get(), timeoutMs) != WAIT_OBJECT_0) return kRequestType;
-    std::lock_guard<std::mutex> guard(_lock);
-    return pending.replyType;
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    SrwHold hold(_lock);
+    for (ULONGLONG now = GetTickCount64(); !pending.signalled && now < deadline; now = GetTickCount64())
+        SleepConditionVariableSRW(&pending.wake, &_lock, static_cast<DWORD>(deadline - now), 0);
+    return pending.signalled ? pending.replyType : kRequestType;
 }
 
 template <int Family>
@@ -280,14 +297,15 @@ void ICMPEcho<Family>::_dispatch_loop() {
         if (rawCallback) rawCallback(packet->data, static_cast<unsigned>(packet->length));
         EchoMatch match;
         if (!MatchEchoPacket(Family, packet->data, packet->length, match)) continue;
-        std::lock_guard<std::mutex> guard(_lock);
+        SrwHold hold(_lock);
         auto it = _pending.find(match.key);
         if (it == _pending.end()) continue;
         Pending* pending = it->second;
-        if (packet->receiveTick - pending->sendTick > pending->timeout) continue;
+        if (pending->signalled || packet->receiveTick - pending->sendTick > pending->timeout) continue;
         pending->replyType = match.type;
         pending->replyCode = match.code;
-        SetEvent(pending->event.get());
+        pending->signalled = true;
+        WakeConditionVariable(&pending->wake);
     }
 }
 

@@ -126,13 +126,18 @@ public:
     static void Detach();
 
 private:
+    // One waiting sender. It waits on a condition variable of its own under
+    // the engine lock rather than on an event: under Wine every event call
+    // is a trip to the wine server, several per echo, which the server's one
+    // thread then serialises across all senders.
     struct Pending {
         UCHAR replyType;
         UCHAR replyCode;
         DWORD timeout;
         DWORD sendTick;
-        SYSTEM::UniqueHandle event;
         DWORD key;
+        bool signalled = false;  // an answer or a cancel came
+        CONDITION_VARIABLE wake = CONDITION_VARIABLE_INIT;
     };
 
     void _receive_loop();
@@ -144,13 +149,14 @@ private:
     std::atomic<bool> _closing{false};  // set by the destructor
     std::thread _receiveThread;
     std::thread _dispatchThread;
-    std::mutex _lock;
+    // Guards _pending and every pending echo in it.
+    SRWLOCK _lock = SRWLOCK_INIT;
     std::map<DWORD, Pending*> _pending;
     SYSTEM::UniqueHandle _running;
     SYSTEM::UniqueHandle _started;
     ConcurrentQueue<_RawData*> _queue;
 
-    static std::mutex _sendLock;
+    static SRWLOCK _sendLock;
     static std::mutex _countLock;
     static ICMPEcho* _engine;
     static int _users;

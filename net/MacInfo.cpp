@@ -14,7 +14,8 @@ namespace {
 // Many sweep threads ask for the same tables at once: each table is read
 // once for all who are waiting (see SharedRead).
 std::shared_ptr<const std::vector<AdapterRecord>> SharedAdapters(USHORT family) {
-    static SharedRead<std::vector<AdapterRecord>> v4, v6, both;
+    static SharedRead<std::vector<AdapterRecord>> v4(TableKind::Adapters), v6(TableKind::Adapters),
+        both(TableKind::Adapters);
     auto& shared = family == AF_INET ? v4 : family == AF_INET6 ? v6 : both;
     auto result = shared.Get([family](std::vector<AdapterRecord>& out) {
         return CurrentAdapterSource()->ReadAdapters(family, out);

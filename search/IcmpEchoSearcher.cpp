@@ -11,6 +11,7 @@
 #include "net/IPAddrConverter.h"
 #include "net/MacInfo.h"
 #include "net/PortProbe.h"
+#include "net/SharedRead.h"
 #include "results/SearchResultDlg.h"
 #include "results/SearchResultList.h"
 #include "results/SearchResultRow.h"
@@ -158,12 +159,32 @@ size_t AddressQueue<T>::Size() {
 // ---- IcmpEchoSearcher ----
 
 template <class T>
-CriticalSection& IcmpEchoSearcher<T>::_key_lock(const std::wstring& address) {
-    return _key_locks[std::hash<std::wstring>{}(address) % _key_locks.size()];
+typename IcmpEchoSearcher<T>::KeyShare& IcmpEchoSearcher<T>::_key_share(const std::wstring& address) {
+    return _key_shares[std::hash<std::wstring>{}(address) % _key_shares.size()];
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_learn_keys() {
+    constexpr int keyColumn = kFamily == AF_INET ? ROWCELL::kIPV4 : ROWCELL::kIPV6;
+    _keys_known = false;
+    for (auto& share : _key_shares) share.keys.clear();
+    SearchResultList* list = ListOf(_result_window);
+    if (!list) return;
+    std::vector<std::map<int, std::wstring>> rows;
+    if (!list->QueryRow({}, rows)) return;
+    for (auto& row : rows) {
+        auto it = row.find(keyColumn);
+        // A list that does not keep the column: every address is looked up.
+        if (it == row.end()) return;
+        _key_share(it->second).keys.insert(it->second);
+    }
+    _keys_known = true;
 }
 
 template <class T>
 std::function<bool(int)> IcmpEchoSearcher<T>::threadStartHook;
+template <class T>
+std::atomic<SEARCH::SweepStageTimes*> IcmpEchoSearcher<T>::stageTimes{nullptr};
 
 template <class T>
 IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings& settings)
@@ -307,35 +328,73 @@ void IcmpEchoSearcher<T>::_exec() {
     AddressQueue<T> queue(static_cast<uint32_t>(std::max(_thread_max, 1)));
     CV_TRACE(SWEEP_NAME(L"_exec"), L"検索スレッド生成");
     std::vector<std::unique_ptr<std::thread>> threads;
+    // Starting a thread takes a millisecond or more under Wine: the threads
+    // are started on a thread of their own while the walk already feeds the
+    // ones that run. `started` and `starting` are guarded by `startLock`.
+    SRWLOCK startLock = SRWLOCK_INIT;
+    CONDITION_VARIABLE startChanged = CONDITION_VARIABLE_INIT;
+    size_t started = 0;
+    bool starting = true;
+    std::unique_ptr<std::thread> starter;
     SYSTEM::ScopeExit endThreads([&] {
-        // One end mark per thread that did start: none waits for a thread
-        // that never ran.
+        // The thread list is complete once the starter has ended. One end
+        // mark per thread that did start: none waits for a thread that never
+        // ran.
+        if (starter) starter->join();
         for (size_t i = 0; i < threads.size(); ++i) queue.Push(nullptr);
         for (auto& thread : threads) thread->join();
         threads.clear();
     });
 
     if (IsCancelled()) return;
+    _sweep_moment = IP::TableMoment();
+    // Before any thread adds a row.
+    _learn_keys();
     const uint64_t wanted = std::min<uint64_t>(total, static_cast<uint64_t>(std::max(_thread_max, 1)));
-    for (uint64_t i = 0; i < wanted; ++i) {
-        if (IsCancelled()) return;
-        try {
-            if (threadStartHook && !threadStartHook(static_cast<int>(i)))
-                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-            threads.push_back(std::make_unique<std::thread>([this, &queue] {
-                for (T* address = queue.Pop(); address; address = queue.Pop()) {
-                    _search(*address);
-                    delete address;
-                }
-            }));
-        } catch (const std::system_error&) {
-            // The sweep runs with the threads it has.
-            CV_TRACE(SWEEP_NAME(L"_exec"), L"検索スレッド生成失敗 " + std::to_wstring(i) + L"/" + std::to_wstring(wanted));
-            break;
+    auto startThreads = [&] {
+        SEARCH::SweepStageClock startClock(stageTimes.load(), SEARCH::SweepStageTimes::kStart);
+        for (uint64_t i = 0; i < wanted && !IsCancelled(); ++i) {
+            try {
+                if (threadStartHook && !threadStartHook(static_cast<int>(i)))
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                threads.push_back(std::make_unique<std::thread>([this, &queue] {
+                    for (;;) {
+                        SEARCH::SweepStageClock waiting(stageTimes.load(), SEARCH::SweepStageTimes::kQueue);
+                        T* address = queue.Pop();
+                        waiting.Stop();
+                        if (!address) break;
+                        _search(*address);
+                        delete address;
+                    }
+                }));
+            } catch (const std::system_error&) {
+                // The sweep runs with the threads it has.
+                CV_TRACE(SWEEP_NAME(L"_exec"),
+                         L"検索スレッド生成失敗 " + std::to_wstring(i) + L"/" + std::to_wstring(wanted));
+                break;
+            }
+            AcquireSRWLockExclusive(&startLock);
+            started = threads.size();
+            ReleaseSRWLockExclusive(&startLock);
+            WakeAllConditionVariable(&startChanged);
         }
+        AcquireSRWLockExclusive(&startLock);
+        starting = false;
+        ReleaseSRWLockExclusive(&startLock);
+        WakeAllConditionVariable(&startChanged);
+    };
+    try {
+        starter = std::make_unique<std::thread>(startThreads);
+    } catch (const std::system_error&) {
+        startThreads();
     }
-    if (threads.empty()) return;
-    if (IsCancelled()) return;
+    // The walk begins once one thread runs to take the addresses; without
+    // any the sweep ends here.
+    AcquireSRWLockExclusive(&startLock);
+    while (started == 0 && starting) SleepConditionVariableSRW(&startChanged, &startLock, INFINITE, 0);
+    const bool anyThread = started > 0;
+    ReleaseSRWLockExclusive(&startLock);
+    if (!anyThread || IsCancelled()) return;
     WalkScope([&](const T& address) {
         if (IsCancelled()) return false;
         queue.Push(new T(address));
@@ -364,6 +423,10 @@ void IcmpEchoSearcher<T>::_search(const T& address) {
     CV_TRACE(kName, L"検索開始:" + text);
     SYSTEM::ScopeExit traceEnd([&] { CV_TRACE(kName, L"検索終了:" + text); });
 
+    using SEARCH::SweepStageClock;
+    using SEARCH::SweepStageTimes;
+    SweepStageTimes* times = stageTimes.load();
+    SweepStageClock echoClock(times, SweepStageTimes::kEcho);
     int status = 1;
     for (int attempt = 0; attempt < kEchoAttempts; ++attempt) {
         if (!_wait_tick()) return;
@@ -372,7 +435,14 @@ void IcmpEchoSearcher<T>::_search(const T& address) {
         if (status != 1 || IsCancelled()) break;
     }
 
+    echoClock.Stop();
+    // The neighbour entry of an address that answered was made before its
+    // request left: any table read that begins from now on shows it, so the
+    // reads of this address may share a read that other threads began. The
+    // adapter tables (this machine's own interfaces) are read once a sweep.
+    IP::TableFreshness fresh(IP::TableMoment(), _sweep_moment);
     if (IsCancelled()) return;
+    SweepStageClock progressClock(times, SweepStageTimes::kProgress);
     wchar_t buffer[1024];
     swprintf(buffer, 1024, L"%ls スキャン終了", text.c_str());
     _dialog.PostStatusText(buffer);
@@ -392,19 +462,25 @@ void IcmpEchoSearcher<T>::_search(const T& address) {
         }
     });
 
+    progressClock.Stop();
+    SweepStageClock neighbourClock(times, SweepStageTimes::kNeighbour);
     const bool arpHit = _use_arp && InNeighbourTable(address);
+    neighbourClock.Stop();
     if (!(status == 0 || !_answering_only || arpHit) || IsCancelled()) return;
 
     SearchResultList* list = ListOf(_result_window);
     if (!list) return;
     std::unique_ptr<SearchResultRow> row;
     {
+        SweepStageClock rowClock(times, SweepStageTimes::kRow);
         // One lock over the lookup and the insert: two threads that find the
         // same address missing cannot both add it.
-        CSLock lock(_key_lock(text));
-        row = list->FindRow({{keyColumn, text}});
+        KeyShare& share = _key_share(text);
+        CSLock lock(share.lock);
+        if (!_keys_known || share.keys.count(text)) row = list->FindRow({{keyColumn, text}});
         if (!row) {
             row = list->AddRow(keyColumn, text);
+            if (row) share.keys.insert(text);
         } else if (!_overwrite) {
             // The stored row and the list view keep their texts.
             for (size_t c = 0; c < row->CellCount(); ++c)
@@ -414,7 +490,10 @@ void IcmpEchoSearcher<T>::_search(const T& address) {
     if (!row) return;
     // The cells of the row go to the store in one update at the end.
     row->HoldUpdates();
-    SYSTEM::ScopeExit flushRow([&] { row->Flush(); });
+    SYSTEM::ScopeExit flushRow([&] {
+        SweepStageClock flushClock(times, SweepStageTimes::kFlush);
+        row->Flush();
+    });
     SetCell(row.get(), kDATE, SYSTEM::GetLocalTimeText(L"%d/%02d/%02d %02d:%02d:%02d"));
 
     if (IsCancelled()) return;
@@ -429,6 +508,7 @@ void IcmpEchoSearcher<T>::_search(const T& address) {
         if (arpHit) statusText = L"○";
         SetCell(row.get(), kICMP, statusText);
     }
+    SweepStageClock addClock(times, SweepStageTimes::kAddResult);
     _add_result(row.get(), map);
 }
 
@@ -448,12 +528,15 @@ HostAddrMap IcmpEchoSearcher<T>::_gather_additional_informations(SearchResultRow
     const USHORT family = static_cast<USHORT>(kFamily);
     HostAddrMap map;
     if (IsCancelled()) return map;
+    SEARCH::SweepStageTimes* times = stageTimes.load();
     {
+        SEARCH::SweepStageClock clock(times, SEARCH::SweepStageTimes::kMac);
         WORKER::MacWorker worker(row, &map, text, family);
         _run_worker(worker);
     }
     if (IsCancelled()) return map;
     {
+        SEARCH::SweepStageClock clock(times, SEARCH::SweepStageTimes::kOtherIP);
         WORKER::OtherIPWorker worker(&map, text, family);
         _run_worker(worker);
     }
@@ -469,6 +552,7 @@ HostAddrMap IcmpEchoSearcher<T>::_gather_additional_informations(SearchResultRow
     }
     if (!_resolve || IsCancelled()) return map;
 
+    SEARCH::SweepStageClock namesClock(times, SEARCH::SweepStageTimes::kNames);
     CV_TRACE(kName, L"名前解決実行:" + text);
     std::wstring name;
     {
@@ -546,12 +630,18 @@ void IcmpEchoSearcher<T>::_add_result(SearchResultRow* row, const HostAddrMap& m
                 CV_TRACE(kName, L"キー：" + rowKey);
                 // The lookup and the insert under the lock of the key address,
                 // as in _search.
-                CSLock lock(_key_lock(kFamily == AF_INET ? a : b));
+                // The key column's text of a new row: the address itself, or
+                // empty when the column is hidden.
+                const std::wstring& keyText = kFamily == AF_INET ? candidate.ipv4 : candidate.ipv6;
+                KeyShare& share = _key_share(kFamily == AF_INET ? a : b);
+                CSLock lock(share.lock);
                 auto found = list->FindRow({{kMAC, entry.mac}, {kIPV4, a}, {kIPV6, b}});
                 if (found && !_overwrite) continue;
                 std::unique_ptr<SearchResultRow> target =
                     found ? std::move(found) : list->AddRow(kIPV4, candidate.ipv4);
                 if (!target) continue;
+                // The sweep may still come to this address: its row is known.
+                if (!found && !keyText.empty()) share.keys.insert(keyText);
                 target->HoldUpdates();
                 SetCell(target.get(), kIPV6, candidate.ipv6);
                 SetCell(target.get(), kNET, candidate.host);

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "search/HostRecords.h"
 #include "search/PingSearchSettings.h"
 #include "search/Searcher.h"
+#include "search/SweepStageTimes.h"
 
 class SearchResultDlg;
 namespace RESULTLIST {
@@ -106,6 +108,8 @@ public:
     // Tests: asked before each sweep thread is started (its number from 0);
     // false makes that start fail as when the system has no thread to give.
     static std::function<bool(int)> threadStartHook;
+    // Measuring programs: where the sweeps' time goes (null: not measured).
+    static std::atomic<SEARCH::SweepStageTimes*> stageTimes;
 
 private:
     void _attach_echo();
@@ -120,9 +124,22 @@ private:
     // The lock of one key address: a lookup and the insert that follows it
     // run under the lock of the address they are about, so two threads can
     // never add the same address twice, while threads busy with different
-    // addresses do not queue behind each other's database work.
-    CriticalSection& _key_lock(const std::wstring& address);
-    std::array<CriticalSection, 61> _key_locks;
+    // addresses do not queue behind each other's database work. Beside the
+    // lock, the key addresses of its share that have a row in the list: an
+    // address not among them has none, and needs no lookup.
+    struct KeyShare {
+        CriticalSection lock;
+        std::unordered_set<std::wstring> keys;
+    };
+    KeyShare& _key_share(const std::wstring& address);
+    std::array<KeyShare, 61> _key_shares;
+    // Whether the key sets hold every key address of the list (the list's
+    // rows could be read when the sweep began).
+    bool _keys_known = false;
+    // When the sweep began: the machine's own adapters, read once after it,
+    // serve the whole sweep.
+    uint64_t _sweep_moment = 0;
+    void _learn_keys();
     // Runs a host information worker here, cancelled by a cancel of the sweep.
     template <class W>
     void _run_worker(W& worker);

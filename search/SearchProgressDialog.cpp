@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "foundation/CriticalSection.h"
 
@@ -30,7 +31,7 @@ public:
     void SetPos(int32_t position) override {
         CSLock lock(_lock);
         _position = _clamp(position);
-        _show(position);
+        _show(position, true);
     }
     int32_t GetPos() override {
         CSLock lock(_lock);
@@ -48,7 +49,7 @@ public:
         CSLock lock(_lock);
         const int64_t next = static_cast<int64_t>(_position) + _step;
         _position = _clamp(next);
-        _show(next);
+        _show(next, false);
     }
 
 private:
@@ -58,11 +59,23 @@ private:
     // The bar position of a sink position, in 64 bits: a position times
     // the bar's range does not fit in 32 bits once the position passes
     // 65,538. The shown value stays inside the bar's range.
-    void _show(int64_t position) {
+    //
+    // Steps are shown when the bar moves by a thousandth of its range (less
+    // than a pixel of any bar) or reaches either end: a sweep steps both bars
+    // once per address, and every posted message is a trip to the window
+    // system's server.
+    void _show(int64_t position, bool always) {
         if (!_bar) return;
         const int64_t scaled = std::clamp<int64_t>(position, 0, _maximum) * SearchProgressDialog::kBarRange / _maximum;
+        if (!always && scaled == _shown) return;
+        if (!always && scaled != 0 && scaled != SearchProgressDialog::kBarRange && _shown >= 0 &&
+            std::abs(scaled - _shown) < SearchProgressDialog::kBarRange / 1000)
+            return;
+        _shown = scaled;
         PostMessageW(_bar, PBM_SETPOS, static_cast<WPARAM>(scaled), 0);
     }
+    // The bar position last posted (-1: none yet).
+    int64_t _shown = -1;
 
     int32_t _maximum = 2147483647;
     int32_t _position = 0;

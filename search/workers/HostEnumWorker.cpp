@@ -110,7 +110,7 @@ void HostEnumWorker::_cancel_tree() {
     // runs, sees it and ends at once, so the pool never holds a job that has
     // been deleted.
     for (auto& child : _children) child->_cancel_tree();
-    SetEvent(CancelEvent());
+    _raise_cancel();
 }
 
 void HostEnumWorker::Cancel() {

@@ -37,6 +37,53 @@ TEST(SharedRead, CallersShareReadsThatBeganAfterTheyAsked) {
     EXPECT_LT(reads.load(), kThreads * kRounds);
 }
 
+TEST(SharedRead, AMomentOfTheCallersOwnLetsAnEarlierFinishedReadServe) {
+    IP::SharedRead<long> shared;
+    long reads = 0;
+    auto read = [&](long& value) {
+        value = ++reads;
+        return static_cast<DWORD>(NO_ERROR);
+    };
+    const uint64_t before = IP::TableMoment();
+    Sleep(2);
+    EXPECT_EQ(*shared.Get(read).value, 1);
+    {
+        // The read began after the moment: it serves again, without a read.
+        IP::TableFreshness fresh(before);
+        EXPECT_EQ(*shared.Get(read).value, 1);
+        EXPECT_EQ(*shared.Get(read).value, 1);
+        // An inner, later moment needs a read that began after it.
+        Sleep(2);
+        IP::TableFreshness later(IP::TableMoment());
+        EXPECT_EQ(*shared.Get(read).value, 2);
+        EXPECT_EQ(*shared.Get(read).value, 2);
+    }
+    // Without a moment every call gets a read of its own.
+    EXPECT_EQ(*shared.Get(read).value, 3);
+    EXPECT_EQ(IP::TableFreshness::Since(IP::TableKind::Neighbours), 0u);
+
+    // Each kind of table has its own moment.
+    IP::SharedRead<long> adapters(IP::TableKind::Adapters);
+    long adapterReads = 0;
+    auto readAdapters = [&](long& value) {
+        value = ++adapterReads;
+        return static_cast<DWORD>(NO_ERROR);
+    };
+    const uint64_t sweepBegan = IP::TableMoment();
+    Sleep(2);
+    EXPECT_EQ(*adapters.Get(readAdapters).value, 1);
+    {
+        Sleep(2);
+        IP::TableFreshness fresh(IP::TableMoment(), sweepBegan);
+        EXPECT_EQ(*adapters.Get(readAdapters).value, 1);
+        EXPECT_EQ(*shared.Get(read).value, 4);
+    }
+
+    // Other threads keep their own moments (none here): each call reads.
+    std::thread other([&] { EXPECT_EQ(*shared.Get(read).value, 5); });
+    other.join();
+}
+
 TEST(SharedRead, ErrorsAndExceptionsReachTheCaller) {
     IP::SharedRead<int> shared;
     auto failed = shared.Get([](int&) { return static_cast<DWORD>(ERROR_NOT_SUPPORTED); });

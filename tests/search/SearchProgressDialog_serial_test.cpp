@@ -84,6 +84,16 @@ TEST(SearchProgressSink, BarShowsLargePositionsScaledWithoutOverflow) {
     sink->SetPos(99998);
     sink->StepIt();
     EXPECT_EQ(shown(), 99999LL * 32767 / 100000);
+
+    // Stepping one address at a time through a large range: the bar follows
+    // within a thousandth of its range (less than a pixel) and ends full.
+    sink->SetRange(65534);
+    sink->SetPos(0);
+    EXPECT_EQ(shown(), 0);
+    for (int i = 0; i < 30001; ++i) sink->StepIt();
+    EXPECT_NEAR(shown(), 30001LL * 32767 / 65534, 32767 / 1000);
+    for (int i = 30001; i < 65534; ++i) sink->StepIt();
+    EXPECT_EQ(shown(), 32767);
     DestroyWindow(bar);
 }
 
