@@ -14,6 +14,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,67 @@ double Ceiling(int threads, const std::function<std::function<bool(ULONG)>()>& m
     for (auto& t : pool) t.join();
     lost = missed.load();
     return g_count / clock.Seconds();
+}
+
+// A plain raw-socket loop: one thread sends, keeping up to `window` echoes
+// in flight, another reads every reply; the addresses per second.
+double RawLoop(int window, long& lost) {
+    SOCKET s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    if (s == INVALID_SOCKET) return 0;
+    int buffer = 4 * 1024 * 1024;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof(buffer));
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    const USHORT id = htons(0x5A5A);
+    std::vector<std::atomic<bool>> answered(g_count);
+    std::atomic<long> replies{0};
+    std::atomic<bool> done{false};
+    BenchClock clock;
+    std::thread reader([&] {
+        char data[1500];
+        while (!done) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(s, &readable);
+            timeval tv{0, 100000};
+            if (select(0, &readable, nullptr, nullptr, &tv) <= 0) continue;
+            for (int n; (n = recvfrom(s, data, sizeof(data), 0, nullptr, nullptr)) >= 28;) {
+                const auto* p = reinterpret_cast<const UCHAR*>(data) + (data[0] & 0x0F) * 4;
+                USHORT pid, seq;
+                std::memcpy(&pid, p + 4, 2);
+                std::memcpy(&seq, p + 6, 2);
+                if (p[0] != 0 || pid != id) continue;
+                const ULONG i = ntohs(seq);
+                if (i < g_count && !answered[i].exchange(true)) ++replies;
+            }
+        }
+    });
+    for (ULONG i = 0; i < g_count; ++i) {
+        // Lost replies would hold the window shut: it opens again after a
+        // time-out without progress.
+        for (ULONGLONG since = GetTickCount64(); static_cast<long>(i) - replies.load() >= window;) {
+            if (GetTickCount64() - since > kTimeoutMs) break;
+            Sleep(0);
+        }
+        IP::ICMPMessage m{};
+        m.type = 8;
+        m.identifier = id;
+        m.sequence = htons(static_cast<USHORT>(i));
+        m.data = 1;
+        m.checksum = IP::IcmpChecksum(&m, sizeof(m));
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(kFirst + i);
+        sendto(s, reinterpret_cast<const char*>(&m), sizeof(m), 0, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    }
+    const ULONGLONG end = GetTickCount64() + kTimeoutMs;
+    while (replies.load() < static_cast<long>(g_count) && GetTickCount64() < end) Sleep(1);
+    const double seconds = clock.Seconds();
+    done = true;
+    reader.join();
+    closesocket(s);
+    lost = static_cast<long>(g_count) - replies.load();
+    return g_count / seconds;
 }
 
 std::array<int, 16> Columns() {
@@ -189,7 +251,9 @@ int main(int argc, char** argv) {
     }, lost);
     IP::ICMPEcho4::Detach();
     std::printf("echo engine   256 in flight: %8.0f addresses/s, %ld lost\n", raw, lost);
-    const double ceiling = std::max(service, raw);
+    const double loop = RawLoop(1024, lost);
+    std::printf("raw loop     1024 in flight: %8.0f addresses/s, %ld lost\n", loop, lost);
+    const double ceiling = std::max({service, raw, loop});
     std::printf("ping sweep / faster ceiling: %.0f%%\n", 100.0 * sweepRate / ceiling);
     WSACleanup();
     return 0;

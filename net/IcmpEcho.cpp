@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "foundation/CriticalSection.h"
 #include "foundation/ScopeExit.h"
@@ -187,22 +188,11 @@ ICMPEcho<Family>::~ICMPEcho() {
     }
     _socket.reset();
     if (_winsock) WSACleanup();
-    _RawData* packet = nullptr;
-    while (_queue.TryPop(packet)) delete packet;
 }
 
 template <int Family>
 void ICMPEcho<Family>::CancelAll() {
-    _RawData* packet = nullptr;
     SrwHold hold(_lock);
-    // Packets still queued are dropped; the stop mark (null) is kept for
-    // the dispatch thread.
-    bool stop = false;
-    while (_queue.TryPop(packet)) {
-        if (packet) delete packet;
-        else stop = true;
-    }
-    if (stop) _queue.Push(nullptr);
     for (auto& [key, pending] : _pending) {
         pending->signalled = true;
         WakeConditionVariable(&pending->wake);
@@ -261,51 +251,52 @@ UCHAR ICMPEcho<Family>::SendEcho(const Addr& destination, DWORD timeoutMs) {
 
 template <int Family>
 void ICMPEcho<Family>::_receive_loop() {
-    _dispatchThread = std::thread([this] { _dispatch_loop(); });
-    SYSTEM::ScopeExit exit([this] {
-        CancelAll();
-        _queue.Push(nullptr);
-        _dispatchThread.join();
-    });
+    SYSTEM::ScopeExit exit([this] { CancelAll(); });
     SetEvent(_running.get());
     SetEvent(_started.get());
+    // The answers of one burst, matched outside the lock and handed to
+    // their senders under one hold of it.
+    constexpr int kBurst = 256;
+    std::vector<EchoMatch> matches;
+    std::vector<DWORD> ticks;
+    matches.reserve(kBurst);
+    ticks.reserve(kBurst);
+    _RawData packet;
     while (WaitForSingleObject(_running.get(), 0) == WAIT_OBJECT_0) {
         if (!_socket->WaitReadable(1000)) continue;
         // Everything waiting is read in one pass (the socket does not
-        // block): one wait per burst instead of one per packet.
-        for (int n = 0; n < 512; ++n) {
-            auto* packet = new _RawData;
-            std::memset(packet->data, 0, sizeof(packet->data));
-            packet->length = _socket->Receive(packet->data, sizeof(packet->data));
-            if (packet->length < 0) {
-                delete packet;
-                break;
+        // block): one wait per burst instead of one per packet. The pass
+        // ends after a few bursts, so that a steady flow does not keep the
+        // thread from seeing the engine close.
+        bool more = true;
+        for (int round = 0; more && round < 8; ++round) {
+            matches.clear();
+            ticks.clear();
+            while (static_cast<int>(matches.size()) < kBurst) {
+                packet.length = _socket->Receive(packet.data, sizeof(packet.data));
+                if (packet.length < 0) {
+                    more = false;
+                    break;
+                }
+                if (rawCallback) rawCallback(packet.data, static_cast<unsigned>(packet.length));
+                EchoMatch match;
+                if (!MatchEchoPacket(Family, packet.data, packet.length, match)) continue;
+                matches.push_back(match);
+                ticks.push_back(static_cast<DWORD>(GetTickCount64()));
             }
-            packet->receiveTick = static_cast<DWORD>(GetTickCount64());
-            _queue.Push(packet);
+            if (matches.empty()) continue;
+            SrwHold hold(_lock);
+            for (size_t i = 0; i < matches.size(); ++i) {
+                auto it = _pending.find(matches[i].key);
+                if (it == _pending.end()) continue;
+                Pending* pending = it->second;
+                if (pending->signalled || ticks[i] - pending->sendTick > pending->timeout) continue;
+                pending->replyType = matches[i].type;
+                pending->replyCode = matches[i].code;
+                pending->signalled = true;
+                WakeConditionVariable(&pending->wake);
+            }
         }
-    }
-}
-
-template <int Family>
-void ICMPEcho<Family>::_dispatch_loop() {
-    for (;;) {
-        _RawData* packet = nullptr;
-        if (!_queue.Pop(packet, INFINITE)) continue;
-        if (!packet) return;
-        std::unique_ptr<_RawData> owned(packet);
-        if (rawCallback) rawCallback(packet->data, static_cast<unsigned>(packet->length));
-        EchoMatch match;
-        if (!MatchEchoPacket(Family, packet->data, packet->length, match)) continue;
-        SrwHold hold(_lock);
-        auto it = _pending.find(match.key);
-        if (it == _pending.end()) continue;
-        Pending* pending = it->second;
-        if (pending->signalled || packet->receiveTick - pending->sendTick > pending->timeout) continue;
-        pending->replyType = match.type;
-        pending->replyCode = match.code;
-        pending->signalled = true;
-        WakeConditionVariable(&pending->wake);
     }
 }
 

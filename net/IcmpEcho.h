@@ -2,7 +2,7 @@
 // The shared raw-socket echo engine of a ping sweep: one raw ICMP socket per
 // address family for the whole process. Any thread sends an echo and blocks
 // until the matching answer comes or its time-out passes; one receive thread
-// reads every packet and one dispatch thread hands answers to the senders.
+// reads every packet and wakes the sender it answers.
 //
 // Matching: an echo reply (type 0, ICMPv6 129) by the identifier and sequence
 // in its header; an error (destination unreachable, time exceeded) by the
@@ -21,7 +21,6 @@
 #include <thread>
 
 #include "foundation/UniqueHandle.h"
-#include "net/ConcurrentQueue.h"
 
 namespace IP {
 
@@ -141,21 +140,20 @@ private:
     };
 
     void _receive_loop();
-    void _dispatch_loop();
 
     std::unique_ptr<IcmpRawSocket> _socket;
     bool _winsock = false;
     std::atomic<int> _inside{0};       // senders inside SendEcho
     std::atomic<bool> _closing{false};  // set by the destructor
     std::thread _receiveThread;
-    std::thread _dispatchThread;
     // Guards _pending and every pending echo in it.
     SRWLOCK _lock = SRWLOCK_INIT;
     std::map<DWORD, Pending*> _pending;
     SYSTEM::UniqueHandle _running;
     SYSTEM::UniqueHandle _started;
-    ConcurrentQueue<_RawData*> _queue;
 
+    // Under Wine, sends from several threads at once on the one socket
+    // fail (most requests never leave), so they go one at a time.
     static SRWLOCK _sendLock;
     static std::mutex _countLock;
     static ICMPEcho* _engine;
