@@ -48,6 +48,7 @@ bool HostInfo::ResolveNames(USHORT family, DWORD timeoutMs, std::wstring address
         {
             CSLock lock(_lock);
             _ipv6 = query;
+            if (_cancelled) query->Cancel();
         }
         query->Wait(timeoutMs);
         names = query->GetResult();
@@ -58,6 +59,7 @@ bool HostInfo::ResolveNames(USHORT family, DWORD timeoutMs, std::wstring address
         {
             CSLock lock(_lock);
             _ipv4 = sync;
+            if (_cancelled) sync->Stop();
         }
         auto task = std::async(std::launch::async, [sync, timeoutMs] { return sync->Resolve(timeoutMs); });
         names = sync->_ptr->GetResult();
@@ -76,6 +78,7 @@ bool HostInfo::ResolveNames(USHORT family, DWORD timeoutMs, std::wstring address
 
 void HostInfo::Cancel() {
     CSLock lock(_lock);
+    _cancelled = true;
     if (_ipv4) _ipv4->Stop();
     if (_ipv6) _ipv6->Cancel();
 }

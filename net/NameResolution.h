@@ -41,7 +41,8 @@ public:
     // family 2 or 23; true when a name was found. Any other family or an
     // address text that does not parse gives false.
     bool ResolveNames(USHORT family, DWORD timeoutMs, std::wstring address);
-    // From another thread: stops a running lookup.
+    // From another thread: stops a running lookup, and every later one, so a
+    // cancel that comes just before a lookup starts is not lost.
     void Cancel();
 
     std::wstring primaryName;
@@ -49,9 +50,10 @@ public:
     bool isLocal = false;
 
 private:
-    CriticalSection _lock;  // guards the two references below
+    CriticalSection _lock;  // guards the two references and the flag below
     std::shared_ptr<HostResolverSync> _ipv4;
     std::shared_ptr<DnsQuerier> _ipv6;
+    bool _cancelled = false;
 };
 
 // What a forward lookup fills.

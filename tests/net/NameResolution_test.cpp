@@ -121,6 +121,20 @@ TEST_F(ReverseLookup, CancelFromAnotherThreadEndsTheLookup) {
     EXPECT_GE(fake->cancels.load(), 1);
 }
 
+TEST_F(ReverseLookup, ACancelJustBeforeTheLookupStartsStillEndsIt) {
+    // The worker checks its cancel, then starts the lookup: a cancel in
+    // between must not leave the lookup running to its time-out.
+    TESTS::FakeNbtstat nbtstat;
+    nbtstat.Record(L"127.0.0.25", L"Host not found.", 1000);
+    fake->reverse[L"25.0.0.127.in-addr.arpa"] = {60000, {L"never"}};
+    IP::HostInfo info;
+    info.Cancel();
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(info.ResolveNames(AF_INET, 30000, L"127.0.0.25"));
+    EXPECT_LT(GetTickCount64() - start, 10000u);
+    EXPECT_EQ(info.primaryName, L"");
+}
+
 TEST(DnsQuerierPlatform, APtrQueryEndsAndCancelIsBounded) {
     IP::DnsQuerier_PTR query(L"1.0.0.127.in-addr.arpa");
     EXPECT_TRUE(query.Wait(IP::DnsQuerier_base::kCancelWaitMs));
