@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "ServiceEcho.h"
 #include "net/IcmpEcho.h"
 
 namespace {
@@ -86,18 +87,7 @@ int main(int argc, char** argv) {
         Print("echo engine", threads, raw);
         IP::ICMPEcho4::Detach();
         std::printf("%-14s %3d threads: %ld echo replies reached the socket\n", "echo engine", threads, seen.load());
-        Outcome service = Sweep(threads, [] {
-            std::shared_ptr<void> handle(IcmpCreateFile(), IcmpCloseHandle);
-            auto reply = std::make_shared<std::vector<BYTE>>(sizeof(ICMP_ECHO_REPLY) + 8 + 8);
-            return [handle, reply](ULONG a) {
-                char data[8] = "corvale";
-                IP_OPTION_INFORMATION options{};
-                options.Ttl = 64;
-                DWORD n = IcmpSendEcho(handle.get(), a, data, sizeof(data), &options, reply->data(),
-                                       static_cast<DWORD>(reply->size()), kTimeoutMs);
-                return n > 0 && reinterpret_cast<ICMP_ECHO_REPLY*>(reply->data())->Status == IP_SUCCESS;
-            };
-        });
+        Outcome service = Sweep(threads, [] { return ServiceEchoSender(kTimeoutMs); });
         Print("IcmpSendEcho", threads, service);
     }
     WSACleanup();

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "ServiceEcho.h"
 #include "TestFrame.h"
 #include "app/ResultDatabase.h"
 #include "foundation/SqliteDb.h"
@@ -222,18 +223,7 @@ int main(int argc, char** argv) {
     }
 
     long lost = 0;
-    const double service = Ceiling(64, [] {
-        std::shared_ptr<void> handle(IcmpCreateFile(), IcmpCloseHandle);
-        auto reply = std::make_shared<std::vector<BYTE>>(sizeof(ICMP_ECHO_REPLY) + 8 + 8);
-        return [handle, reply](ULONG a) {
-            char data[8] = "corvale";
-            IP_OPTION_INFORMATION options{};
-            options.Ttl = 64;
-            DWORD n = IcmpSendEcho(handle.get(), a, data, sizeof(data), &options, reply->data(),
-                                   static_cast<DWORD>(reply->size()), kTimeoutMs);
-            return n > 0 && reinterpret_cast<ICMP_ECHO_REPLY*>(reply->data())->Status == IP_SUCCESS;
-        };
-    }, lost);
+    const double service = Ceiling(64, [] { return ServiceEchoSender(kTimeoutMs); }, lost);
     std::printf("IcmpSendEcho   64 threads:  %8.0f addresses/s, %ld lost\n", service, lost);
     std::fflush(stdout);
 

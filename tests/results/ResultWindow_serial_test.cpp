@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "ResultTestSupport.h"
+#include "ResultWindowInFrame.h"
 #include "TestFrame.h"
 #include "foundation/window/WindowUtil.h"
 #include "TestSupport.h"
@@ -31,10 +32,7 @@ protected:
             removedTitle = title;
             window.reset();
         });
-        ASSERT_TRUE(window->RegistMdiChild(GetModuleHandleW(nullptr), frame.Client(), L"IDD_MAN", L"検索結果1",
-                                           SearchResultDlg::kTemplate, &SearchResultDlg::DialogProc, 310, true,
-                                           &frame));
-        PumpMessages();
+        ASSERT_TRUE(TESTS::OpenResultWindow(*window, frame));
         list = window->List();
         list->mode = FIND_PING;
         ASSERT_TRUE(list->InitColumns(TESTS::Shown({DispItemID::IPV4, DispItemID::NET, DispItemID::MAC}),

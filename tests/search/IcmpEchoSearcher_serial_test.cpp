@@ -20,6 +20,7 @@
 #include "FakeAdapterSource.h"
 #include "FakeEchoSocket.h"
 #include "ResultTestSupport.h"
+#include "ResultWindowInFrame.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
 #include "foundation/StringUtil.h"
@@ -48,10 +49,7 @@ protected:
     void SetUp() override {
         TESTS::EnsureResultTables();
         window = std::make_unique<SearchResultDlg>(100, L"検索結果1", [this](const std::wstring&) { window.reset(); });
-        ASSERT_TRUE(window->RegistMdiChild(GetModuleHandleW(nullptr), frame.Client(), L"IDD_MAN", L"検索結果1",
-                                           SearchResultDlg::kTemplate, &SearchResultDlg::DialogProc, 310, true,
-                                           &frame));
-        PumpMessages();
+        ASSERT_TRUE(TESTS::OpenResultWindow(*window, frame));
         list = window->List();
         list->mode = RESULTLIST::FIND_PING;
         ASSERT_TRUE(list->InitColumns(TESTS::Shown({DispItemID::IPV4, DispItemID::NET, DispItemID::IPV6,

@@ -16,6 +16,7 @@
 
 #include "NetnsHosts.h"
 #include "ResultTestSupport.h"
+#include "ResultWindowInFrame.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
 #include "foundation/StringUtil.h"
@@ -61,10 +62,7 @@ protected:
     // 10.200.1.2 into a new result window; address -> what its row shows.
     std::map<std::wstring, Seen> Search(int handle, bool pings, bool arp) {
         SearchResultDlg window(handle, L"検索結果" + std::to_wstring(handle));
-        EXPECT_TRUE(window.RegistMdiChild(GetModuleHandleW(nullptr), frame.Client(), L"IDD_MAN", L"検索結果1",
-                                          SearchResultDlg::kTemplate, &SearchResultDlg::DialogProc, 310, true,
-                                          &frame));
-        PumpMessages();
+        EXPECT_TRUE(TESTS::OpenResultWindow(window, frame));
         auto* list = window.List();
         list->mode = RESULTLIST::FIND_PING;
         EXPECT_TRUE(list->InitColumns(

@@ -22,6 +22,7 @@
 #include "NetnsHosts.h"
 #include "RawSocketPing.h"
 #include "ResultTestSupport.h"
+#include "ResultWindowInFrame.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
 #include "foundation/UniqueHandle.h"
@@ -57,10 +58,7 @@ protected:
     void SetUp() override {
         TESTS::EnsureResultTables();
         window = std::make_unique<SearchResultDlg>(100, L"検索結果1", [this](const std::wstring&) { window.reset(); });
-        ASSERT_TRUE(window->RegistMdiChild(GetModuleHandleW(nullptr), frame.Client(), L"IDD_MAN", L"検索結果1",
-                                           SearchResultDlg::kTemplate, &SearchResultDlg::DialogProc, 310, true,
-                                           &frame));
-        PumpMessages();
+        ASSERT_TRUE(TESTS::OpenResultWindow(*window, frame));
         window->List()->mode = RESULTLIST::FIND_ROUTE;
         ASSERT_TRUE(window->List()->InitColumns(TESTS::Shown({}), RESULTLIST::DispItemTitles()));
     }
