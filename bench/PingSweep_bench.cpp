@@ -143,6 +143,15 @@ int main(int argc, char** argv) {
     if (argc > 1) g_count = std::strtoul(argv[1], nullptr, 10);
     else if (const char* n = std::getenv("PING_SWEEP_ADDRESSES")) g_count = std::strtoul(n, nullptr, 10);
     g_count = std::clamp<ULONG>(g_count, 1, 65534);
+    if (std::getenv("X_LFH")) {
+        HANDLE heaps[64];
+        DWORD n = GetProcessHeaps(64, heaps);
+        for (DWORD i = 0; i < n && i < 64; ++i) {
+            ULONG lfh = 2;
+            BOOL ok = HeapSetInformation(heaps[i], HeapCompatibilityInformation, &lfh, sizeof(lfh));
+            std::printf("heap %p lfh %d\n", heaps[i], ok);
+        }
+    }
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     if (!APP::CreateResultSchema()) {
@@ -155,8 +164,12 @@ int main(int argc, char** argv) {
         std::printf("ping sweep: %s: %s\n", pragma, ok ? "ok" : "failed");
     }
 
+    // PING_SWEEP_ONLY=sweep|service|engine|loop runs that one measure alone
+    // (to watch one of them from outside, e.g. the wine server's load).
+    const char* only = std::getenv("PING_SWEEP_ONLY");
+    auto runs = [only](const char* what) { return !only || std::strcmp(only, what) == 0; };
     double sweepRate = 0;
-    {
+    if (runs("sweep")) {
         TestFrame frame;
         std::unique_ptr<SearchResultDlg> window = std::make_unique<SearchResultDlg>(100, L"検索結果1");
         if (!window->RegistMdiChild(GetModuleHandleW(nullptr), frame.Client(), L"IDD_MAN", L"検索結果1",
@@ -223,28 +236,35 @@ int main(int argc, char** argv) {
     }
 
     long lost = 0;
-    const double service = Ceiling(64, [] { return ServiceEchoSender(kTimeoutMs); }, lost);
-    std::printf("IcmpSendEcho   64 threads:  %8.0f addresses/s, %ld lost\n", service, lost);
-    std::fflush(stdout);
-
-    auto* engine = IP::ICMPEcho4::Attach();
-    if (!engine->HasSocket()) {
-        std::printf("echo engine: no raw ICMP socket (administrative rights needed)\n");
-        return 1;
+    double service = 0, raw = 0, loop = 0;
+    if (runs("service")) {
+        service = Ceiling(64, [] { return ServiceEchoSender(kTimeoutMs); }, lost);
+        std::printf("IcmpSendEcho   64 threads:  %8.0f addresses/s, %ld lost\n", service, lost);
+        std::fflush(stdout);
     }
-    const double raw = Ceiling(256, [engine] {
-        return [engine](ULONG a) {
-            in_addr addr;
-            addr.s_addr = a;
-            return engine->SendEcho(addr, kTimeoutMs) == 0;
-        };
-    }, lost);
-    IP::ICMPEcho4::Detach();
-    std::printf("echo engine   256 in flight: %8.0f addresses/s, %ld lost\n", raw, lost);
-    const double loop = RawLoop(1024, lost);
-    std::printf("raw loop     1024 in flight: %8.0f addresses/s, %ld lost\n", loop, lost);
+    if (runs("engine")) {
+        auto* engine = IP::ICMPEcho4::Attach();
+        if (!engine->HasSocket()) {
+            std::printf("echo engine: no raw ICMP socket (administrative rights needed)\n");
+            return 1;
+        }
+        raw = Ceiling(256, [engine] {
+            return [engine](ULONG a) {
+                in_addr addr;
+                addr.s_addr = a;
+                return engine->SendEcho(addr, kTimeoutMs) == 0;
+            };
+        }, lost);
+        IP::ICMPEcho4::Detach();
+        std::printf("echo engine   256 in flight: %8.0f addresses/s, %ld lost\n", raw, lost);
+        std::fflush(stdout);
+    }
+    if (runs("loop")) {
+        loop = RawLoop(1024, lost);
+        std::printf("raw loop     1024 in flight: %8.0f addresses/s, %ld lost\n", loop, lost);
+    }
     const double ceiling = std::max({service, raw, loop});
-    std::printf("ping sweep / faster ceiling: %.0f%%\n", 100.0 * sweepRate / ceiling);
+    if (sweepRate > 0 && ceiling > 0) std::printf("ping sweep / faster ceiling: %.0f%%\n", 100.0 * sweepRate / ceiling);
     WSACleanup();
     return 0;
 }

@@ -36,7 +36,10 @@ private:
 };
 
 // A lock that needs no setup and no memory of its own (many small objects
-// can each have one); not recursive.
+// can each have one); not recursive. Prefer it to std::mutex where threads
+// meet often: with this toolchain std::mutex waits on an event, and under
+// Wine every event call is a trip to the wine server, while a slim lock
+// waits in the process.
 class SlimLock {
 public:
     SlimLock() = default;
@@ -45,6 +48,9 @@ public:
 
     void Enter() { AcquireSRWLockExclusive(&_lock); }
     void Leave() { ReleaseSRWLockExclusive(&_lock); }
+    // For std::lock_guard and std::unique_lock.
+    void lock() { Enter(); }
+    void unlock() { Leave(); }
 
 private:
     SRWLOCK _lock = SRWLOCK_INIT;

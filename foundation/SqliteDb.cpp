@@ -111,10 +111,10 @@ bool SqliteDb::ResultSet::Next(std::vector<std::wstring>& row) {
 }
 
 SqliteDb* SqliteDb::Instance(const std::wstring& path) {
-    static std::mutex guard;
+    static SlimLock guard;
     static std::wstring storedPath;
     static std::unique_ptr<SqliteDb> instance;
-    std::lock_guard<std::mutex> lock(guard);
+    std::lock_guard<SlimLock> lock(guard);
     if (!instance || !instance->IsReady()) {
         if (!path.empty()) storedPath = path;
     }

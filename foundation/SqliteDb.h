@@ -119,6 +119,8 @@ public:
     SqliteDb& operator=(const SqliteDb&) = delete;
 
     bool IsReady() const { return _db != nullptr; }
+    // The database file; empty for the private temporary database.
+    const std::wstring& Path() const { return _path; }
 
     // Work handed over for this connection that has to run before the
     // connection's next statement.

@@ -1,6 +1,7 @@
 #include "Trace.h"
 
 #include <windows.h>
+#include <atomic>
 #include <cstdio>
 
 #include "CriticalSection.h"
@@ -17,7 +18,9 @@ constexpr size_t kLineChars = 1024;
 
 struct TraceState {
     CriticalSection lock;
-    bool enabled = false;
+    // Read without the lock: every thread asks on every trace call, and
+    // with tracing off that must not make them queue for the lock.
+    std::atomic<bool> enabled{false};
     std::wstring path;
 };
 
@@ -28,10 +31,7 @@ TraceState& State() {
 
 }  // namespace
 
-bool IsTraceEnabled() {
-    CSLock lock(State().lock);
-    return State().enabled;
-}
+bool IsTraceEnabled() { return State().enabled.load(); }
 
 void SetTraceEnabled(bool on) {
     CSLock lock(State().lock);

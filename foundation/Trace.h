@@ -25,4 +25,8 @@ void ApplyDefaultTracePath();
 
 }  // namespace SYSTEM
 
-#define CV_TRACE(name, text) ::SYSTEM::Trace(name, __LINE__, text)
+// The text is not even built while tracing is off.
+#define CV_TRACE(name, text)                                                   \
+    do {                                                                       \
+        if (::SYSTEM::IsTraceEnabled()) ::SYSTEM::Trace(name, __LINE__, text); \
+    } while (0)

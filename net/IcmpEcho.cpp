@@ -91,6 +91,16 @@ bool MatchEchoPacket(int family, const char* data, int length, EchoMatch& out) {
 
 namespace {
 
+// How long a receive thread waits for readability while no echo is out,
+// before it looks whether the engine is closing.
+constexpr DWORD kIdleWaitMs = 200;
+// Under Wine each packet read is two trips to the wine server, and on
+// loopback the socket reads every request as well as its answer, so the
+// reading thread does nothing else: it hands the answers to the answer
+// thread, which finds and wakes their callers. (Two reading threads were
+// slower than one.)
+constexpr int kReceiveThreads = 1;
+
 class PlatformIcmpSocket : public IcmpRawSocket {
 public:
     PlatformIcmpSocket(SOCKET s, int family) : _s(s), _family(family) {}
@@ -154,8 +164,6 @@ std::function<void(const typename ICMPEcho<Family>::Sockaddr*, const ICMPMessage
 template <int Family>
 std::function<void(const char*, unsigned)> ICMPEcho<Family>::rawCallback;
 template <int Family>
-SRWLOCK ICMPEcho<Family>::_sendLock = SRWLOCK_INIT;
-template <int Family>
 std::mutex ICMPEcho<Family>::_countLock;
 template <int Family>
 ICMPEcho<Family>* ICMPEcho<Family>::_engine = nullptr;
@@ -164,24 +172,40 @@ int ICMPEcho<Family>::_users = 0;
 
 template <int Family>
 ICMPEcho<Family>::ICMPEcho()
-    : _running(CreateEventW(nullptr, TRUE, FALSE, nullptr)), _started(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    : _started(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 0), &wsa) != 0) return;
     _winsock = true;
     _socket = CreateIcmpSocket(Family);
     if (!_socket) return;
-    _receiveThread = std::thread([this] { _receive_loop(); });
+    _answerThread = std::thread([this] { _answer_loop(); });
+    for (int i = 0; i < kReceiveThreads; ++i) _receiveThreads.emplace_back([this] { _receive_loop(); });
     WaitForSingleObject(_started.get(), INFINITE);
+    _sendThread = std::thread([this] { _send_loop(); });
 }
 
 template <int Family>
 ICMPEcho<Family>::~ICMPEcho() {
     _closing = true;
     if (_socket) {
-        ResetEvent(_running.get());
-        if (_receiveThread.joinable()) _receiveThread.join();
+        for (auto& thread : _receiveThreads)
+            if (thread.joinable()) thread.join();
+        // The answers read so far still reach their callers.
+        {
+            SrwHold hold(_answerLock);
+            _answerStop = true;
+        }
+        WakeConditionVariable(&_answerWake);
+        if (_answerThread.joinable()) _answerThread.join();
+        {
+            SrwHold hold(_sendLock);
+            _sendStop = true;
+        }
+        WakeConditionVariable(&_sendWake);
+        if (_sendThread.joinable()) _sendThread.join();
     }
-    // Senders still inside SendEcho leave before the engine goes.
+    // Callers still inside SendEcho (their requests sent or not) leave
+    // before the engine goes.
     while (_inside.load() > 0) {
         CancelAll();
         Sleep(1);
@@ -192,10 +216,9 @@ ICMPEcho<Family>::~ICMPEcho() {
 
 template <int Family>
 void ICMPEcho<Family>::CancelAll() {
-    SrwHold hold(_lock);
-    for (auto& [key, pending] : _pending) {
-        pending->signalled = true;
-        WakeConditionVariable(&pending->wake);
+    for (Shard& shard : _shards) {
+        SrwHold hold(shard.lock);
+        for (auto& [key, pending] : shard.pending) pending->done.Set();
     }
 }
 
@@ -203,100 +226,173 @@ template <int Family>
 UCHAR ICMPEcho<Family>::SendEcho(const Addr& destination, DWORD timeoutMs) {
     ++_inside;
     SYSTEM::ScopeExit leave([this] { --_inside; });
-    if (_closing) return kRequestType;
-    ICMPMessage message{};
+    if (_closing || !_socket) return kRequestType;
+    Outgoing outgoing{};
+    ICMPMessage& message = outgoing.message;
     message.type = kRequestType;
     message.identifier = htons(static_cast<USHORT>(GetCurrentThreadId() & 0xFFFF));
     message.sequence = htons(NextEchoSequence());
     message.data = 1;
     message.checksum = IcmpChecksum(&message, sizeof(message));
+    if constexpr (Family == AF_INET) {
+        outgoing.to.sin_family = AF_INET;
+        outgoing.to.sin_addr = destination;
+    } else {
+        outgoing.to.sin6_family = AF_INET6;
+        outgoing.to.sin6_addr = destination;
+    }
 
     const ULONGLONG start = GetTickCount64();
-    Pending pending{kRequestType, 0, timeoutMs, static_cast<DWORD>(start), 0};
+    // On the heap, not on this thread's stack: the same spot on every
+    // thread's stack would put every caller's wait in one list again.
+    auto held = std::make_unique<Pending>();
+    Pending& pending = *held;
+    pending.replyType = kRequestType;
+    pending.replyCode = 0;
+    pending.timeout = timeoutMs;
+    pending.sendTick = start;
     pending.key = (static_cast<DWORD>(message.identifier) << 16) | message.sequence;
+    outgoing.key = pending.key;
+    Shard& shard = _shard(pending.key);
     {
-        SrwHold hold(_lock);
-        _pending[pending.key] = &pending;
+        SrwHold hold(shard.lock);
+        shard.pending[pending.key] = &pending;
     }
     // Leaves the map under the lock, whatever ends the call; the caller of
     // the guard must not hold the lock itself.
     SYSTEM::ScopeExit remove([&] {
-        SrwHold hold(_lock);
-        auto it = _pending.find(pending.key);
-        if (it != _pending.end() && it->second == &pending) _pending.erase(it);
+        SrwHold hold(shard.lock);
+        auto it = shard.pending.find(pending.key);
+        if (it != shard.pending.end() && it->second == &pending) shard.pending.erase(it);
     });
 
-    Sockaddr to{};
-    if constexpr (Family == AF_INET) {
-        to.sin_family = AF_INET;
-        to.sin_addr = destination;
-    } else {
-        to.sin6_family = AF_INET6;
-        to.sin6_addr = destination;
-    }
-    bool sent = false;
+    bool wake = false;
     {
         SrwHold hold(_sendLock);
-        if (requestCallback) requestCallback(&to, &message);
-        sent = _socket && _socket->Send(reinterpret_cast<const sockaddr*>(&to), sizeof(to),
-                                        reinterpret_cast<const char*>(&message), sizeof(message));
+        if (_sendStop) return kRequestType;
+        _outgoing.push_back(outgoing);
+        wake = _sendIdle;
+        _sendIdle = false;
     }
-    if (!sent) return kRequestType;
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    SrwHold hold(_lock);
-    for (ULONGLONG now = GetTickCount64(); !pending.signalled && now < deadline; now = GetTickCount64())
-        SleepConditionVariableSRW(&pending.wake, &_lock, static_cast<DWORD>(deadline - now), 0);
-    return pending.signalled ? pending.replyType : kRequestType;
+    if (wake) WakeConditionVariable(&_sendWake);
+
+    // The time-out counts from the moment the request left. While it waits
+    // for the send thread it counts from the hand-over, and a request still
+    // waiting then is waited for in short steps: it will leave or fail.
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        const bool sent = pending.sent.load();
+        ULONGLONG deadline = (sent ? pending.sendTick.load() : start) + timeoutMs;
+        if (now >= deadline) {
+            if (sent || _closing) break;
+            deadline = now + 50;
+        }
+        if (pending.done.Wait(static_cast<DWORD>(deadline - now)) != 0) break;
+    }
+    if (pending.done.Value() == 0) return kRequestType;
+    // Written before the flag was set.
+    return pending.replyType;
+}
+
+template <int Family>
+void ICMPEcho<Family>::_send_loop() {
+    std::vector<Outgoing> batch;
+    for (;;) {
+        {
+            SrwHold hold(_sendLock);
+            while (_outgoing.empty() && !_sendStop) {
+                _sendIdle = true;
+                SleepConditionVariableSRW(&_sendWake, &_sendLock, INFINITE, 0);
+            }
+            // The destructor wakes the callers of requests left behind.
+            if (_sendStop) return;
+            batch.swap(_outgoing);
+        }
+        for (const Outgoing& item : batch) {
+            if (requestCallback) requestCallback(&item.to, &item.message);
+            // Taken before the send, so that no answer can seem to come
+            // before its request left.
+            const ULONGLONG tick = GetTickCount64();
+            const bool sent = _socket->Send(reinterpret_cast<const sockaddr*>(&item.to), sizeof(item.to),
+                                            reinterpret_cast<const char*>(&item.message), sizeof(item.message));
+            // Its caller's time-out counts from now on.
+            Shard& shard = _shard(item.key);
+            SrwHold hold(shard.lock);
+            auto it = shard.pending.find(item.key);
+            if (it == shard.pending.end()) continue;
+            Pending* pending = it->second;
+            if (sent) {
+                pending->sendTick = tick;
+                pending->sent = true;
+            } else if (pending->done.Value() == 0) {
+                // The request type as the answer: nothing came.
+                pending->done.Set();
+            }
+        }
+        batch.clear();
+    }
 }
 
 template <int Family>
 void ICMPEcho<Family>::_receive_loop() {
     SYSTEM::ScopeExit exit([this] { CancelAll(); });
-    SetEvent(_running.get());
     SetEvent(_started.get());
-    // The answers of one burst, matched outside the lock and handed to
-    // their senders under one hold of it.
-    constexpr int kBurst = 256;
-    std::vector<EchoMatch> matches;
-    std::vector<DWORD> ticks;
-    matches.reserve(kBurst);
-    ticks.reserve(kBurst);
     _RawData packet;
-    while (WaitForSingleObject(_running.get(), 0) == WAIT_OBJECT_0) {
-        if (!_socket->WaitReadable(1000)) continue;
-        // Everything waiting is read in one pass (the socket does not
-        // block): one wait per burst instead of one per packet. The pass
-        // ends after a few bursts, so that a steady flow does not keep the
-        // thread from seeing the engine close.
-        bool more = true;
-        for (int round = 0; more && round < 8; ++round) {
-            matches.clear();
-            ticks.clear();
-            while (static_cast<int>(matches.size()) < kBurst) {
-                packet.length = _socket->Receive(packet.data, sizeof(packet.data));
-                if (packet.length < 0) {
-                    more = false;
-                    break;
-                }
-                if (rawCallback) rawCallback(packet.data, static_cast<unsigned>(packet.length));
-                EchoMatch match;
-                if (!MatchEchoPacket(Family, packet.data, packet.length, match)) continue;
-                matches.push_back(match);
-                ticks.push_back(static_cast<DWORD>(GetTickCount64()));
-            }
-            if (matches.empty()) continue;
-            SrwHold hold(_lock);
-            for (size_t i = 0; i < matches.size(); ++i) {
-                auto it = _pending.find(matches[i].key);
-                if (it == _pending.end()) continue;
-                Pending* pending = it->second;
-                if (pending->signalled || ticks[i] - pending->sendTick > pending->timeout) continue;
-                pending->replyType = matches[i].type;
-                pending->replyCode = matches[i].code;
-                pending->signalled = true;
-                WakeConditionVariable(&pending->wake);
-            }
+    // A flag, not an event: a wait on an event, even one that does not wait,
+    // is a trip to the wine server, and this runs once a packet.
+    while (!_closing.load()) {
+        packet.length = _socket->Receive(packet.data, sizeof(packet.data));
+        if (packet.length < 0) {
+            // Nothing waiting. While echoes are out the thread looks again
+            // after a millisecond: under Wine a wait for readability is
+            // several trips to the wine server, a sleep none, and the
+            // answers of that millisecond are then read in one go (the
+            // socket holds them). Idle, it waits for readability.
+            if (_inside.load() > 0) Sleep(1);
+            else _socket->WaitReadable(kIdleWaitMs);
+            continue;
         }
+        if (rawCallback) rawCallback(packet.data, static_cast<unsigned>(packet.length));
+        EchoMatch match;
+        if (!MatchEchoPacket(Family, packet.data, packet.length, match)) continue;
+        bool wake = false;
+        {
+            SrwHold hold(_answerLock);
+            _answers.push_back({match, GetTickCount64()});
+            wake = _answerIdle;
+            _answerIdle = false;
+        }
+        if (wake) WakeConditionVariable(&_answerWake);
+    }
+}
+
+template <int Family>
+void ICMPEcho<Family>::_answer_loop() {
+    std::vector<Answer> batch;
+    for (;;) {
+        {
+            SrwHold hold(_answerLock);
+            while (_answers.empty() && !_answerStop) {
+                _answerIdle = true;
+                SleepConditionVariableSRW(&_answerWake, &_answerLock, INFINITE, 0);
+            }
+            if (_answers.empty()) return;
+            batch.swap(_answers);
+        }
+        for (const Answer& answer : batch) {
+            Shard& shard = _shard(answer.match.key);
+            SrwHold hold(shard.lock);
+            auto it = shard.pending.find(answer.match.key);
+            if (it == shard.pending.end()) continue;
+            Pending* pending = it->second;
+            if (pending->done.Value() != 0) continue;
+            const ULONGLONG sendTick = pending->sendTick.load();
+            if (answer.tick > sendTick && answer.tick - sendTick > pending->timeout) continue;
+            pending->replyType = answer.match.type;
+            pending->replyCode = answer.match.code;
+            pending->done.Set();
+        }
+        batch.clear();
     }
 }
 

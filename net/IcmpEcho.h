@@ -1,8 +1,10 @@
 #pragma once
 // The shared raw-socket echo engine of a ping sweep: one raw ICMP socket per
 // address family for the whole process. Any thread sends an echo and blocks
-// until the matching answer comes or its time-out passes; one receive thread
-// reads every packet and wakes the sender it answers.
+// until the matching answer comes or its time-out passes. One send thread
+// puts every request on the wire (callers hand theirs over and wait); one
+// receive thread reads every packet, and an answer thread wakes the callers
+// that the answers among them belong to.
 //
 // Matching: an echo reply (type 0, ICMPv6 129) by the identifier and sequence
 // in its header; an error (destination unreachable, time exceeded) by the
@@ -19,8 +21,10 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "foundation/UniqueHandle.h"
+#include "foundation/WaitFlag.h"
 
 namespace IP {
 
@@ -66,6 +70,7 @@ public:
     virtual bool WaitReadable(DWORD timeoutMs) = 0;
     // Bytes read, or -1 (also when nothing is waiting: it never blocks).
     virtual int Receive(char* data, int length) = 0;
+
     // The hop limit of the requests sent from now on; false when it could
     // not be set.
     virtual bool SetHopLimit(int hops) {
@@ -113,7 +118,8 @@ public:
     void CancelAll();
     bool HasSocket() const { return _socket != nullptr; }
     // The hop limit (IPv4 TTL, IPv6 unicast hops) of every request sent
-    // from now on, for every user of the engine.
+    // from now on, for every user of the engine (requests handed over but
+    // not sent yet included).
     bool SetHopLimit(int hops) { return _socket && _socket->SetHopLimit(hops); }
 
     // Process-wide, per family: the request log and the raw packet log.
@@ -125,36 +131,73 @@ public:
     static void Detach();
 
 private:
-    // One waiting sender. It waits on a condition variable of its own under
-    // the engine lock rather than on an event: under Wine every event call
-    // is a trip to the wine server, several per echo, which the server's one
-    // thread then serialises across all senders.
+    // One waiting caller. It waits on a flag of its own (see WaitFlag), made
+    // on the heap, rather than on an event: under Wine every event call is a
+    // trip to the wine server, which the server's one thread then serialises
+    // across all callers; nor on a condition variable of a shared lock, which
+    // puts all callers' waits in one list that every wake searches.
     struct Pending {
         UCHAR replyType;
         UCHAR replyCode;
         DWORD timeout;
-        DWORD sendTick;
         DWORD key;
-        bool signalled = false;  // an answer or a cancel came
-        CONDITION_VARIABLE wake = CONDITION_VARIABLE_INIT;
+        std::atomic<ULONGLONG> sendTick;  // when the request left (until then: handed over)
+        std::atomic<bool> sent{false};
+        SYSTEM::WaitFlag done;  // an answer, a failed send or a cancel came
+    };
+    // A request handed to the send thread. It carries everything the send
+    // needs, so the send thread never touches a caller's Pending, which
+    // goes when its caller leaves; it finds it again by its key.
+    struct Outgoing {
+        Sockaddr to;
+        ICMPMessage message;
+        DWORD key;
+    };
+    // The waiting callers, spread over shards by key so that callers, the
+    // send thread and the receive thread seldom meet on one lock.
+    struct alignas(64) Shard {
+        SRWLOCK lock = SRWLOCK_INIT;
+        std::map<DWORD, Pending*> pending;
+    };
+    static constexpr size_t kShards = 16;
+    Shard& _shard(DWORD key) { return _shards[key % kShards]; }
+
+    // An answer read, on its way to its caller.
+    struct Answer {
+        EchoMatch match;
+        ULONGLONG tick;
     };
 
     void _receive_loop();
+    void _answer_loop();
+    void _send_loop();
 
     std::unique_ptr<IcmpRawSocket> _socket;
     bool _winsock = false;
-    std::atomic<int> _inside{0};       // senders inside SendEcho
+    std::atomic<int> _inside{0};       // callers inside SendEcho
     std::atomic<bool> _closing{false};  // set by the destructor
-    std::thread _receiveThread;
-    // Guards _pending and every pending echo in it.
-    SRWLOCK _lock = SRWLOCK_INIT;
-    std::map<DWORD, Pending*> _pending;
-    SYSTEM::UniqueHandle _running;
+    std::vector<std::thread> _receiveThreads;
+    std::thread _sendThread;
+    std::thread _answerThread;
+    // Guards _answers, _answerIdle and _answerStop.
+    SRWLOCK _answerLock = SRWLOCK_INIT;
+    CONDITION_VARIABLE _answerWake = CONDITION_VARIABLE_INIT;
+    std::vector<Answer> _answers;
+    bool _answerIdle = false;
+    bool _answerStop = false;
+    // Each guards its map and the pending echoes in it.
+    Shard _shards[kShards];
+    // Guards _outgoing, _sendIdle and _sendStop. Under Wine, sends from
+    // several threads at once on the one socket fail (most requests never
+    // leave), and handing a send lock from thread to thread costs a thread
+    // switch per request: one thread sends them all.
+    SRWLOCK _sendLock = SRWLOCK_INIT;
+    CONDITION_VARIABLE _sendWake = CONDITION_VARIABLE_INIT;
+    std::vector<Outgoing> _outgoing;
+    bool _sendIdle = false;
+    bool _sendStop = false;
     SYSTEM::UniqueHandle _started;
 
-    // Under Wine, sends from several threads at once on the one socket
-    // fail (most requests never leave), so they go one at a time.
-    static SRWLOCK _sendLock;
     static std::mutex _countLock;
     static ICMPEcho* _engine;
     static int _users;

@@ -11,6 +11,12 @@ namespace IP {
 
 namespace {
 
+// A sweep asks for the neighbour tables once an answering address. Each read
+// copies the whole table (under Wine: a dozen trips to the wine server and
+// its device service), so reads begin at most every 20 ms and the callers of
+// that time share one.
+constexpr DWORD kNeighbourReadSpacingMs = 20;
+
 // Many sweep threads ask for the same tables at once: each table is read
 // once for all who are waiting (see SharedRead).
 std::shared_ptr<const std::vector<AdapterRecord>> SharedAdapters(USHORT family) {
@@ -35,7 +41,7 @@ bool IsUsableIPv6(const BYTE (&b)[16]) {
 
 void IpNetTable::Read(std::vector<MIB_IPNETROW>& out) {
     if (_rows.empty()) {
-        static SharedRead<std::vector<MIB_IPNETROW>> shared;
+        static SharedRead<std::vector<MIB_IPNETROW>> shared(TableKind::Neighbours, kNeighbourReadSpacingMs);
         auto result = shared.Get([](std::vector<MIB_IPNETROW>& out) {
             std::vector<MIB_IPNETROW> rows;
             DWORD rc = CurrentAdapterSource()->ReadIpNetTable(rows);
@@ -57,7 +63,7 @@ void IpNetTable::Read(std::vector<MIB_IPNETROW>& out) {
 
 void IpNetTable2::Read(std::vector<MIB_IPNET_ROW2>& out) {
     if (_rows.empty()) {
-        static SharedRead<std::vector<MIB_IPNET_ROW2>> shared;
+        static SharedRead<std::vector<MIB_IPNET_ROW2>> shared(TableKind::Neighbours, kNeighbourReadSpacingMs);
         auto result = shared.Get([](std::vector<MIB_IPNET_ROW2>& out) {
             std::vector<MIB_IPNET_ROW2> rows;
             DWORD rc = CurrentAdapterSource()->ReadIpNetTable2(rows);
@@ -147,6 +153,13 @@ void MacInfo::GetMac(std::wstring& out, const std::wstring& address, USHORT fami
 }
 
 void MacInfo::FindAddrByMac(STRING::WStrVecEx& out, USHORT family, const wchar_t* format, const std::wstring& mac) {
+    if (mac.empty()) {
+        // No adapter or neighbour has an empty MAC (a host behind a router,
+        // or this machine's loopback): there is nothing to read the tables for.
+        isLocal = false;
+        out.SortUnique();
+        return;
+    }
     Translated([&] {
         const auto adapters = SharedAdapters(family);
         bool matched = false;

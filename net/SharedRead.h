@@ -12,7 +12,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <vector>
+
+#include "foundation/WaitFlag.h"
 
 namespace IP {
 
@@ -70,7 +74,17 @@ public:
         std::shared_ptr<const V> value;
     };
 
-    explicit SharedRead(TableKind kind = TableKind::Neighbours) : _kind(kind) {}
+    // A spacing above 0 keeps reads at least that many milliseconds apart
+    // (start to start): callers that need a new read meanwhile wait for
+    // the next one together. A sweep's threads each need a read that began
+    // after their answer came, and reading the whole table back to back for
+    // them costs more than it saves in waiting.
+    explicit SharedRead(TableKind kind = TableKind::Neighbours, DWORD spacingMs = 0) : _kind(kind) {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        _spacing = static_cast<uint64_t>(frequency.QuadPart) * spacingMs / 1000;
+        _msPerTick = frequency.QuadPart > 0 ? 1000.0 / static_cast<double>(frequency.QuadPart) : 0;
+    }
     SharedRead(const SharedRead&) = delete;
     SharedRead& operator=(const SharedRead&) = delete;
 
@@ -78,59 +92,105 @@ public:
     template <class F>
     Result Get(F&& read) {
         const uint64_t since = TableFreshness::Since(_kind);
-        // A slim lock and its condition variable: their waits stay inside
-        // the process (under Wine the standard ones go to the wine server).
+        // A slim lock held only briefly. Callers that wait do so each on a
+        // flag of its own (see SYSTEM::WaitFlag), not on one condition
+        // variable: a read that ends wakes its callers one by one without
+        // a herd queueing for the lock.
         AcquireSRWLockExclusive(&_lock);
-        // Without a moment of the caller's, a read that is running began
-        // before this call: the next one serves it.
-        const uint64_t wanted = _started + 1;
-        for (;;) {
-            if (since != 0 ? (_finished > 0 && _lastMoment > since) : _finished >= wanted) {
-                Result last = _last;
-                ReleaseSRWLockExclusive(&_lock);
-                return last;
-            }
-            if (_reading) {
-                SleepConditionVariableSRW(&_done, &_lock, INFINITE, 0);
-                continue;
-            }
-            _reading = true;
-            const uint64_t mine = ++_started;
-            const uint64_t moment = TableMoment();
+        if (since != 0 ? (_finished > 0 && _lastMoment > since) : false) {
+            Result last = _last;
             ReleaseSRWLockExclusive(&_lock);
-            Result result;
-            try {
-                auto value = std::make_shared<V>();
-                result.rc = read(*value);
-                result.value = std::move(value);
-            } catch (...) {
-                AcquireSRWLockExclusive(&_lock);
-                _finish(mine, moment, Result{ERROR_NOT_ENOUGH_MEMORY, nullptr});
-                ReleaseSRWLockExclusive(&_lock);
-                throw;
-            }
-            AcquireSRWLockExclusive(&_lock);
-            _finish(mine, moment, std::move(result));
+            return last;
         }
+        if (_reading) {
+            auto waiter = std::make_unique<Waiter>();
+            // A read that runs serves a caller whose moment it began after;
+            // any other caller needs the next read.
+            if (since != 0 && _runningMoment != 0 && _runningMoment > since) _forRunning.push_back(waiter.get());
+            else _forNext.push_back(waiter.get());
+            ReleaseSRWLockExclusive(&_lock);
+            if (waiter->flag.Wait(INFINITE) == kServed) return std::move(waiter->result);
+            // Handed the next read: _reading stays set for it.
+        } else {
+            _reading = true;
+            ReleaseSRWLockExclusive(&_lock);
+        }
+        return _read(std::forward<F>(read));
     }
 
 private:
-    void _finish(uint64_t number, uint64_t moment, Result result) {
-        _reading = false;
-        _finished = number;
+    static constexpr LONG kServed = 1, kReadNext = 2;
+    struct Waiter {
+        SYSTEM::WaitFlag flag;
+        Result result;
+    };
+
+    // Runs one read as the reader (_reading is set), serves its callers and
+    // hands the next read to a caller that needs one.
+    template <class F>
+    Result _read(F&& read) {
+        // Reads begin at least the spacing apart; callers that come
+        // meanwhile wait for this one.
+        uint64_t moment = TableMoment();
+        if (_spacing > 0 && _lastMoment != 0 && moment - _lastMoment < _spacing) {
+            Sleep(static_cast<DWORD>(static_cast<double>(_spacing - (moment - _lastMoment)) * _msPerTick) + 1);
+            moment = TableMoment();
+        }
+        {
+            // Every caller waiting so far asked before this read began.
+            AcquireSRWLockExclusive(&_lock);
+            _runningMoment = moment;
+            _forRunning.insert(_forRunning.end(), _forNext.begin(), _forNext.end());
+            _forNext.clear();
+            ReleaseSRWLockExclusive(&_lock);
+        }
+        Result result;
+        std::exception_ptr error;
+        try {
+            auto value = std::make_shared<V>();
+            result.rc = read(*value);
+            result.value = std::move(value);
+        } catch (...) {
+            // The other callers get a failed read; this one the exception.
+            error = std::current_exception();
+            result = Result{ERROR_NOT_ENOUGH_MEMORY, nullptr};
+        }
+        std::vector<Waiter*> served;
+        Waiter* next = nullptr;
+        AcquireSRWLockExclusive(&_lock);
+        ++_finished;
         _lastMoment = moment;
-        _last = std::move(result);
-        WakeAllConditionVariable(&_done);
+        _runningMoment = 0;
+        _last = result;
+        served.swap(_forRunning);
+        if (!_forNext.empty()) {
+            next = _forNext.front();
+            _forNext.erase(_forNext.begin());
+        } else {
+            _reading = false;
+        }
+        ReleaseSRWLockExclusive(&_lock);
+        for (Waiter* waiter : served) {
+            waiter->result = result;
+            waiter->flag.Set(kServed);
+        }
+        if (next) next->flag.Set(kReadNext);
+        if (error) std::rethrow_exception(error);
+        return result;
     }
 
     TableKind _kind;
+    // Guards everything below but the spacing.
     SRWLOCK _lock = SRWLOCK_INIT;
-    CONDITION_VARIABLE _done = CONDITION_VARIABLE_INIT;
-    uint64_t _started = 0, _finished = 0;
-    // When the last finished read began.
-    uint64_t _lastMoment = 0;
+    uint64_t _finished = 0;
+    // When the last finished read began, and the running one (0: none).
+    uint64_t _lastMoment = 0, _runningMoment = 0;
     bool _reading = false;
     Result _last;
+    // Callers waiting for the running read, and for the next one.
+    std::vector<Waiter*> _forRunning, _forNext;
+    uint64_t _spacing = 0;  // in TableMoment units
+    double _msPerTick = 0;
 };
 
 }  // namespace IP

@@ -317,13 +317,13 @@ void SearchResultDlg::FitToColumns() {
 void SearchResultDlg::PostCell(int lparam, int position, const std::wstring& text, bool allowInsert) {
     bool post = false;
     {
-        std::lock_guard<std::mutex> lock(_queueLock);
+        std::lock_guard<SlimLock> lock(_queueLock);
         _queue.push_back({lparam, position, text, allowInsert});
         post = !_queuePosted;
         _queuePosted = true;
     }
     if (post && (!_hwnd || !PostMessageW(_hwnd, kCellsQueued, 0, 0))) {
-        std::lock_guard<std::mutex> lock(_queueLock);
+        std::lock_guard<SlimLock> lock(_queueLock);
         _queuePosted = false;
     }
 }
@@ -331,7 +331,7 @@ void SearchResultDlg::PostCell(int lparam, int position, const std::wstring& tex
 void SearchResultDlg::_applyQueuedCells() {
     std::vector<QueuedCell> cells;
     {
-        std::lock_guard<std::mutex> lock(_queueLock);
+        std::lock_guard<SlimLock> lock(_queueLock);
         cells.swap(_queue);
         _queuePosted = false;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ResultWindows.h"
+#include "foundation/CriticalSection.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "results/ResultListView.h"
 #include "results/SearchResultList.h"
@@ -123,7 +124,7 @@ private:
     std::wstring _menuTargets[8];
     int _clickedColumn = -1;
     int _currentPage = 0, _pageCount = 0;
-    std::mutex _queueLock;
+    SlimLock _queueLock;
     std::vector<QueuedCell> _queue;
     bool _queuePosted = false;
 };

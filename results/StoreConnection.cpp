@@ -12,7 +12,15 @@ void PrepareStoreConnection(SYSTEM::SqliteDb* db) {
     static std::once_flag once;
     std::call_once(once, [db] {
         // Taken under the connection's lock, so no transaction is open.
-        if (db) db->Execute(L"PRAGMA temp_store = MEMORY");
+        if (!db) return;
+        db->Execute(L"PRAGMA temp_store = MEMORY");
+        // The private temporary database goes with the process, so its
+        // rollback journal need not survive a crash: kept in memory, a
+        // transaction writes no journal file (under Wine every file write is
+        // a trip to the wine server, and a sweep's row writes made several
+        // per row). A database file of its own (debug runs) keeps its journal
+        // on disk, so that a crash cannot leave it damaged.
+        if (db->Path().empty()) db->Execute(L"PRAGMA journal_mode = MEMORY");
     });
 }
 

@@ -52,15 +52,14 @@ StoreWriteQueue* StoreWriteQueue::Of(SYSTEM::SqliteDb* db) {
     return queue.get();
 }
 
-StoreWriteQueue::StoreWriteQueue(SYSTEM::SqliteDb* db)
-    : _db(db), _wake(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+StoreWriteQueue::StoreWriteQueue(SYSTEM::SqliteDb* db) : _db(db) {
     _thread.reset(CreateThread(nullptr, 0, &StoreWriteQueue::_threadMain, this, 0, nullptr));
     _db->SetBacklog(this);
 }
 
 bool StoreWriteQueue::Stop() {
     _stop = true;
-    SetEvent(_wake.get());
+    _wake();
     return !_thread || WaitForSingleObject(_thread.get(), 5000) == WAIT_OBJECT_0;
 }
 
@@ -88,10 +87,23 @@ void StoreWriteQueue::_loop() {
             _db->Settle(kBatch);
             continue;
         }
+        AcquireSRWLockExclusive(&_wakeLock);
+        // A writer that hands a write over after this store sees it and
+        // wakes the thread; one that did before is seen in the count.
         _sleeping = true;
-        if (!_stop && (_held || _count.load() == 0)) WaitForSingleObject(_wake.get(), _held ? 20 : INFINITE);
+        if (!_woken && !_stop && (_held || _count.load() == 0))
+            SleepConditionVariableSRW(&_wakeCv, &_wakeLock, _held ? 20 : INFINITE, 0);
+        _woken = false;
         _sleeping = false;
+        ReleaseSRWLockExclusive(&_wakeLock);
     }
+}
+
+void StoreWriteQueue::_wake() {
+    AcquireSRWLockExclusive(&_wakeLock);
+    _woken = true;
+    ReleaseSRWLockExclusive(&_wakeLock);
+    WakeConditionVariable(&_wakeCv);
 }
 
 void StoreWriteQueue::Push(StoreWrite write) {
@@ -102,7 +114,7 @@ void StoreWriteQueue::Push(StoreWrite write) {
     do {
         node->next = head;
     } while (!_head.compare_exchange_weak(head, node));
-    if (_sleeping.load() && _sleeping.exchange(false)) SetEvent(_wake.get());
+    if (_sleeping.load() && _sleeping.exchange(false)) _wake();
     // Writers that outrun the thread apply the backlog themselves: one at a
     // time holds the connection, the others wait for it without taking the
     // processor, and whoever holds it applies all that waits.
@@ -111,7 +123,7 @@ void StoreWriteQueue::Push(StoreWrite write) {
 
 void StoreWriteQueue::HoldBackground(bool hold) {
     _held = hold;
-    SetEvent(_wake.get());
+    _wake();
 }
 
 int StoreWriteQueue::TakeFailures(long long handle) {

@@ -103,7 +103,14 @@ private:
     std::atomic<bool> _sleeping{false};
     std::atomic<bool> _stop{false};
     std::atomic<bool> _held{false};
-    SYSTEM::UniqueHandle _wake;
+    // Wakes the thread. A slim lock and condition variable rather than an
+    // event: under Wine every event call and every wait on one is a trip to
+    // the wine server, and during a sweep the thread is woken about once a
+    // row. `_woken` is guarded by `_wakeLock`.
+    void _wake();
+    SRWLOCK _wakeLock = SRWLOCK_INIT;
+    CONDITION_VARIABLE _wakeCv = CONDITION_VARIABLE_INIT;
+    bool _woken = false;
     SYSTEM::UniqueHandle _thread;
     // Under the connection's lock: taken from the list, not yet applied;
     // prepared statements by kind and column set.

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "foundation/CriticalSection.h"
+
 template <class Signature>
 class Dispatcher;
 
@@ -28,19 +30,19 @@ public:
 
     // Appends a copy of the callback; the handle names it for Remove.
     Handle Add(const Callback& callback) {
-        std::lock_guard<std::mutex> guard(_lock);
+        std::lock_guard<SlimLock> guard(_lock);
         if (_callbacks.size() >= _callbacks.max_size()) throw std::length_error("list too long");
         _callbacks.push_back(std::make_shared<Callback>(callback));
         return _callbacks.back().get();
     }
     // Runs every callback in the order they were added.
     void CallAll(Args... args) {
-        std::lock_guard<std::mutex> guard(_lock);
+        std::lock_guard<SlimLock> guard(_lock);
         for (auto& callback : _callbacks) (*callback)(args...);
     }
     // Removes the callback of the handle (an unknown handle does nothing).
     void Remove(Handle handle) {
-        std::lock_guard<std::mutex> guard(_lock);
+        std::lock_guard<SlimLock> guard(_lock);
         for (auto it = _callbacks.begin(); it != _callbacks.end(); ++it) {
             if (it->get() == handle) {
                 _callbacks.erase(it);
@@ -49,15 +51,15 @@ public:
         }
     }
     void Clear() {
-        std::lock_guard<std::mutex> guard(_lock);
+        std::lock_guard<SlimLock> guard(_lock);
         _callbacks.clear();
     }
     size_t Count() {
-        std::lock_guard<std::mutex> guard(_lock);
+        std::lock_guard<SlimLock> guard(_lock);
         return _callbacks.size();
     }
 
 private:
     std::list<std::shared_ptr<Callback>> _callbacks;
-    std::mutex _lock;
+    SlimLock _lock;
 };

@@ -61,21 +61,25 @@ private:
     // 65,538. The shown value stays inside the bar's range.
     //
     // Steps are shown when the bar moves by a thousandth of its range (less
-    // than a pixel of any bar) or reaches either end: a sweep steps both bars
-    // once per address, and every posted message is a trip to the window
-    // system's server.
+    // than a pixel of any bar) and the last shown step is 50 ms old, or when
+    // the bar reaches either end: a sweep steps both bars once per address,
+    // and every posted message and the repaint it causes are trips to the
+    // window system's server.
     void _show(int64_t position, bool always) {
         if (!_bar) return;
         const int64_t scaled = std::clamp<int64_t>(position, 0, _maximum) * SearchProgressDialog::kBarRange / _maximum;
         if (!always && scaled == _shown) return;
+        const ULONGLONG now = GetTickCount64();
         if (!always && scaled != 0 && scaled != SearchProgressDialog::kBarRange && _shown >= 0 &&
-            std::abs(scaled - _shown) < SearchProgressDialog::kBarRange / 1000)
+            (std::abs(scaled - _shown) < SearchProgressDialog::kBarRange / 1000 || now - _shownTick < 50))
             return;
         _shown = scaled;
+        _shownTick = now;
         PostMessageW(_bar, PBM_SETPOS, static_cast<WPARAM>(scaled), 0);
     }
-    // The bar position last posted (-1: none yet).
+    // The bar position last posted (-1: none yet) and when.
     int64_t _shown = -1;
+    ULONGLONG _shownTick = 0;
 
     int32_t _maximum = 2147483647;
     int32_t _position = 0;
@@ -100,14 +104,27 @@ SearchProgressDialog::SearchProgressDialog(bool minimise, bool topmostBars, int3
         ResetEvent(_initialised.get());
         return 0;
     });
+    // A sweep posts a text for every address. Each text shown is a round of
+    // window-server calls (set text, redraw), so they are shown at most every
+    // kStatusInterval ms: after one is shown the post stays marked as
+    // outstanding until the timer, which shows the newest text if it changed
+    // meanwhile. The last text of a run is therefore shown at most one
+    // interval late.
     AddHandler(kStatusPosted, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
-        std::wstring text;
+        _show_status(hwnd);
+        return 0;
+    });
+    AddHandler(WM_TIMER, [this](HWND hwnd, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+        if (wParam != kStatusTimer) return 0;
+        KillTimer(hwnd, kStatusTimer);
         {
             CSLock lock(_status_lock);
-            text = _status_text;
-            _status_posted = false;
+            if (_status_text == _status_shown) {
+                _status_posted = false;
+                return 0;
+            }
         }
-        SetDlgItemTextW(hwnd, IDC_PROGRESS_STATUS, text.c_str());
+        _show_status(hwnd);
         return 0;
     });
 }
@@ -118,7 +135,27 @@ SearchProgressDialog::~SearchProgressDialog() {
     _hwnd = nullptr;
 }
 
+void SearchProgressDialog::_show_status(HWND hwnd) {
+    std::wstring text;
+    {
+        CSLock lock(_status_lock);
+        text = _status_text;
+        _status_shown = text;
+    }
+    SetDlgItemTextW(hwnd, IDC_PROGRESS_STATUS, text.c_str());
+    if (!SetTimer(hwnd, kStatusTimer, kStatusInterval, nullptr)) {
+        CSLock lock(_status_lock);
+        _status_posted = false;
+    }
+}
+
 LRESULT SearchProgressDialog::_on_init(HWND hwnd) {
+    {
+        // A timer of an earlier run of the dialog died with its window.
+        CSLock lock(_status_lock);
+        _status_posted = false;
+        _status_shown.clear();
+    }
     _upper = CreateProgress(GetDlgItem(hwnd, IDC_PROGRESS_UPPER), _topmostBars);
     _lower = CreateProgress(GetDlgItem(hwnd, IDC_PROGRESS_LOWER), _topmostBars);
     _upper->SetRange(_upperRange);

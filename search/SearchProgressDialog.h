@@ -64,16 +64,20 @@ public:
     // the last one is shown.
     void PostStatusText(const std::wstring& text);
     static constexpr UINT kStatusPosted = WM_APP + 23;
+    static constexpr UINT_PTR kStatusTimer = 23;
+    static constexpr UINT kStatusInterval = 50;  // ms between two shown texts
 
     int32_t modalResult = 1;
 
 private:
     LRESULT _on_init(HWND hwnd);
     LRESULT _on_close(HWND hwnd);
+    void _show_status(HWND hwnd);
 
     CriticalSection _status_lock;
     std::wstring _status_text;
-    bool _status_posted = false;
+    std::wstring _status_shown;  // the text last put in the control
+    bool _status_posted = false;  // a post or the timer will show _status_text
     std::shared_ptr<Progress> _upper;
     std::shared_ptr<Progress> _lower;
     SYSTEM::UniqueHandle _initialised;

@@ -152,6 +152,12 @@ TEST_F(MacInfo, MacOfLocalAndNeighbourAddresses) {
     fake->neighbourError = ERROR_NOT_SUPPORTED;
     IP::MacInfo failing;
     EXPECT_THROW(failing.GetMac(mac1, L"fe80::5", AF_INET6), IP::MacInfo::ERR);
+    // An empty MAC (a host behind a router) names no adapter or neighbour:
+    // no table is read for it, so the failing one does not show.
+    STRING::WStrVecEx none;
+    EXPECT_NO_THROW(failing.FindAddrByMac(none, AF_INET6, L"%02X-%02X-%02X-%02X-%02X-%02X", L""));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(failing.isLocal);
 }
 
 TEST(IsUsableIPv6, RefusesUnspecifiedAndBareLinkLocal) {

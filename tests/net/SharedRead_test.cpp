@@ -84,6 +84,38 @@ TEST(SharedRead, AMomentOfTheCallersOwnLetsAnEarlierFinishedReadServe) {
     other.join();
 }
 
+TEST(SharedRead, SpacedReadsBeginTheSpacingApartAndStillServeOnlyFreshCallers) {
+    IP::SharedRead<long> shared(IP::TableKind::Neighbours, 60);
+    std::vector<ULONGLONG> starts;
+    std::atomic<long> clock{0}, stale{0};
+    auto read = [&](long& value) {
+        starts.push_back(GetTickCount64());  // one read at a time
+        value = clock++;
+        return static_cast<DWORD>(NO_ERROR);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int r = 0; r < 5; ++r) {
+                const long asked = clock++;
+                auto result = shared.Get(read);
+                if (!result.value || *result.value <= asked) ++stale;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(stale.load(), 0);
+    ASSERT_GE(starts.size(), 2u);
+    // 40 calls, and at least one read more than each thread's own rounds.
+    EXPECT_LT(starts.size(), 40u);
+    for (size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 45u) << i;
+
+    // Unspaced, a read that is due starts at once.
+    IP::SharedRead<long> unspaced;
+    const ULONGLONG before = GetTickCount64();
+    for (int i = 0; i < 5; ++i) unspaced.Get(read);
+    EXPECT_LT(GetTickCount64() - before, 200u);
+}
+
 TEST(SharedRead, ErrorsAndExceptionsReachTheCaller) {
     IP::SharedRead<int> shared;
     auto failed = shared.Get([](int&) { return static_cast<DWORD>(ERROR_NOT_SUPPORTED); });

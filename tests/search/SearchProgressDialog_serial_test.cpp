@@ -85,12 +85,16 @@ TEST(SearchProgressSink, BarShowsLargePositionsScaledWithoutOverflow) {
     sink->StepIt();
     EXPECT_EQ(shown(), 99999LL * 32767 / 100000);
 
-    // Stepping one address at a time through a large range: the bar follows
-    // within a thousandth of its range (less than a pixel) and ends full.
+    // Stepping one address at a time through a large range: a burst of
+    // steps is shown at most every 50 ms, the first step after that brings
+    // the bar within a thousandth of its range (less than a pixel), and the
+    // last one fills it.
     sink->SetRange(65534);
     sink->SetPos(0);
     EXPECT_EQ(shown(), 0);
-    for (int i = 0; i < 30001; ++i) sink->StepIt();
+    for (int i = 0; i < 30000; ++i) sink->StepIt();
+    Sleep(60);
+    sink->StepIt();
     EXPECT_NEAR(shown(), 30001LL * 32767 / 65534, 32767 / 1000);
     for (int i = 30001; i < 65534; ++i) sink->StepIt();
     EXPECT_EQ(shown(), 32767);
@@ -113,7 +117,7 @@ TEST_F(ProgressDialogRun, UserCannotCloseItOnlyTheProgramCan) {
         bool closeGreyed = false;
         bool openAfterSysClose = false;
         bool openAfterCancel = false;
-        std::wstring caption, status, button, posted;
+        std::wstring caption, status, button, posted, first, late;
         int32_t upperRange = 0, lowerRange = 0;
     } seen;
     std::thread driver([&] {
@@ -139,6 +143,20 @@ TEST_F(ProgressDialogRun, UserCannotCloseItOnlyTheProgramCan) {
             Sleep(20);
             seen.posted = SYSTEM::GetWindowTextString(GetDlgItem(hwnd, IDC_PROGRESS_STATUS));
         }
+        // Texts are shown at most every 50 ms: one that comes right after a
+        // shown one still appears, from the dialog's timer.
+        auto waitFor = [&](const std::wstring& text) {
+            std::wstring now;
+            for (int i = 0; i < 100 && now != text; ++i) {
+                Sleep(10);
+                now = SYSTEM::GetWindowTextString(GetDlgItem(hwnd, IDC_PROGRESS_STATUS));
+            }
+            return now;
+        };
+        dialog.PostStatusText(L"127.0.0.4 スキャン終了");
+        seen.first = waitFor(L"127.0.0.4 スキャン終了");
+        dialog.PostStatusText(L"キャンセル中…");
+        seen.late = waitFor(L"キャンセル中…");
         dialog.Upper()->StepIt();
         Sleep(200);
         SaveScreenshot(L"search_progress_dialog.png");
@@ -155,6 +173,8 @@ TEST_F(ProgressDialogRun, UserCannotCloseItOnlyTheProgramCan) {
     EXPECT_EQ(cancelPresses.load(), 1);
     EXPECT_EQ(seen.status, L"127.0.0.1 スキャン終了");
     EXPECT_EQ(seen.posted, L"情報取得済…　3/3");
+    EXPECT_EQ(seen.first, L"127.0.0.4 スキャン終了");
+    EXPECT_EQ(seen.late, L"キャンセル中…");
     EXPECT_EQ(seen.upperRange, 3);
     EXPECT_EQ(seen.lowerRange, 2147483647);
     // Closed: the initialised event is reset, the sinks stay usable.
