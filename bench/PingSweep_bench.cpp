@@ -143,15 +143,6 @@ int main(int argc, char** argv) {
     if (argc > 1) g_count = std::strtoul(argv[1], nullptr, 10);
     else if (const char* n = std::getenv("PING_SWEEP_ADDRESSES")) g_count = std::strtoul(n, nullptr, 10);
     g_count = std::clamp<ULONG>(g_count, 1, 65534);
-    if (std::getenv("X_LFH")) {
-        HANDLE heaps[64];
-        DWORD n = GetProcessHeaps(64, heaps);
-        for (DWORD i = 0; i < n && i < 64; ++i) {
-            ULONG lfh = 2;
-            BOOL ok = HeapSetInformation(heaps[i], HeapCompatibilityInformation, &lfh, sizeof(lfh));
-            std::printf("heap %p lfh %d\n", heaps[i], ok);
-        }
-    }
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     if (!APP::CreateResultSchema()) {
