@@ -1,5 +1,7 @@
 #include "results/SearchResultDlg.h"
 
+#include "foundation/ScopeExit.h"
+
 #include <commctrl.h>
 #include <shellapi.h>
 
@@ -335,6 +337,16 @@ void SearchResultDlg::_applyQueuedCells() {
         cells.swap(_queue);
         _queuePosted = false;
     }
+    // Redrawn once for the whole batch: each insert or text change would
+    // otherwise lay out and repaint the list on its own (a sweep fills the
+    // first page a row at a time).
+    const bool batch = cells.size() > 1;
+    if (batch) SendMessageW(_listView, WM_SETREDRAW, FALSE, 0);
+    SYSTEM::ScopeExit redraw([&] {
+        if (!batch) return;
+        SendMessageW(_listView, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(_listView, nullptr, FALSE);
+    });
     for (const auto& cell : cells) {
         const int slot = _list->PageIndexOf(cell.lparam);
         int item = _findItem(cell.lparam);
