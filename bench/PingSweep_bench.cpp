@@ -1,11 +1,14 @@
 // The ping sweep over loopback into a real result window (256 threads, no
-// pause between echoes, no names, no ARP), against two ceilings over the
-// same addresses: IcmpSendEcho from 64 threads, and the raw-socket echo
-// engine alone with 256 echoes in flight. Prints addresses per second, wall
-// time, peak memory, rows listed and hosts missed.
+// pause between echoes, no names, no ARP), against ceilings over the same
+// addresses: IcmpSendEcho from 64 threads, the raw-socket echo engine alone
+// with 256 callers, and a plain raw-socket loop with 1,024 echoes in flight.
+// Prints addresses per second, wall time, peak memory, rows listed and hosts
+// missed.
 //
 // Addresses: the first argument or PING_SWEEP_ADDRESSES (default 4094,
 // from 127.0.0.1; 65534 is the whole of 127.0.0.1-127.0.255.254).
+// PING_SWEEP_ONLY=sweep|service|engine|loop runs one measure alone;
+// PING_SWEEP_STAGES=1 prints where the sweep threads spend their time.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
