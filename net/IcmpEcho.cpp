@@ -94,12 +94,6 @@ namespace {
 // How long a receive thread waits for readability while no echo is out,
 // before it looks whether the engine is closing.
 constexpr DWORD kIdleWaitMs = 200;
-// Under Wine each packet read is two trips to the wine server, and on
-// loopback the socket reads every request as well as its answer, so the
-// reading thread does nothing else: it hands the answers to the answer
-// thread, which finds and wakes their callers. (Two reading threads were
-// slower than one.)
-constexpr int kReceiveThreads = 1;
 
 class PlatformIcmpSocket : public IcmpRawSocket {
 public:
@@ -179,7 +173,7 @@ ICMPEcho<Family>::ICMPEcho()
     _socket = CreateIcmpSocket(Family);
     if (!_socket) return;
     _answerThread = std::thread([this] { _answer_loop(); });
-    for (int i = 0; i < kReceiveThreads; ++i) _receiveThreads.emplace_back([this] { _receive_loop(); });
+    _receiveThread = std::thread([this] { _receive_loop(); });
     WaitForSingleObject(_started.get(), INFINITE);
     _sendThread = std::thread([this] { _send_loop(); });
 }
@@ -188,8 +182,7 @@ template <int Family>
 ICMPEcho<Family>::~ICMPEcho() {
     _closing = true;
     if (_socket) {
-        for (auto& thread : _receiveThreads)
-            if (thread.joinable()) thread.join();
+        if (_receiveThread.joinable()) _receiveThread.join();
         // The answers read so far still reach their callers.
         {
             SrwHold hold(_answerLock);

@@ -176,7 +176,12 @@ private:
     bool _winsock = false;
     std::atomic<int> _inside{0};       // callers inside SendEcho
     std::atomic<bool> _closing{false};  // set by the destructor
-    std::vector<std::thread> _receiveThreads;
+    // Under Wine each packet read is two trips to the wine server, and on
+    // loopback the socket reads every request as well as its answer, so the
+    // receive thread does nothing else: it hands the answers to the answer
+    // thread, which finds and wakes their callers. (Two receive threads
+    // were slower than one.)
+    std::thread _receiveThread;
     std::thread _sendThread;
     std::thread _answerThread;
     // Guards _answers, _answerIdle and _answerStop.
