@@ -16,6 +16,7 @@
 #include "foundation/Trace.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/window/WindowBase.h"
+#include "results/SearchResultList.h"
 #include "net/LocalWorkstation.h"
 #include "settings/IniFile.h"
 
@@ -112,6 +113,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
     g_mainDlg = std::make_shared<MainDlg>(instance);
     const int code = g_mainDlg->Create();
+    // The result windows' lists go with the main window; the private result
+    // database they live in goes with the process.
+    RESULTLIST::SearchResultList::ProgramEnding();
     g_mainDlg.reset();
     return code;
 }

@@ -93,7 +93,7 @@ namespace {
 
 // How long a receive thread waits for readability while no echo is out,
 // before it looks whether the engine is closing.
-constexpr DWORD kIdleWaitMs = 200;
+constexpr DWORD kIdleWaitMs = 20;
 
 class PlatformIcmpSocket : public IcmpRawSocket {
 public:
@@ -366,6 +366,16 @@ void ICMPEcho<Family>::_answer_loop() {
         {
             SrwHold hold(_answerLock);
             while (_answers.empty() && !_answerStop) {
+                // While echoes are out the thread looks for answers every
+                // millisecond and the receive thread need not wake it: a
+                // wake for every packet costs more than the answers of a
+                // millisecond wait. Idle, it sleeps until it is woken.
+                if (_inside.load() > 0) {
+                    ReleaseSRWLockExclusive(&_answerLock);
+                    Sleep(1);
+                    AcquireSRWLockExclusive(&_answerLock);
+                    continue;
+                }
                 _answerIdle = true;
                 SleepConditionVariableSRW(&_answerWake, &_answerLock, INFINITE, 0);
             }

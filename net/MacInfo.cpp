@@ -95,6 +95,12 @@ bool SameAddress(const SOCKADDR_INET& a, const SOCKADDR_INET& b, USHORT family) 
                              : std::memcmp(&a.Ipv6.sin6_addr, &b.Ipv6.sin6_addr, 16) == 0;
 }
 
+bool IsLoopback(const SOCKADDR_INET& a, USHORT family) {
+    if (family == AF_INET) return a.Ipv4.sin_addr.S_un.S_un_b.s_b1 == 127;
+    static const BYTE loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    return std::memcmp(&a.Ipv6.sin6_addr, loopback, 16) == 0;
+}
+
 // Runs a step and turns the readers' errors into MacInfo's.
 template <typename Fn>
 void Translated(Fn fn) {
@@ -132,6 +138,9 @@ void MacInfo::GetMac(std::wstring& out, const std::wstring& address, USHORT fami
                 }
         }
         isLocal = false;
+        // The neighbour tables as read here leave out loopback addresses:
+        // for one of those a read cannot find anything.
+        if (IsLoopback(sa, family)) return;
         if (family == AF_INET6) {
             std::vector<MIB_IPNET_ROW2> rows;
             _neighbours.Read(rows);

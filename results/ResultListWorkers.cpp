@@ -205,26 +205,26 @@ void ResultSaveWorker::exec() {
     SetDone();
 }
 
-bool ResultSaveWorker::_cellsContainDelimiter(const std::string& delimiter) {
-    bool found = false;
-    _list->ForEachRowInOrder([&](const std::vector<std::wstring>& texts) {
-        for (const auto& text : texts)
-            if (RESULTLIST::NeedsQuote(STRING::ToAnsi(text), delimiter)) found = true;
-        return !found && !_cancelRequested();
-    });
-    return found;
-}
-
 ResultSaveWorker::WriteResult ResultSaveWorker::_writeList(HANDLE file) {
     const std::string delimiter = _format.delimiters.empty() ? std::string("\t") : _format.delimiters.front();
-    std::string quote = _format.quote;
+    // Cells that hold the delimiter or a line break are kept whole by a
+    // quote: without one chosen, every field gets the double quotation mark
+    // (the single one when that is the delimiter). The list is written
+    // without quotes while its cells are checked; the rare list that needs
+    // them is written once more, over the first attempt.
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, &start, FILE_CURRENT)) return WRITE_FAILED;
+    WriteResult result = _writeRows(file, delimiter, _format.quote);
+    if (result != QUOTE_NEEDED) return result;
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) return WRITE_FAILED;
+    return _writeRows(file, delimiter, std::string(1, delimiter == "\"" ? '\'' : '"'));
+}
+
+ResultSaveWorker::WriteResult ResultSaveWorker::_writeRows(HANDLE file, const std::string& delimiter,
+                                                           const std::string& quote) {
     const std::vector<int> shown = _list->GetShownColumns();
     // The database is asked before anything is written.
     if (!_list->ForEachRowInOrder([](const std::vector<std::wstring>&) { return false; })) return DATABASE_FAILED;
-    // Cells that hold the delimiter or a line break are kept whole by a
-    // quote: without one chosen, every field gets the double quotation mark
-    // (the single one when that is the delimiter).
-    if (quote.empty() && _cellsContainDelimiter(delimiter)) quote.assign(1, delimiter == "\"" ? '\'' : '"');
 
     std::string buffer;
     bool writeFailed = false;
@@ -248,10 +248,15 @@ ResultSaveWorker::WriteResult ResultSaveWorker::_writeList(HANDLE file) {
     buffer += RESULTLIST::JoinFields(fields, delimiter) + "\r\n";
     const bool zeroPad = _list->zeroPad;
     bool cancelled = false;
+    bool quoteNeeded = false;
     const bool queried = _list->ForEachRowInOrder([&](const std::vector<std::wstring>& texts) {
         fields.clear();
         for (size_t i = 0; i < texts.size(); ++i) {
             std::wstring text = texts[i];
+            if (quote.empty() && RESULTLIST::NeedsQuote(STRING::ToAnsi(text), delimiter)) {
+                quoteNeeded = true;
+                return false;
+            }
             if (addressKind[i] >= 0 && !text.empty() && text.size() < 1024)
                 RESULTLIST::FormatAddressList(addressKind[i], text, zeroPad);
             fields.push_back(RESULTLIST::QuoteField(STRING::ToAnsi(text), quote));
@@ -261,6 +266,7 @@ ResultSaveWorker::WriteResult ResultSaveWorker::_writeList(HANDLE file) {
         if (_cancelRequested()) cancelled = true;
         return !writeFailed && !cancelled;
     });
+    if (quoteNeeded) return QUOTE_NEEDED;
     flush(true);
     if (cancelled) return CANCELLED;
     if (writeFailed) return WRITE_FAILED;

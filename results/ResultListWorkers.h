@@ -78,9 +78,11 @@ public:
     void exec() override;
 
 private:
-    enum WriteResult { WRITE_OK, WRITE_FAILED, DATABASE_FAILED, CANCELLED };
+    enum WriteResult { WRITE_OK, WRITE_FAILED, DATABASE_FAILED, CANCELLED, QUOTE_NEEDED };
     WriteResult _writeList(HANDLE file);
-    bool _cellsContainDelimiter(const std::string& delimiter);
+    // One attempt: QUOTE_NEEDED (nothing more written) when `quote` is empty
+    // and a cell needs one.
+    WriteResult _writeRows(HANDLE file, const std::string& delimiter, const std::string& quote);
     std::wstring _target;
     std::wstring _temp;
     bool _append;

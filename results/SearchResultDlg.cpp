@@ -129,7 +129,9 @@ INT_PTR SearchResultDlg::_dialogProc(UINT message, WPARAM wParam, LPARAM lParam)
         switch (header->code) {
         case LVN_COLUMNCLICK: HeaderClick(reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem); break;
         case LVN_ITEMCHANGED:
-            if (_mdiClient) PostMessageW(GetParent(_mdiClient), WM_MDIREFRESHMENU, 0, 0);
+            // The menus follow the selection; a row's texts do not touch them.
+            if (_mdiClient && (reinterpret_cast<NMLISTVIEW*>(lParam)->uChanged & LVIF_STATE))
+                PostMessageW(GetParent(_mdiClient), WM_MDIREFRESHMENU, 0, 0);
             break;
         case NM_RCLICK: {
             POINT pt = item->ptAction;
@@ -358,19 +360,34 @@ void SearchResultDlg::_applyQueuedCells() {
             lv.lParam = cell.lparam;
             item = static_cast<int>(SendMessageW(_listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&lv)));
             if (item < 0) continue;
+            _shown.insert(_shown.begin() + std::min<size_t>(item, _shown.size()), ShownItem{cell.lparam, {}});
         }
         if (cell.position < 0) continue;
-        LVITEMW lv{};
-        lv.mask = LVIF_TEXT;
-        lv.iItem = item;
-        lv.iSubItem = cell.position;
-        lv.pszText = const_cast<wchar_t*>(cell.text.c_str());
-        SendMessageW(_listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lv));
+        _setItemText(item, cell.position, cell.text);
     }
+}
+
+void SearchResultDlg::_setItemText(int item, int subItem, const std::wstring& text) {
+    if (item < 0 || static_cast<size_t>(item) >= _shown.size() || subItem < 0) return;
+    std::vector<std::wstring>& texts = _shown[item].texts;
+    if (static_cast<size_t>(subItem) >= texts.size()) {
+        if (text.empty()) return;  // a new item's cells are empty already
+        texts.resize(subItem + 1);
+    } else if (texts[subItem] == text) {
+        return;
+    }
+    LVITEMW lv{};
+    lv.mask = LVIF_TEXT;
+    lv.iItem = item;
+    lv.iSubItem = subItem;
+    lv.pszText = const_cast<wchar_t*>(text.c_str());
+    SendMessageW(_listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lv));
+    texts[subItem] = text;
 }
 
 void SearchResultDlg::SetColumns(const std::vector<std::pair<std::wstring, int>>& columns) {
     SendMessageW(_listView, LVM_DELETEALLITEMS, 0, 0);
+    _shown.clear();
     while (SendMessageW(_listView, LVM_DELETECOLUMN, 0, 0)) {
     }
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -385,36 +402,72 @@ void SearchResultDlg::SetColumns(const std::vector<std::pair<std::wstring, int>>
 }
 
 void SearchResultDlg::ShowRows(const std::vector<RESULTLIST::PageRow>& rows, int selectLParam) {
+    // Items are reused in place: a page shown again after a sort or a
+    // refresh mostly holds the rows it held, and every message to the list
+    // view costs (more so while the main window's message hook is set).
     SendMessageW(_listView, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(_listView, LVM_DELETEALLITEMS, 0, 0);
+    if (rows.empty() && !_shown.empty()) {
+        SendMessageW(_listView, LVM_DELETEALLITEMS, 0, 0);
+        _shown.clear();
+    }
+    while (_shown.size() > rows.size()) {
+        SendMessageW(_listView, LVM_DELETEITEM, _shown.size() - 1, 0);
+        _shown.pop_back();
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
         LVITEMW lv{};
         lv.mask = LVIF_PARAM;
         lv.iItem = static_cast<int>(i);
         lv.lParam = rows[i].lparam;
-        const int item = static_cast<int>(SendMessageW(_listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&lv)));
-        if (item < 0) continue;
-        for (size_t p = 0; p < rows[i].texts.size(); ++p) {
-            LVITEMW text{};
-            text.mask = LVIF_TEXT;
-            text.iItem = item;
-            text.iSubItem = static_cast<int>(p);
-            text.pszText = const_cast<wchar_t*>(rows[i].texts[p].c_str());
-            SendMessageW(_listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&text));
+        if (i >= _shown.size()) {
+            const int item = static_cast<int>(SendMessageW(_listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&lv)));
+            if (item != static_cast<int>(i)) {
+                // The control refused the row: what it holds is read again
+                // from scratch the next time.
+                if (item >= 0) SendMessageW(_listView, LVM_DELETEITEM, item, 0);
+                break;
+            }
+            _shown.push_back(ShownItem{rows[i].lparam, {}});
+        } else if (_shown[i].lparam != rows[i].lparam) {
+            SendMessageW(_listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lv));
+            _shown[i].lparam = rows[i].lparam;
         }
-        if (rows[i].lparam == selectLParam && selectLParam >= 0) {
-            LVITEMW state{};
-            state.stateMask = LVIS_SELECTED;
-            state.state = LVIS_SELECTED;
-            SendMessageW(_listView, LVM_SETITEMSTATE, item, reinterpret_cast<LPARAM>(&state));
+        const size_t width = std::max(rows[i].texts.size(), _shown[i].texts.size());
+        for (size_t p = 0; p < width; ++p) {
+            static const std::wstring kEmpty;
+            _setItemText(static_cast<int>(i), static_cast<int>(p), p < rows[i].texts.size() ? rows[i].texts[p] : kEmpty);
         }
     }
+    // As on a fresh page: the selection is only the given row, no row has
+    // the focus, and the page starts at its top. Only the rows that hold a
+    // state are asked to drop it (a change to every row would notify for
+    // every row).
+    const int selected = _findItem(selectLParam);
+    for (const UINT flag : {LVNI_SELECTED, LVNI_FOCUSED}) {
+        for (int item = -1;
+             (item = static_cast<int>(SendMessageW(_listView, LVM_GETNEXTITEM, static_cast<WPARAM>(item), flag))) >= 0;) {
+            if (flag == LVNI_SELECTED && item == selected) continue;
+            LVITEMW none{};
+            none.stateMask = flag == LVNI_SELECTED ? LVIS_SELECTED : LVIS_FOCUSED;
+            SendMessageW(_listView, LVM_SETITEMSTATE, item, reinterpret_cast<LPARAM>(&none));
+        }
+    }
+    if (selected >= 0) {
+        LVITEMW state{};
+        state.stateMask = LVIS_SELECTED;
+        state.state = LVIS_SELECTED;
+        SendMessageW(_listView, LVM_SETITEMSTATE, selected, reinterpret_cast<LPARAM>(&state));
+    }
+    if (!_shown.empty()) SendMessageW(_listView, LVM_ENSUREVISIBLE, 0, FALSE);
     SendMessageW(_listView, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(_listView, nullptr, TRUE);
     UpdateWindow(_listView);
 }
 
-void SearchResultDlg::Clear() { SendMessageW(_listView, LVM_DELETEALLITEMS, 0, 0); }
+void SearchResultDlg::Clear() {
+    SendMessageW(_listView, LVM_DELETEALLITEMS, 0, 0);
+    _shown.clear();
+}
 
 int SearchResultDlg::SelectedLParam() {
     const int item = static_cast<int>(SendMessageW(_listView, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
@@ -456,10 +509,9 @@ bool SearchResultDlg::CanReacquireMac() const {
 
 int SearchResultDlg::_findItem(int lparam) const {
     if (lparam < 0) return -1;
-    LVFINDINFOW find{};
-    find.flags = LVFI_PARAM;
-    find.lParam = lparam;
-    return static_cast<int>(SendMessageW(_listView, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+    for (size_t i = 0; i < _shown.size(); ++i)
+        if (_shown[i].lparam == lparam) return static_cast<int>(i);
+    return -1;
 }
 
 std::wstring SearchResultDlg::_cellText(int item, int subItem) const {

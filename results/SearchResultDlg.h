@@ -105,6 +105,7 @@ private:
     void _layout();
     void _applyQueuedCells();
     int _findItem(int lparam) const;
+    void _setItemText(int item, int subItem, const std::wstring& text);
     std::wstring _cellText(int item, int subItem) const;
     bool _readAddressCell(int item, int subItem, std::wstring& out, bool ipv6) const;
 
@@ -114,6 +115,14 @@ private:
     std::unique_ptr<RESULTLIST::SearchResultList> _list;
     std::shared_ptr<Searcher> _searcher;
     HWND _listView = nullptr;
+    // What the list view holds, item by item: its lparam and its texts by
+    // column. Only this window changes the items, so a page shown again or a
+    // cell written again touches the control only where something differs.
+    struct ShownItem {
+        int lparam;
+        std::vector<std::wstring> texts;
+    };
+    std::vector<ShownItem> _shown;
     int _initialWidth = 0, _initialHeight = 0;
     struct Layout {
         HWND hwnd;

@@ -95,9 +95,19 @@ SearchResultList::SearchResultList(ResultListView* view, int rowsPerPage)
     sortDirections.fill(2);
 }
 
+namespace {
+std::atomic<bool> g_programEnding{false};
+}  // namespace
+
+void SearchResultList::ProgramEnding(bool ending) { g_programEnding = ending; }
+
 SearchResultList::~SearchResultList() {
     // A save or load still working on the list ends first.
     ReleaseListWorkers(this);
+    if (g_programEnding.load() && _db->Path().empty()) {
+        _writes->Forget(_handle);
+        return;
+    }
     // The query applies the writes still waiting, so none of them comes
     // after the delete.
     SYSTEM::SqliteDb::ResultSet rs;

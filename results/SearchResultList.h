@@ -38,8 +38,14 @@ enum class AppErrorCode : int { DatabaseFailed = 17 };
 class SearchResultList {
 public:
     SearchResultList(ResultListView* view, int rowsPerPage);
-    // Deletes the list's rows unless another list's comparison refers to them.
+    // Deletes the list's rows unless another list's comparison refers to them
+    // or the program is ending (see ProgramEnding).
     ~SearchResultList();
+    // The program is ending: its private result database goes away with it,
+    // so lists destroyed from now on leave their rows to it instead of
+    // deleting them one by one (a large list takes a second). A result
+    // database in a file of its own is still tidied. `false` undoes it.
+    static void ProgramEnding(bool ending = true);
     SearchResultList(const SearchResultList&) = delete;
     SearchResultList& operator=(const SearchResultList&) = delete;
 

@@ -75,7 +75,8 @@ public:
     }
     int Receive(char* data, int length) override {
         std::lock_guard<std::mutex> guard(_lock);
-        if (_replies.empty()) return -1;
+        // A late reply is not there before its time.
+        if (_replies.empty() || _replies.front().first > GetTickCount64()) return -1;
         std::string reply = _replies.front().second;
         _replies.pop_front();
         int n = static_cast<int>(reply.size()) < length ? static_cast<int>(reply.size()) : length;

@@ -8,6 +8,7 @@
 #include "ResultTestSupport.h"
 #include "TestSupport.h"
 #include "results/ResultColumns.h"
+#include "foundation/StringUtil.h"
 #include "foundation/UniqueHandle.h"
 #include "results/ResultLogFile.h"
 
@@ -153,4 +154,29 @@ TEST_F(LogFile, ALogThatCannotBeWrittenIsReportedAndTheOldOneKept) {
         EXPECT_EQ(error, L"ファイルの作成に失敗しました。");
     }
     EXPECT_EQ(TESTS::ReadBytes(locked), "old");
+}
+
+// A block whose last row holds the delimiter in a cell: every field of the
+// block gets quotes. The rows before it are long past the write buffer when
+// that cell comes, so the block is written once more over its first attempt,
+// and the block appended to stays behind it untouched.
+TEST_F(LogFile, AnAppendedBlockThatNeedsQuotesIsRewrittenBehindTheOldBlocks) {
+    TESTS::FakeListView view1, view2;
+    auto first = PingList(view1, {L"127.0.0.1"});
+    auto second = PingList(view2, {});
+    std::string quoted = "# IP Search Result\r\n\"IPV4\"\t\"NET\"\t\"ICMP\"\r\n";
+    for (int i = 1; i <= 3000; ++i) {
+        const std::wstring address = L"127.1." + std::to_wstring(i / 256) + L"." + std::to_wstring(i % 256);
+        auto row = second->AddRow(C(DispItemID::IPV4), address);
+        const std::wstring net = i == 3000 ? L"a\tb" : L"host-" + std::to_wstring(i);
+        row->Cell(C(DispItemID::NET))->SetValue(net);
+        quoted += "\"" + STRING::ToUtf8(address) + "\"\t\"" + STRING::ToUtf8(net) + "\"\t\"\"\r\n";
+    }
+    second->SortBy(C(DispItemID::IPV4));
+    const std::wstring path = dir.File(L"run.log");
+    std::wstring error;
+    ASSERT_TRUE(SaveLogModeResult(first.get(), nullptr, false, path, "\t", "", &error)) << error;
+    const std::string block1 = TESTS::ReadBytes(path);
+    ASSERT_TRUE(SaveLogModeResult(second.get(), nullptr, true, path, "\t", "", &error)) << error;
+    EXPECT_EQ(TESTS::ReadBytes(path), block1 + quoted);
 }

@@ -296,6 +296,21 @@ TEST_F(ResultStore, ClosingAListDeletesItsRowsAndHandlesAreNeverReused) {
     EXPECT_EQ(next->CountRows(), 0);
 }
 
+TEST_F(ResultStore, ListsClosedAsTheProgramEndsLeaveTheirRowsToThePrivateDatabase) {
+    TESTS::FakeListView view;
+    long long handle;
+    {
+        auto list = MakeList(view);
+        handle = list->Handle();
+        list->AddRow(C(DispItemID::NET), L"left");
+        EXPECT_EQ(TESTS::StoredRows(handle), 1);
+        RESULTLIST::SearchResultList::ProgramEnding();
+    }
+    RESULTLIST::SearchResultList::ProgramEnding(false);
+    EXPECT_EQ(TESTS::StoredRows(handle), 1);
+    SYSTEM::SqliteDb::Instance(L"")->Execute(L"DELETE FROM search_result WHERE handle = ?", {handle});
+}
+
 TEST_F(ResultStore, RowsReferencedByAComparisonOutliveTheirList) {
     TESTS::FakeListView view;
     long long handle;

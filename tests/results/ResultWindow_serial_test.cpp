@@ -105,6 +105,35 @@ TEST_F(ResultWindow, SeventyRowsAtThirtyAPage) {
     EXPECT_EQ(Cell(0, 0), L"10.0.0.1");
 }
 
+// Turning pages reuses the list view's items: every cell shows the row of
+// its page, a cell that is empty on the new page is emptied, and no
+// selection or focus is carried from one page to the next.
+TEST_F(ResultWindow, PagesShownOverEachOtherKeepNoStaleCellOrSelection) {
+    for (int i = 1; i <= 70; ++i) {
+        auto row = list->AddRow(C(DispItemID::IPV4), L"10.0.0." + std::to_wstring(i));
+        if (i % 3 != 0) row->Cell(C(DispItemID::NET))->SetValue(L"pc" + std::to_wstring(i));
+    }
+    PumpMessages();
+    list->sortDirections[C(DispItemID::IPV4)] = 1;
+    list->SortBy(C(DispItemID::IPV4));
+    LVITEMW state{};
+    state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(window->ListHandle(), LVM_SETITEMSTATE, 4, reinterpret_cast<LPARAM>(&state));
+    for (int id : {SearchResultDlg::kNext, SearchResultDlg::kNext, SearchResultDlg::kFirst, SearchResultDlg::kLast}) {
+        Press(id);
+        const int page = _wtoi(Text(SearchResultDlg::kPage).c_str());
+        const int count = page == 3 ? 10 : 30;
+        ASSERT_EQ(window->ItemCount(), count) << page;
+        for (int item = 0; item < count; ++item) {
+            const int n = (page - 1) * 30 + item + 1;
+            EXPECT_EQ(Cell(item, 0), L"10.0.0." + std::to_wstring(n)) << page << " " << item;
+            EXPECT_EQ(Cell(item, 1), n % 3 ? L"pc" + std::to_wstring(n) : L"") << page << " " << item;
+        }
+        for (UINT flag : {LVNI_SELECTED, LVNI_FOCUSED})
+            EXPECT_EQ(SendMessageW(window->ListHandle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), flag), -1) << page;
+    }
+}
+
 TEST_F(ResultWindow, HeaderClicksSortNumericallyAndKeepTheSelection) {
     AddHosts(12);
     ClickHeader(0);  // descending after the columns were built: first click ascends
