@@ -3,6 +3,8 @@
 // (PingInterval 0, ThreadMax 256, names off): addresses per second, wall
 // time, peak memory of the process and hosts missed; then IcmpSendEcho
 // from 64 threads, and a raw ICMP socket with many echoes in flight.
+// A run over one address is measured first: the sweep's rate is also given
+// without that fixed part of a run (start-up, windows, log, exit).
 // An argument (or PING_SWEEP_ADDRESSES, as for the sweep benchmark) shortens
 // the sweep to that many addresses.
 #include <winsock2.h>
@@ -64,7 +66,17 @@ long LogRows(const std::wstring& path) {
     return rows;
 }
 
-void ProgramSweep() {
+struct ProgramRun {
+    double seconds = 0;
+    DWORD code = STILL_ACTIVE;
+    long rows = 0;
+    SIZE_T peakWorkingSet = 0, peakPagefile = 0;
+    bool started = false;
+};
+
+// One unattended run of the program over `count` addresses from 127.0.0.1.
+ProgramRun RunProgram(ULONG count) {
+    ProgramRun run;
     const std::wstring folder = TempFolder();
     const std::wstring settings = folder + L"\\settings.ini";
     const std::wstring log = folder + L"\\sweep.log";
@@ -73,7 +85,10 @@ void ProgramSweep() {
         out << "[Corvale]\r\nFindType=1\r\nThreadMax=256\r\nLineMax=256\r\n"
                "[IpSearch]\r\nIPTYPE=0\r\nDNS=0\r\nPingInterval=0\r\nPingTimeOut=2000\r\n"
                "[SearchRange]\r\nRngeIpv4_1=0,"
-            << AddressText(kFirst) << "-" << AddressText(kFirst + kCount - 1) << "\r\n";
+            << AddressText(kFirst);
+        // A range's first address lies below its last; one address stands alone.
+        if (count > 1) out << "-" << AddressText(kFirst + count - 1);
+        out << "\r\n";
     }
     DeleteFileW(log.c_str());
     // As a scheduled task runs it: no debug trace (a trace line per step
@@ -84,43 +99,66 @@ void ProgramSweep() {
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
     BenchClock clock;
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-        std::printf("corvale5 /t sweep: the program did not start\n");
-        return;
-    }
-    CloseHandle(pi.hThread);
-    SIZE_T peakWorkingSet = 0, peakPagefile = 0;
-    DWORD code = STILL_ACTIVE;
-    for (;;) {
-        PROCESS_MEMORY_COUNTERS counters{};
-        counters.cb = sizeof(counters);
-        if (GetProcessMemoryInfo(pi.hProcess, &counters, sizeof(counters))) {
-            peakWorkingSet = std::max(peakWorkingSet, counters.PeakWorkingSetSize);
-            peakPagefile = std::max(peakPagefile, counters.PeakPagefileUsage);
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        run.started = true;
+        CloseHandle(pi.hThread);
+        for (;;) {
+            PROCESS_MEMORY_COUNTERS counters{};
+            counters.cb = sizeof(counters);
+            if (GetProcessMemoryInfo(pi.hProcess, &counters, sizeof(counters))) {
+                run.peakWorkingSet = std::max(run.peakWorkingSet, counters.PeakWorkingSetSize);
+                run.peakPagefile = std::max(run.peakPagefile, counters.PeakPagefileUsage);
+            }
+            if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) break;
+            if (clock.Seconds() > 3000) {
+                TerminateProcess(pi.hProcess, 99);
+                WaitForSingleObject(pi.hProcess, 5000);
+                break;
+            }
         }
-        if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) break;
-        if (clock.Seconds() > 3000) {
-            TerminateProcess(pi.hProcess, 99);
-            WaitForSingleObject(pi.hProcess, 5000);
-            break;
-        }
+        run.seconds = clock.Seconds();
+        GetExitCodeProcess(pi.hProcess, &run.code);
+        CloseHandle(pi.hProcess);
+        run.rows = LogRows(log);
     }
-    const double seconds = clock.Seconds();
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    const long rows = LogRows(log);
-    std::printf("corvale5 /t sweep: %lu addresses in %.1f s wall, %.0f addresses/s, exit %lu\n",
-                static_cast<unsigned long>(kCount), seconds, kCount / seconds, static_cast<unsigned long>(code));
-    std::printf("corvale5 /t sweep: %ld hosts found, %ld missed, peak working set %.1f MB, peak private %.1f MB\n", rows,
-                static_cast<long>(kCount) - rows, peakWorkingSet / 1048576.0, peakPagefile / 1048576.0);
-    std::fflush(stdout);
     DeleteFileW(settings.c_str());
     DeleteFileW(log.c_str());
     RemoveDirectoryW(folder.c_str());
+    return run;
+}
+
+// The sweep's rate over the whole run, and without the part of a run that
+// does not depend on the range (start-up, windows, log and exit: a run over
+// a single address).
+struct SweepRates {
+    double wholeRun = 0, withoutFixed = 0;
+};
+
+SweepRates ProgramSweep() {
+    SweepRates rates;
+    const ProgramRun one = RunProgram(1);
+    const ProgramRun run = RunProgram(kCount);
+    if (!run.started) {
+        std::printf("corvale5 /t sweep: the program did not start\n");
+        return rates;
+    }
+    rates.wholeRun = kCount / run.seconds;
+    std::printf("corvale5 /t sweep: %lu addresses in %.1f s wall, %.0f addresses/s, exit %lu\n",
+                static_cast<unsigned long>(kCount), run.seconds, rates.wholeRun, static_cast<unsigned long>(run.code));
+    std::printf("corvale5 /t sweep: %ld hosts found, %ld missed, peak working set %.1f MB, peak private %.1f MB\n",
+                run.rows, static_cast<long>(kCount) - run.rows, run.peakWorkingSet / 1048576.0,
+                run.peakPagefile / 1048576.0);
+    if (one.started && one.code == 0 && run.seconds > one.seconds) {
+        rates.withoutFixed = kCount / (run.seconds - one.seconds);
+        std::printf("corvale5 /t run over one address: %.2f s wall; the sweep without it: %.0f addresses/s\n",
+                    one.seconds, rates.withoutFixed);
+    }
+    std::fflush(stdout);
+    return rates;
 }
 
 // One IcmpSendEcho per address from 64 threads.
-void ServiceCeiling() {
+double ServiceCeiling() {
     std::atomic<ULONG> next{0};
     std::atomic<long> replies{0};
     BenchClock clock;
@@ -144,6 +182,7 @@ void ServiceCeiling() {
     std::printf("ceiling IcmpSendEcho 64 threads: %.0f addresses/s, %ld replies, %ld missed\n", kCount / seconds,
                 replies.load(), static_cast<long>(kCount) - replies.load());
     std::fflush(stdout);
+    return kCount / seconds;
 }
 
 USHORT Checksum(const BYTE* data, size_t length) {
@@ -156,11 +195,11 @@ USHORT Checksum(const BYTE* data, size_t length) {
 
 // A raw ICMP socket: one thread sends every echo with at most `window` in
 // flight, another counts the replies.
-void RawSocketCeiling(long window) {
+double RawSocketCeiling(long window) {
     SOCKET s = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
     if (s == INVALID_SOCKET) {
         std::printf("ceiling raw socket: no raw ICMP socket (%d)\n", WSAGetLastError());
-        return;
+        return 0;
     }
     int buffer = 8 << 20;
     setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof(buffer));
@@ -223,6 +262,7 @@ void RawSocketCeiling(long window) {
     std::printf("ceiling raw socket %ld in flight: %.0f addresses/s, %ld replies, %ld missed\n", window,
                 kCount / seconds, replies.load(), static_cast<long>(kCount) - replies.load());
     std::fflush(stdout);
+    return kCount / seconds;
 }
 
 }  // namespace
@@ -232,9 +272,14 @@ int main(int argc, char** argv) {
     if (count) kCount = std::max<ULONG>(1, std::min<ULONG>(65534, std::strtoul(count, nullptr, 10)));
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
-    ProgramSweep();
-    ServiceCeiling();
-    RawSocketCeiling(1024);
+    const SweepRates sweep = ProgramSweep();
+    const double service = ServiceCeiling();
+    const double ceiling = std::max(service, RawSocketCeiling(1024));
+    if (ceiling > 0 && sweep.wholeRun > 0) {
+        std::printf("corvale5 /t sweep / higher ceiling: %.0f%% over the whole run", 100.0 * sweep.wholeRun / ceiling);
+        if (sweep.withoutFixed > 0) std::printf(", %.0f%% without the one-address run", 100.0 * sweep.withoutFixed / ceiling);
+        std::printf("\n");
+    }
     WSACleanup();
     return 0;
 }
