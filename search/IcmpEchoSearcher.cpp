@@ -1,5 +1,7 @@
 #include "search/IcmpEchoSearcher.h"
 
+#include <process.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -7,6 +9,7 @@
 
 #include "foundation/ScopeExit.h"
 #include "foundation/TimeText.h"
+#include "foundation/UniqueHandle.h"
 #include "foundation/Trace.h"
 #include "net/IPAddrConverter.h"
 #include "net/MacInfo.h"
@@ -327,7 +330,7 @@ void IcmpEchoSearcher<T>::_exec() {
 
     AddressQueue<T> queue(static_cast<uint32_t>(std::max(_thread_max, 1)));
     CV_TRACE(SWEEP_NAME(L"_exec"), L"検索スレッド生成");
-    std::vector<std::unique_ptr<std::thread>> threads;
+    std::vector<SYSTEM::UniqueHandle> threads;
     // Starting a thread takes a millisecond or more under Wine: the threads
     // are started on a thread of their own while the walk already feeds the
     // ones that run. `started` and `starting` are guarded by `startLock`.
@@ -342,7 +345,7 @@ void IcmpEchoSearcher<T>::_exec() {
         // ran.
         if (starter) starter->join();
         for (size_t i = 0; i < threads.size(); ++i) queue.Push(nullptr);
-        for (auto& thread : threads) thread->join();
+        for (auto& thread : threads) WaitForSingleObject(thread.get(), INFINITE);
         threads.clear();
     });
 
@@ -357,16 +360,16 @@ void IcmpEchoSearcher<T>::_exec() {
             try {
                 if (threadStartHook && !threadStartHook(static_cast<int>(i)))
                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-                threads.push_back(std::make_unique<std::thread>([this, &queue] {
-                    for (;;) {
-                        SEARCH::SweepStageClock waiting(stageTimes.load(), SEARCH::SweepStageTimes::kQueue);
-                        T* address = queue.Pop();
-                        waiting.Stop();
-                        if (!address) break;
-                        _search(*address);
-                        delete address;
-                    }
-                }));
+                // Started by the system's own call: a C++ thread object
+                // costs a good part of a millisecond more a thread under
+                // Wine, and a sweep starts hundreds.
+                auto start = std::make_unique<std::pair<IcmpEchoSearcher*, AddressQueue<T>*>>(this, &queue);
+                HANDLE thread = reinterpret_cast<HANDLE>(
+                    _beginthreadex(nullptr, 0, &IcmpEchoSearcher::_sweep_thread_main, start.get(), 0, nullptr));
+                if (!thread)
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                start.release();  // the thread owns it now
+                threads.emplace_back(thread);
             } catch (const std::system_error&) {
                 // The sweep runs with the threads it has.
                 CV_TRACE(SWEEP_NAME(L"_exec"),
@@ -400,6 +403,26 @@ void IcmpEchoSearcher<T>::_exec() {
         queue.Push(new T(address));
         return true;
     });
+}
+
+template <class T>
+unsigned __stdcall IcmpEchoSearcher<T>::_sweep_thread_main(void* start) {
+    std::unique_ptr<std::pair<IcmpEchoSearcher*, AddressQueue<T>*>> owned(
+        static_cast<std::pair<IcmpEchoSearcher*, AddressQueue<T>*>*>(start));
+    owned->first->_sweep_worker(*owned->second);
+    return 0;
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_sweep_worker(AddressQueue<T>& queue) {
+    for (;;) {
+        SEARCH::SweepStageClock waiting(stageTimes.load(), SEARCH::SweepStageTimes::kQueue);
+        T* address = queue.Pop();
+        waiting.Stop();
+        if (!address) break;
+        _search(*address);
+        delete address;
+    }
 }
 
 template <class T>

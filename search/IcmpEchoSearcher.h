@@ -115,6 +115,9 @@ private:
     void _attach_echo();
     void _detach_echo();
     void _exec();
+    // One sweep thread: addresses from the queue until its end mark.
+    void _sweep_worker(AddressQueue<T>& queue);
+    static unsigned __stdcall _sweep_thread_main(void* start);
     void _tick();
     void _search(const T& address);
     // Waits for the ticker's next tick; false when the sweep was cancelled.
