@@ -245,13 +245,6 @@ LRESULT MainDlg::OnCreate(HWND hwnd, UINT, WPARAM, LPARAM) {
 
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_LINK_CLASS};
     InitCommonControlsEx(&icc);
-    _hook = SetWindowsHookExW(WH_CALLWNDPROC, &MainDlg::CallWndProcHook, nullptr, GetCurrentThreadId());
-    if (_hook) {
-        AddCloseCallback([this] {
-            if (_hook) UnhookWindowsHookEx(_hook);
-            _hook = nullptr;
-        });
-    }
     BaseMdiChild::SetDefaultOwner(this);
 
     _check_settings_file(messages, icon);
@@ -290,6 +283,13 @@ LRESULT MainDlg::OnCreate(HWND hwnd, UINT, WPARAM, LPARAM) {
         report.Execute();
         // A check that already ended the program leaves its own code.
         if (!_quitPosted) PostQuitMessage(_run_unattended());
+    }
+    _hook = SetWindowsHookExW(WH_CALLWNDPROC, &MainDlg::CallWndProcHook, nullptr, GetCurrentThreadId());
+    if (_hook) {
+        AddCloseCallback([this] {
+            if (_hook) UnhookWindowsHookEx(_hook);
+            _hook = nullptr;
+        });
     }
     ShowWindow(hwnd, SW_SHOW);
     return 0;
