@@ -253,13 +253,15 @@ ResultSaveWorker::WriteResult ResultSaveWorker::_writeRows(HANDLE file, const st
         fields.clear();
         for (size_t i = 0; i < texts.size(); ++i) {
             std::wstring text = texts[i];
-            if (quote.empty() && RESULTLIST::NeedsQuote(STRING::ToAnsi(text), delimiter)) {
+            if (addressKind[i] >= 0 && !text.empty() && text.size() < 1024)
+                RESULTLIST::FormatAddressList(addressKind[i], text, zeroPad);
+            // The cell is checked as it is written (an address padded).
+            std::string field = text.empty() ? std::string() : STRING::ToAnsi(text);
+            if (quote.empty() && RESULTLIST::NeedsQuote(field, delimiter)) {
                 quoteNeeded = true;
                 return false;
             }
-            if (addressKind[i] >= 0 && !text.empty() && text.size() < 1024)
-                RESULTLIST::FormatAddressList(addressKind[i], text, zeroPad);
-            fields.push_back(RESULTLIST::QuoteField(STRING::ToAnsi(text), quote));
+            fields.push_back(RESULTLIST::QuoteField(field, quote));
         }
         buffer += RESULTLIST::JoinFields(fields, delimiter) + "\r\n";
         flush(false);
