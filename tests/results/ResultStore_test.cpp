@@ -281,7 +281,7 @@ TEST_F(ResultStore, TwoListsFilledFromTwoThreadsNeverMix) {
     }
 }
 
-TEST_F(ResultStore, ClosingAListDeletesItsRowsAndHandlesAreNeverReused) {
+TEST_F(ResultStore, ClosingAListDeletesItsRowsUnlessTheProgramEndsAndHandlesAreNeverReused) {
     TESTS::FakeListView view;
     long long handle;
     {
@@ -294,18 +294,14 @@ TEST_F(ResultStore, ClosingAListDeletesItsRowsAndHandlesAreNeverReused) {
     auto next = MakeList(view);
     EXPECT_NE(next->Handle(), handle);
     EXPECT_EQ(next->CountRows(), 0);
-}
 
-TEST_F(ResultStore, ListsClosedAsTheProgramEndsLeaveTheirRowsToThePrivateDatabase) {
-    TESTS::FakeListView view;
-    long long handle;
-    {
-        auto list = MakeList(view);
-        handle = list->Handle();
-        list->AddRow(C(DispItemID::NET), L"left");
-        EXPECT_EQ(TESTS::StoredRows(handle), 1);
-        RESULTLIST::SearchResultList::ProgramEnding();
-    }
+    // Once the program ends, a list leaves its rows to the private database,
+    // which goes with the process.
+    next->AddRow(C(DispItemID::NET), L"left");
+    handle = next->Handle();
+    EXPECT_EQ(TESTS::StoredRows(handle), 1);
+    RESULTLIST::SearchResultList::ProgramEnding();
+    next.reset();
     RESULTLIST::SearchResultList::ProgramEnding(false);
     EXPECT_EQ(TESTS::StoredRows(handle), 1);
     SYSTEM::SqliteDb::Instance(L"")->Execute(L"DELETE FROM search_result WHERE handle = ?", {handle});
