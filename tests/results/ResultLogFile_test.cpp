@@ -170,7 +170,8 @@ TEST_F(LogFile, AnAppendedBlockThatNeedsQuotesIsRewrittenBehindTheOldBlocks) {
         auto row = second->AddRow(C(DispItemID::IPV4), address);
         const std::wstring net = i == 3000 ? L"a\tb" : L"host-" + std::to_wstring(i);
         row->Cell(C(DispItemID::NET))->SetValue(net);
-        quoted += "\"" + STRING::ToUtf8(address) + "\"\t\"" + STRING::ToUtf8(net) + "\"\t\"\"\r\n";
+        quoted.append("\"").append(STRING::ToUtf8(address)).append("\"\t\"").append(STRING::ToUtf8(net));
+        quoted.append("\"\t\"\"\r\n");
     }
     second->SortBy(C(DispItemID::IPV4));
     const std::wstring path = dir.File(L"run.log");
