@@ -110,7 +110,9 @@ int MainDlg::Create() {
         procedure.Unregister(&_creation);
         return APP::EXIT_WINDOW_FAILED;
     }
-    UpdateWindow(hwnd);
+    // An unattended run has ended inside the window's creation and left
+    // its quit message, which comes before any paint: nothing to draw.
+    if (!SYSTEM::IsUnattended()) UpdateWindow(hwnd);
 
     MSG msg{};
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

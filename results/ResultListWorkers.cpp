@@ -223,8 +223,6 @@ ResultSaveWorker::WriteResult ResultSaveWorker::_writeList(HANDLE file) {
 ResultSaveWorker::WriteResult ResultSaveWorker::_writeRows(HANDLE file, const std::string& delimiter,
                                                            const std::string& quote) {
     const std::vector<int> shown = _list->GetShownColumns();
-    // The database is asked before anything is written.
-    if (!_list->ForEachRowInOrder([](const std::vector<std::wstring>&) { return false; })) return DATABASE_FAILED;
 
     std::string buffer;
     bool writeFailed = false;
@@ -269,10 +267,14 @@ ResultSaveWorker::WriteResult ResultSaveWorker::_writeRows(HANDLE file, const st
         return !writeFailed && !cancelled;
     });
     if (quoteNeeded) return QUOTE_NEEDED;
+    // What a failed query or a failed write leaves in the file goes with
+    // the file: the caller writes into a copy that replaces the target
+    // only when the whole list is in it.
+    if (!queried) return DATABASE_FAILED;
     flush(true);
     if (cancelled) return CANCELLED;
     if (writeFailed) return WRITE_FAILED;
-    return queried ? WRITE_OK : DATABASE_FAILED;
+    return WRITE_OK;
 }
 
 // ---- load ----

@@ -1,5 +1,8 @@
 #include "foundation/window/Toolbar.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "foundation/window/BaseMdiChild.h"
 
 namespace WINDOW {
@@ -7,6 +10,32 @@ namespace WINDOW {
 namespace {
 constexpr int kSpacing = 6;
 constexpr int kIndent = 3;
+
+// Copies the image of an icon resource that is exactly size x size pixels
+// of 32 bits into a top-down 32-bit bitmap whose rows are `stride` pixels
+// apart; false (nothing copied) when the icon has no such image.
+bool CopyIconPixels(HINSTANCE instance, int id, int size, DWORD* to, size_t stride) {
+    HRSRC group = FindResourceW(instance, MAKEINTRESOURCEW(id), RT_GROUP_ICON);
+    if (!group) return false;
+    auto* directory = static_cast<BYTE*>(LockResource(LoadResource(instance, group)));
+    if (!directory) return false;
+    const int entry = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+    HRSRC image = entry ? FindResourceW(instance, MAKEINTRESOURCEW(entry), RT_ICON) : nullptr;
+    if (!image) return false;
+    const DWORD bytes = SizeofResource(instance, image);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(instance, image)));
+    // A PNG image or any other depth is left to the system's icon loader.
+    if (!header || bytes < sizeof(BITMAPINFOHEADER) || header->biSize < sizeof(BITMAPINFOHEADER) ||
+        header->biWidth != size || header->biHeight != 2 * size || header->biBitCount != 32 ||
+        header->biCompression != BI_RGB)
+        return false;
+    const size_t rowBytes = static_cast<size_t>(size) * 4;
+    if (header->biSize + rowBytes * size > bytes) return false;
+    const BYTE* rows = reinterpret_cast<const BYTE*>(header) + header->biSize;
+    // The icon's colour image is stored bottom-up.
+    for (int y = 0; y < size; ++y) std::memcpy(to + stride * y, rows + rowBytes * (size - 1 - y), rowBytes);
+    return true;
+}
 }  // namespace
 
 const std::map<int, int>& Toolbar::IconSizeTable() {
@@ -35,6 +64,61 @@ Toolbar::Toolbar(HWND hwnd, HINSTANCE instance) : _hwnd(hwnd), _instance(instanc
         _imageLists[key] = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 0, 0);
 }
 
+void Toolbar::_fill_image_list(int key) {
+    if (_filled.count(key)) return;
+    HIMAGELIST list = _imageLists.at(key);
+    const int size = IconSizeTable().at(key);
+    ImageList_Remove(list, -1);
+    _filled.insert(key);
+    if (_icons.empty()) return;
+
+    // The program's icons are 32-bit images of each size: they go into the
+    // list as one strip in one call. Put in one by one, an icon costs about
+    // three milliseconds under Wine, and a toolbar has dozens.
+    const int count = static_cast<int>(_icons.size());
+    std::vector<bool> inStrip(_icons.size(), false);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = size * count;
+    info.bmiHeader.biHeight = -size;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP strip = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (strip && bits) {
+        auto* pixels = static_cast<DWORD*>(bits);
+        std::fill(pixels, pixels + static_cast<size_t>(size) * size * count, 0);
+        for (int i = 0; i < count; ++i)
+            inStrip[i] = CopyIconPixels(_instance, _icons[i].id, size, pixels + static_cast<size_t>(i) * size,
+                                        static_cast<size_t>(size) * count);
+        if (ImageList_Add(list, strip, nullptr) < 0) std::fill(inStrip.begin(), inStrip.end(), false);
+    }
+    if (strip) DeleteObject(strip);
+    if (ImageList_GetImageCount(list) != count) {
+        ImageList_Remove(list, -1);
+        ImageList_SetImageCount(list, static_cast<UINT>(count));
+        std::fill(inStrip.begin(), inStrip.end(), false);
+    }
+
+    // Any other image goes in by itself; a missing icon keeps its place, so
+    // that every list has the same indices.
+    for (int i = 0; i < count; ++i) {
+        if (inStrip[i]) continue;
+        HICON icon = nullptr;
+        if (_icons[i].overflow) {
+            std::wstring error;
+            icon = SYSTEM::LoadIconImage(error, _icons[i].id, size, size, _instance);
+        } else {
+            icon = static_cast<HICON>(LoadImageW(_instance, MAKEINTRESOURCEW(_icons[i].id), IMAGE_ICON, size, size, 0));
+        }
+        const bool owned = icon != nullptr;
+        if (!icon) icon = LoadIconW(nullptr, IDI_APPLICATION);
+        ImageList_ReplaceIcon(list, i, icon);
+        if (owned) DestroyIcon(icon);
+    }
+}
+
 Toolbar::~Toolbar() {
     if (IsWindow(_hwnd)) SendMessageW(_hwnd, TB_SETIMAGELIST, 0, 0);
     for (auto& [key, list] : _imageLists)
@@ -42,30 +126,17 @@ Toolbar::~Toolbar() {
 }
 
 void Toolbar::SetButtons(const std::vector<ToolbarButton>& buttons) {
-    for (auto& [key, list] : _imageLists) ImageList_Remove(list, -1);
+    _icons.clear();
+    _filled.clear();
     _iconIndex.clear();
     _entries.clear();
 
+    // Only the icons of the size shown are loaded now; the other sizes when
+    // the toolbar first changes to them (loading an icon takes milliseconds
+    // under Wine, and a toolbar has dozens).
     auto addIcon = [this](int iconId, bool overflow) {
-        int index = -1;
-        for (const auto& [key, list] : _imageLists) {
-            const int size = IconSizeTable().at(key);
-            HICON icon = nullptr;
-            if (overflow) {
-                std::wstring error;
-                icon = SYSTEM::LoadIconImage(error, iconId, size, size, _instance);
-            } else {
-                icon = static_cast<HICON>(
-                    LoadImageW(_instance, MAKEINTRESOURCEW(iconId), IMAGE_ICON, size, size, 0));
-            }
-            // A missing icon keeps its place, so that every list has the
-            // same indices.
-            const bool owned = icon != nullptr;
-            if (!icon) icon = LoadIconW(nullptr, IDI_APPLICATION);
-            index = ImageList_ReplaceIcon(list, -1, icon);
-            if (owned) DestroyIcon(icon);
-        }
-        return index;
+        _icons.push_back({iconId, overflow});
+        return static_cast<int>(_icons.size()) - 1;
     };
 
     std::vector<TBBUTTON> tb;
@@ -100,6 +171,8 @@ void Toolbar::SetButtons(const std::vector<ToolbarButton>& buttons) {
     tb.push_back(overflow);
     _overflowCommand = kOverflowCommand;
 
+    _fill_image_list(_key);
+
     // Buttons set earlier go first.
     while (SendMessageW(_hwnd, TB_BUTTONCOUNT, 0, 0) > 0) SendMessageW(_hwnd, TB_DELETEBUTTON, 0, 0);
     SendMessageW(_hwnd, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(_imageLists.at(_key)));
@@ -109,6 +182,7 @@ void Toolbar::SetButtons(const std::vector<ToolbarButton>& buttons) {
 
 void Toolbar::SetIconSize(int key) {
     const int size = IconSizeTable().at(key);
+    _fill_image_list(key);
     _key = key;
     for (const auto& entry : _entries) {
         if (entry.separator) continue;
