@@ -96,6 +96,11 @@ void StoreWriteQueue::_loop() {
         _woken = false;
         _sleeping = false;
         ReleaseSRWLockExclusive(&_wakeLock);
+        // Woken by a write, the thread lets more come before it applies
+        // them: a sweep hands over a row at a time from hundreds of
+        // threads, and waking for each would cost a thread switch per row.
+        // A statement of another thread applies what waits at once.
+        if (!_stop && !_held && _count.load() > 0 && _count.load() < static_cast<long>(kBatch)) Sleep(kGatherMs);
     }
 }
 

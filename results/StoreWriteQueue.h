@@ -75,6 +75,7 @@ public:
 
     static constexpr size_t kBatch = 4096;       // writes per transaction and per turn of the thread
     static constexpr long kWriterHelps = 32768;  // waiting writes at which a writer applies them itself
+    static constexpr DWORD kGatherMs = 5;        // how long the thread lets writes gather once woken
 
 private:
     struct Node {

@@ -8,10 +8,10 @@
 
 #include <cstddef>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "foundation/CriticalSection.h"
 
@@ -30,10 +30,16 @@ public:
 
     // Appends a copy of the callback; the handle names it for Remove.
     Handle Add(const Callback& callback) {
+        // The copy is made before the lock is taken, and a removed callback
+        // goes after it is let go: a sweep's threads add and remove their
+        // cancel callbacks around every address, and an allocation under
+        // the lock would keep the others waiting.
+        auto entry = std::make_unique<Callback>(callback);
+        const Callback* handle = entry.get();
         std::lock_guard<SlimLock> guard(_lock);
         if (_callbacks.size() >= _callbacks.max_size()) throw std::length_error("list too long");
-        _callbacks.push_back(std::make_shared<Callback>(callback));
-        return _callbacks.back().get();
+        _callbacks.push_back(std::move(entry));
+        return handle;
     }
     // Runs every callback in the order they were added.
     void CallAll(Args... args) {
@@ -42,17 +48,22 @@ public:
     }
     // Removes the callback of the handle (an unknown handle does nothing).
     void Remove(Handle handle) {
+        std::unique_ptr<Callback> removed;  // destroyed after the guard
         std::lock_guard<SlimLock> guard(_lock);
-        for (auto it = _callbacks.begin(); it != _callbacks.end(); ++it) {
+        // From the end: the callback added last is the one most often
+        // removed first.
+        for (auto it = _callbacks.rbegin(); it != _callbacks.rend(); ++it) {
             if (it->get() == handle) {
-                _callbacks.erase(it);
+                removed = std::move(*it);
+                _callbacks.erase(std::next(it).base());
                 return;
             }
         }
     }
     void Clear() {
+        std::vector<std::unique_ptr<Callback>> removed;  // destroyed after the guard
         std::lock_guard<SlimLock> guard(_lock);
-        _callbacks.clear();
+        removed.swap(_callbacks);
     }
     size_t Count() {
         std::lock_guard<SlimLock> guard(_lock);
@@ -60,6 +71,6 @@ public:
     }
 
 private:
-    std::list<std::shared_ptr<Callback>> _callbacks;
+    std::vector<std::unique_ptr<Callback>> _callbacks;
     SlimLock _lock;
 };

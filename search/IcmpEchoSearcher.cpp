@@ -134,7 +134,14 @@ AddressQueue<T>::~AddressQueue() {
 template <class T>
 void AddressQueue<T>::Push(T* item) {
     AcquireSRWLockExclusive(&_lock);
-    while (_items.size() >= _capacity) SleepConditionVariableSRW(&_not_full, &_lock, INFINITE, 0);
+    if (_items.size() >= _capacity) {
+        // Full: the walk goes on once half the queue has been taken, not
+        // after every address taken, so that it is woken (a thread switch
+        // and a system call under Wine) once per half a queue.
+        ++_pushersWaiting;
+        while (_items.size() > _capacity / 2) SleepConditionVariableSRW(&_not_full, &_lock, INFINITE, 0);
+        --_pushersWaiting;
+    }
     _items.push_back(item);
     ReleaseSRWLockExclusive(&_lock);
     WakeConditionVariable(&_not_empty);
@@ -146,8 +153,9 @@ T* AddressQueue<T>::Pop() {
     while (_items.empty()) SleepConditionVariableSRW(&_not_empty, &_lock, INFINITE, 0);
     T* item = _items.front();
     _items.pop_front();
+    const bool wake = _pushersWaiting > 0 && _items.size() <= _capacity / 2;
     ReleaseSRWLockExclusive(&_lock);
-    WakeConditionVariable(&_not_full);
+    if (wake) WakeAllConditionVariable(&_not_full);
     return item;
 }
 

@@ -64,7 +64,7 @@ public:
     AddressQueue(const AddressQueue&) = delete;
     AddressQueue& operator=(const AddressQueue&) = delete;
 
-    // Blocks while the queue is full.
+    // Blocks while the queue is full, then until half of it is taken.
     void Push(T* item);
     // Blocks while the queue is empty.
     T* Pop();
@@ -76,6 +76,7 @@ private:
     // more than the echo itself.
     std::deque<T*> _items;
     uint32_t _capacity;
+    int _pushersWaiting = 0;  // pushes waiting for room (guarded by _lock)
     SRWLOCK _lock = SRWLOCK_INIT;
     CONDITION_VARIABLE _not_full = CONDITION_VARIABLE_INIT;
     CONDITION_VARIABLE _not_empty = CONDITION_VARIABLE_INIT;
