@@ -45,6 +45,19 @@ public:
     }
     LONG Value() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&_value), 0, 0); }
 
+    // Set in two steps, so that the wake (a system call) can happen after
+    // the setter has let go of a lock: SetQuietly sets the flag and returns
+    // what WakeWaiter wakes its waiter by. The wake only uses the address as
+    // a key, so it may come after the waiter has seen the flag and the flag
+    // has gone; a thread waiting at that address by then wakes once for
+    // nothing and waits on.
+    using WakeKey = void*;
+    WakeKey SetQuietly(LONG value = 1) {
+        InterlockedExchange(&_value, value);
+        return const_cast<LONG*>(&_value);
+    }
+    static void WakeWaiter(WakeKey key) { WakeByAddressSingle(key); }
+
 private:
     volatile LONG _value = 0;
 };

@@ -247,16 +247,21 @@ UCHAR ICMPEcho<Family>::SendEcho(const Addr& destination, DWORD timeoutMs) {
     pending.key = (static_cast<DWORD>(message.identifier) << 16) | message.sequence;
     outgoing.key = pending.key;
     Shard& shard = _shard(pending.key);
+    // The map's node is made before the lock is taken and freed after it is
+    // let go: every caller passes through its shard twice an echo.
+    auto node = std::map<DWORD, Pending*>{{pending.key, &pending}}.extract(pending.key);
     {
         SrwHold hold(shard.lock);
-        shard.pending[pending.key] = &pending;
+        auto placed = shard.pending.insert(std::move(node));
+        if (!placed.inserted) placed.position->second = &pending;
     }
     // Leaves the map under the lock, whatever ends the call; the caller of
     // the guard must not hold the lock itself.
     SYSTEM::ScopeExit remove([&] {
+        typename std::map<DWORD, Pending*>::node_type gone;
         SrwHold hold(shard.lock);
         auto it = shard.pending.find(pending.key);
-        if (it != shard.pending.end() && it->second == &pending) shard.pending.erase(it);
+        if (it != shard.pending.end() && it->second == &pending) gone = shard.pending.extract(it);
     });
 
     bool wake = false;
@@ -310,17 +315,21 @@ void ICMPEcho<Family>::_send_loop() {
                                             reinterpret_cast<const char*>(&item.message), sizeof(item.message));
             // Its caller's time-out counts from now on.
             Shard& shard = _shard(item.key);
-            SrwHold hold(shard.lock);
-            auto it = shard.pending.find(item.key);
-            if (it == shard.pending.end()) continue;
-            Pending* pending = it->second;
-            if (sent) {
-                pending->sendTick = tick;
-                pending->sent = true;
-            } else if (pending->done.Value() == 0) {
-                // The request type as the answer: nothing came.
-                pending->done.Set();
+            SYSTEM::WaitFlag::WakeKey wake = nullptr;
+            {
+                SrwHold hold(shard.lock);
+                auto it = shard.pending.find(item.key);
+                if (it == shard.pending.end()) continue;
+                Pending* pending = it->second;
+                if (sent) {
+                    pending->sendTick = tick;
+                    pending->sent = true;
+                } else if (pending->done.Value() == 0) {
+                    // The request type as the answer: nothing came.
+                    wake = pending->done.SetQuietly();
+                }
             }
+            if (wake) SYSTEM::WaitFlag::WakeWaiter(wake);
         }
         batch.clear();
     }
@@ -384,16 +393,22 @@ void ICMPEcho<Family>::_answer_loop() {
         }
         for (const Answer& answer : batch) {
             Shard& shard = _shard(answer.match.key);
-            SrwHold hold(shard.lock);
-            auto it = shard.pending.find(answer.match.key);
-            if (it == shard.pending.end()) continue;
-            Pending* pending = it->second;
-            if (pending->done.Value() != 0) continue;
-            const ULONGLONG sendTick = pending->sendTick.load();
-            if (answer.tick > sendTick && answer.tick - sendTick > pending->timeout) continue;
-            pending->replyType = answer.match.type;
-            pending->replyCode = answer.match.code;
-            pending->done.Set();
+            SYSTEM::WaitFlag::WakeKey wake = nullptr;
+            {
+                SrwHold hold(shard.lock);
+                auto it = shard.pending.find(answer.match.key);
+                if (it == shard.pending.end()) continue;
+                Pending* pending = it->second;
+                if (pending->done.Value() != 0) continue;
+                const ULONGLONG sendTick = pending->sendTick.load();
+                if (answer.tick > sendTick && answer.tick - sendTick > pending->timeout) continue;
+                pending->replyType = answer.match.type;
+                pending->replyCode = answer.match.code;
+                wake = pending->done.SetQuietly();
+            }
+            // Outside the lock: the wake is a system call, and the callers
+            // of the shard would wait for it.
+            SYSTEM::WaitFlag::WakeWaiter(wake);
         }
         batch.clear();
     }
