@@ -423,12 +423,18 @@ unsigned __stdcall IcmpEchoSearcher<T>::_sweep_thread_main(void* start) {
 
 template <class T>
 void IcmpEchoSearcher<T>::_sweep_worker(AddressQueue<T>& queue) {
+    RunningWorker running;
+    auto handle = _cancel_dispatcher.Add([&running] {
+        std::lock_guard<SlimLock> hold(running.lock);
+        if (running.worker) running.worker->Cancel();
+    });
+    SYSTEM::ScopeExit leave([&] { _cancel_dispatcher.Remove(handle); });
     for (;;) {
         SEARCH::SweepStageClock waiting(stageTimes.load(), SEARCH::SweepStageTimes::kQueue);
         T* address = queue.Pop();
         waiting.Stop();
         if (!address) break;
-        _search(*address);
+        _search(*address, running);
         delete address;
     }
 }
@@ -445,7 +451,7 @@ bool IcmpEchoSearcher<T>::_wait_tick() {
 }
 
 template <class T>
-void IcmpEchoSearcher<T>::_search(const T& address) {
+void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
     static constexpr const wchar_t* kName = std::is_same_v<T, in_addr> ? L"IcmpEchoSearcher<struct in_addr>::_search"
                                                                       : L"IcmpEchoSearcher<struct in6_addr>::_search";
     constexpr int keyColumn = kFamily == AF_INET ? kIPV4 : kIPV6;
@@ -533,7 +539,7 @@ void IcmpEchoSearcher<T>::_search(const T& address) {
     if (status == 0) {
         CV_TRACE(kName, L"リプライ受信:" + text);
         SetCell(row.get(), kICMP, statusText);
-        map = _gather_additional_informations(row.get(), text);
+        map = _gather_additional_informations(row.get(), text, running);
     } else {
         CV_TRACE(kName, L"タイムアウト:" + text);
         if (arpHit) statusText = L"○";
@@ -545,14 +551,24 @@ void IcmpEchoSearcher<T>::_search(const T& address) {
 
 template <class T>
 template <class W>
-void IcmpEchoSearcher<T>::_run_worker(W& worker) {
-    auto handle = _cancel_dispatcher.Add([&worker] { worker.Cancel(); });
+void IcmpEchoSearcher<T>::_run_worker(W& worker, RunningWorker& running) {
+    {
+        std::lock_guard<SlimLock> hold(running.lock);
+        running.worker = &worker;
+    }
+    // The cancelled flag is set before the cancel list runs: a cancel whose
+    // list ran before the worker was in place is seen here (a worker
+    // cancelled before it starts ends at once), a later one reaches it
+    // through the list.
+    if (IsCancelled()) worker.Cancel();
     worker.exec();
-    _cancel_dispatcher.Remove(handle);
+    std::lock_guard<SlimLock> hold(running.lock);
+    running.worker = nullptr;
 }
 
 template <class T>
-HostAddrMap IcmpEchoSearcher<T>::_gather_additional_informations(SearchResultRow* row, const std::wstring& text) {
+HostAddrMap IcmpEchoSearcher<T>::_gather_additional_informations(SearchResultRow* row, const std::wstring& text,
+                                                                RunningWorker& running) {
     static constexpr const wchar_t* kName =
         std::is_same_v<T, in_addr> ? L"IcmpEchoSearcher<struct in_addr>::_gather_additional_informations"
                                    : L"IcmpEchoSearcher<struct in6_addr>::_gather_additional_informations";
@@ -563,13 +579,13 @@ HostAddrMap IcmpEchoSearcher<T>::_gather_additional_informations(SearchResultRow
     {
         SEARCH::SweepStageClock clock(times, SEARCH::SweepStageTimes::kMac);
         WORKER::MacWorker worker(row, &map, text, family);
-        _run_worker(worker);
+        _run_worker(worker, running);
     }
     if (IsCancelled()) return map;
     {
         SEARCH::SweepStageClock clock(times, SEARCH::SweepStageTimes::kOtherIP);
         WORKER::OtherIPWorker worker(&map, text, family);
-        _run_worker(worker);
+        _run_worker(worker, running);
     }
     if (IsCancelled()) return map;
     const int otherColumn = kFamily == AF_INET ? kIPV6 : kIPV4;
@@ -608,19 +624,19 @@ HostAddrMap IcmpEchoSearcher<T>::_gather_additional_informations(SearchResultRow
     SearchResultList* list = ListOf(_result_window);
     if (Shown(list, kUSER) && !IsCancelled()) {
         WORKER::WkstaUserWorker worker(name, row);
-        _run_worker(worker);
+        _run_worker(worker, running);
     }
     if ((Shown(list, kOS) || Shown(list, kDOMAIN)) && !IsCancelled()) {
         WORKER::WkstaInfoWorker worker(name, row);
-        _run_worker(worker);
+        _run_worker(worker, running);
     }
     if ((Shown(list, kDC) || Shown(list, kMSTBROWS) || Shown(list, kCOMMENT)) && !IsCancelled()) {
         WORKER::ServerInfoWorker worker(name, row);
-        _run_worker(worker);
+        _run_worker(worker, running);
     }
     if (Shown(list, kIE) && !IsCancelled()) {
         WORKER::IEWorker worker(name, row);
-        _run_worker(worker);
+        _run_worker(worker, running);
     }
     return map;
 }

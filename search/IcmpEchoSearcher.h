@@ -26,6 +26,7 @@
 
 #include "foundation/CriticalSection.h"
 #include "foundation/UniqueHandle.h"
+#include "foundation/Worker.h"
 #include "net/AddrRange.h"
 #include "net/IcmpEcho.h"
 #include "search/HostRecords.h"
@@ -120,10 +121,19 @@ private:
     void _sweep_worker(AddressQueue<T>& queue);
     static unsigned __stdcall _sweep_thread_main(void* start);
     void _tick();
-    void _search(const T& address);
+    // The host information worker a sweep thread is running, for a cancel
+    // to reach. Each sweep thread puts one callback in the cancel list for
+    // the whole sweep: one for every worker would take the list's lock,
+    // shared by all the threads, several times an address.
+    struct RunningWorker {
+        SlimLock lock;
+        Worker* worker = nullptr;
+    };
+    void _search(const T& address, RunningWorker& running);
     // Waits for the ticker's next tick; false when the sweep was cancelled.
     bool _wait_tick();
-    HostAddrMap _gather_additional_informations(RESULTLIST::SearchResultRow* row, const std::wstring& text);
+    HostAddrMap _gather_additional_informations(RESULTLIST::SearchResultRow* row, const std::wstring& text,
+                                                RunningWorker& running);
     void _add_result(RESULTLIST::SearchResultRow* row, const HostAddrMap& map);
     // The lock of one key address: a lookup and the insert that follows it
     // run under the lock of the address they are about, so two threads can
@@ -146,7 +156,7 @@ private:
     void _learn_keys();
     // Runs a host information worker here, cancelled by a cancel of the sweep.
     template <class W>
-    void _run_worker(W& worker);
+    void _run_worker(W& worker, RunningWorker& running);
 
     T _source;
     uint32_t _ping_timeout, _ping_ttl, _ping_interval;
