@@ -31,9 +31,9 @@ public:
     // Appends a copy of the callback; the handle names it for Remove.
     Handle Add(const Callback& callback) {
         // The copy is made before the lock is taken, and a removed callback
-        // goes after it is let go: a sweep's threads add and remove their
-        // cancel callbacks around every address, and an allocation under
-        // the lock would keep the others waiting.
+        // goes after it is let go: hundreds of sweep threads add and remove
+        // their cancel callbacks on one list, and an allocation under the
+        // lock would keep the others waiting.
         auto entry = std::make_unique<Callback>(callback);
         const Callback* handle = entry.get();
         std::lock_guard<SlimLock> guard(_lock);
