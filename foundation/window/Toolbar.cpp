@@ -90,7 +90,7 @@ void Toolbar::_fill_image_list(int key) {
         auto* pixels = static_cast<DWORD*>(bits);
         std::fill(pixels, pixels + static_cast<size_t>(size) * size * count, 0);
         for (int i = 0; i < count; ++i)
-            inStrip[i] = CopyIconPixels(_instance, _icons[i].id, size, pixels + static_cast<size_t>(i) * size,
+            inStrip[i] = CopyIconPixels(_instance, _icons[i], size, pixels + static_cast<size_t>(i) * size,
                                         static_cast<size_t>(size) * count);
         if (ImageList_Add(list, strip, nullptr) < 0) std::fill(inStrip.begin(), inStrip.end(), false);
     }
@@ -105,13 +105,8 @@ void Toolbar::_fill_image_list(int key) {
     // that every list has the same indices.
     for (int i = 0; i < count; ++i) {
         if (inStrip[i]) continue;
-        HICON icon = nullptr;
-        if (_icons[i].overflow) {
-            std::wstring error;
-            icon = SYSTEM::LoadIconImage(error, _icons[i].id, size, size, _instance);
-        } else {
-            icon = static_cast<HICON>(LoadImageW(_instance, MAKEINTRESOURCEW(_icons[i].id), IMAGE_ICON, size, size, 0));
-        }
+        std::wstring error;
+        HICON icon = SYSTEM::LoadIconImage(error, _icons[i], size, size, _instance);
         const bool owned = icon != nullptr;
         if (!icon) icon = LoadIconW(nullptr, IDI_APPLICATION);
         ImageList_ReplaceIcon(list, i, icon);
@@ -134,8 +129,8 @@ void Toolbar::SetButtons(const std::vector<ToolbarButton>& buttons) {
     // Only the icons of the size shown are loaded now; the other sizes when
     // the toolbar first changes to them (loading an icon takes milliseconds
     // under Wine, and a toolbar has dozens).
-    auto addIcon = [this](int iconId, bool overflow) {
-        _icons.push_back({iconId, overflow});
+    auto addIcon = [this](int iconId) {
+        _icons.push_back(iconId);
         return static_cast<int>(_icons.size()) - 1;
     };
 
@@ -150,7 +145,7 @@ void Toolbar::SetButtons(const std::vector<ToolbarButton>& buttons) {
             _entries.push_back(Entry{b.idCommand, row.text, row.iconOrWidth, -1, true, true});
         } else {
             auto found = _iconIndex.find(row.iconOrWidth);
-            int index = found != _iconIndex.end() ? found->second : addIcon(row.iconOrWidth, false);
+            int index = found != _iconIndex.end() ? found->second : addIcon(row.iconOrWidth);
             _iconIndex[row.iconOrWidth] = index;
             b.iBitmap = index;
             b.idCommand = row.command;
@@ -163,7 +158,7 @@ void Toolbar::SetButtons(const std::vector<ToolbarButton>& buttons) {
     }
 
     TBBUTTON overflow{};
-    overflow.iBitmap = addIcon(kOverflowIcon, true);
+    overflow.iBitmap = addIcon(kOverflowIcon);
     overflow.idCommand = kOverflowCommand;
     overflow.fsState = TBSTATE_ENABLED | TBSTATE_HIDDEN;
     overflow.fsStyle = BTNS_DROPDOWN;

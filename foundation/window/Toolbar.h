@@ -71,12 +71,6 @@ private:
         bool separator;
     };
 
-    // An image of the lists, in list order.
-    struct IconSource {
-        int id;
-        bool overflow;  // the overflow button's icon, loaded through the error-reporting loader
-    };
-
     Toolbar(HWND hwnd, HINSTANCE instance);
     void _compute_total_width();
     // Loads the icons of one size into its list, unless they are there.
@@ -85,7 +79,7 @@ private:
     HWND _hwnd;
     HINSTANCE _instance;
     std::map<int, HIMAGELIST> _imageLists;
-    std::vector<IconSource> _icons;
+    std::vector<int> _icons;  // the icon resource of each image, in list order
     std::set<int> _filled;  // size keys whose list holds every icon
     std::map<int, int> _iconIndex;
     std::vector<Entry> _entries;
