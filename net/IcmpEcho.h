@@ -16,6 +16,7 @@
 #include <ws2ipdef.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -160,7 +161,11 @@ private:
         std::map<DWORD, Pending*> pending;
     };
     static constexpr size_t kShards = 16;
-    Shard& _shard(DWORD key) { return _shards[key % kShards]; }
+    // The key holds identifier and sequence in network order: its low bits
+    // are the high byte of the sequence, the same for every echo out at one
+    // time. All of its bits are mixed before the top ones pick the shard.
+    Shard& _shard(DWORD key) { return _shards[(static_cast<uint32_t>(key) * 0x9E3779B1u) >> 28]; }
+    static_assert(kShards == 16, "the shard takes the top four bits of the mixed key");
 
     // An answer read, on its way to its caller.
     struct Answer {
