@@ -1,5 +1,7 @@
 #include "search/HostRecords.h"
 
+#include <cstdint>
+
 HostAddrEntry::HostAddrEntry(const HostAddrEntry& other) {
     CSLock hold(const_cast<CriticalSection&>(other.lock));
     mac = other.mac;
@@ -24,9 +26,16 @@ HostAddrEntry& HostAddrEntry::operator=(const HostAddrEntry& other) {
 
 namespace {
 
-CriticalSection& MapLock() {
-    static CriticalSection lock;
-    return lock;
+// Lookups on one map are serialised by a lock that map shares with few
+// others: every thread of a sweep fills a map of its own, and one lock for
+// all of them had them queue behind each other (a holder put off the
+// processor holds up the rest).
+CriticalSection& MapLock(const HostAddrMap& map) {
+    static CriticalSection locks[64];
+    // The maps sit at one offset of stacks that lie a megabyte apart: the
+    // address is mixed before its top bits pick the lock.
+    const uint64_t address = reinterpret_cast<uintptr_t>(&map);
+    return locks[((address ^ (address >> 20)) * 0x9E3779B97F4A7C15ull) >> 58];
 }
 
 }  // namespace
@@ -35,7 +44,7 @@ HostAddrEntry& FindOrAddHostAddrEntry(HostAddrMap& map, const std::wstring& mac,
     HostAddrEntry* entry = nullptr;
     bool isNew = false;
     {
-        CSLock hold(MapLock());
+        CSLock hold(MapLock(map));
         auto found = map.find(mac);
         if (found == map.end()) {
             found = map.try_emplace(mac).first;

@@ -40,7 +40,8 @@ struct HostAddrEntry {
 using HostAddrMap = std::unordered_map<std::wstring, HostAddrEntry>;
 
 // The entry of the MAC; when the map has none, a new one with only its MAC
-// text set. Lookup and insertion hold a lock shared by all maps, so workers
-// may call this on one map at the same time; the entry stays valid while
-// the map holds it (a map never erases entries while workers run).
+// text set. Lookup and insertion hold a lock of the map's (shared with a few
+// other maps), so workers may call this on one map at the same time; the
+// entry stays valid while the map holds it (a map never erases entries while
+// workers run).
 HostAddrEntry& FindOrAddHostAddrEntry(HostAddrMap& map, const std::wstring& mac, bool* created = nullptr);
