@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "foundation/CriticalSection.h"
@@ -22,68 +23,73 @@ public:
         ShowWindow(_bar, SW_SHOW);
     }
 
+    // Position, maximum and step are read and stepped without the lock: a
+    // sweep's threads step both bars once per address. The lock is taken
+    // only to show a position.
     bool SetRange(int32_t maximum) override {
-        CSLock lock(_lock);
         if (maximum < 1) return false;
-        _maximum = maximum;
+        _maximum.store(maximum);
         return true;
     }
     void SetPos(int32_t position) override {
+        _position.store(_clamp(position));
         CSLock lock(_lock);
-        _position = _clamp(position);
         _show(position, true);
     }
-    int32_t GetPos() override {
-        CSLock lock(_lock);
-        return _position;
-    }
-    int32_t GetRange() override {
-        CSLock lock(_lock);
-        return _maximum;
-    }
-    void SetStep(int32_t step) override {
-        CSLock lock(_lock);
-        _step = step;
-    }
+    int32_t GetPos() override { return _position.load(); }
+    int32_t GetRange() override { return _maximum.load(); }
+    void SetStep(int32_t step) override { _step.store(step); }
     void StepIt() override {
+        int32_t current = _position.load();
+        while (!_position.compare_exchange_weak(current, _clamp(static_cast<int64_t>(current) + _step.load()))) {
+        }
+        if (!_wanted(_position.load(), false)) return;
         CSLock lock(_lock);
-        const int64_t next = static_cast<int64_t>(_position) + _step;
-        _position = _clamp(next);
-        _show(next, false);
+        // The newest position: another step may have come since.
+        _show(_position.load(), false);
     }
 
 private:
     int32_t _clamp(int64_t position) const {
-        return static_cast<int32_t>(std::clamp<int64_t>(position, 0, _maximum));
+        return static_cast<int32_t>(std::clamp<int64_t>(position, 0, _maximum.load()));
     }
     // The bar position of a sink position, in 64 bits: a position times
     // the bar's range does not fit in 32 bits once the position passes
     // 65,538. The shown value stays inside the bar's range.
-    //
+    int64_t _scaled(int64_t position) const {
+        const int32_t maximum = _maximum.load();
+        return std::clamp<int64_t>(position, 0, maximum) * SearchProgressDialog::kBarRange / maximum;
+    }
     // Steps are shown when the bar moves by a thousandth of its range (less
     // than a pixel of any bar) and the last shown step is 50 ms old, or when
     // the bar reaches either end: a sweep steps both bars once per address,
     // and every posted message and the repaint it causes are trips to the
     // window system's server.
+    bool _wanted(int64_t position, bool always) const {
+        if (!_bar) return false;
+        if (always) return true;
+        const int64_t scaled = _scaled(position);
+        const int64_t shown = _shown.load();
+        if (scaled == shown) return false;
+        if (scaled == 0 || scaled == SearchProgressDialog::kBarRange || shown < 0) return true;
+        return std::abs(scaled - shown) >= SearchProgressDialog::kBarRange / 1000 &&
+               GetTickCount64() - _shownTick.load() >= 50;
+    }
+    // Called with the lock held.
     void _show(int64_t position, bool always) {
-        if (!_bar) return;
-        const int64_t scaled = std::clamp<int64_t>(position, 0, _maximum) * SearchProgressDialog::kBarRange / _maximum;
-        if (!always && scaled == _shown) return;
-        const ULONGLONG now = GetTickCount64();
-        if (!always && scaled != 0 && scaled != SearchProgressDialog::kBarRange && _shown >= 0 &&
-            (std::abs(scaled - _shown) < SearchProgressDialog::kBarRange / 1000 || now - _shownTick < 50))
-            return;
-        _shown = scaled;
-        _shownTick = now;
+        if (!_wanted(position, always)) return;
+        const int64_t scaled = _scaled(position);
+        _shown.store(scaled);
+        _shownTick.store(GetTickCount64());
         PostMessageW(_bar, PBM_SETPOS, static_cast<WPARAM>(scaled), 0);
     }
     // The bar position last posted (-1: none yet) and when.
-    int64_t _shown = -1;
-    ULONGLONG _shownTick = 0;
+    std::atomic<int64_t> _shown{-1};
+    std::atomic<ULONGLONG> _shownTick{0};
 
-    int32_t _maximum = 2147483647;
-    int32_t _position = 0;
-    int32_t _step = 1;
+    std::atomic<int32_t> _maximum{2147483647};
+    std::atomic<int32_t> _position{0};
+    std::atomic<int32_t> _step{1};
     HWND _bar;
     CriticalSection _lock;
 };

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "TestFrame.h"
 #include "foundation/window/WindowUtil.h"
@@ -98,6 +99,42 @@ TEST(SearchProgressSink, BarShowsLargePositionsScaledWithoutOverflow) {
     EXPECT_NEAR(shown(), 30001LL * 32767 / 65534, 32767 / 1000);
     for (int i = 30001; i < 65534; ++i) sink->StepIt();
     EXPECT_EQ(shown(), 32767);
+    DestroyWindow(bar);
+}
+
+TEST(SearchProgressSink, StepsFromManyThreadsAtOnceAreAllCountedAndTheLastFillsTheBar) {
+    // A sweep's threads step the bars once per address each, at the same
+    // time: no step may be lost, and the bar ends full.
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(bar);
+    auto sink = SearchProgressDialog::CreateProgress(bar, false);
+    constexpr int kThreads = 8, kSteps = 5000;
+    struct Case {
+        int32_t maximum, position;
+    } cases[] = {{kThreads * kSteps, kThreads * kSteps}, {30000, 30000}, {2147483647, kThreads * kSteps}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(sink->SetRange(c.maximum));
+        sink->SetPos(0);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&] {
+                ++ready;
+                while (ready.load() < kThreads) {
+                }
+                for (int i = 0; i < kSteps; ++i) sink->StepIt();
+            });
+        for (auto& thread : threads) thread.join();
+        EXPECT_EQ(sink->GetPos(), c.position) << c.maximum;
+        // The step that reaches the end is shown at once.
+        PumpMessages(20);
+        if (c.position == c.maximum) {
+            EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 32767) << c.maximum;
+        }
+    }
     DestroyWindow(bar);
 }
 
