@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr DWORD kHeaps = 16;
+// A sweep's 256 threads: four to a heap (sixteen heaps still left sixteen
+// threads queueing on each).
+constexpr DWORD kHeaps = 64;
 
 // Keeps the block behind it aligned as the runtime's own blocks are.
 struct alignas(16) Header {
