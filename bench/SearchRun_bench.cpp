@@ -1,7 +1,7 @@
 // The unattended ping sweep of the whole program against two ceilings
 // measured in the same run: corvale5.exe "/t" over 127.0.0.1-127.0.255.254
 // (PingInterval 0, ThreadMax 256, names off): addresses per second, wall
-// time, peak memory of the process and hosts missed; then IcmpSendEcho
+// time, peak memory of the process and hosts missed; beside IcmpSendEcho
 // from 64 threads, and a raw ICMP socket with many echoes in flight.
 // A run over one address is measured first: the sweep's rate is also given
 // without that fixed part of a run (start-up, windows, log, exit).
@@ -127,36 +127,6 @@ ProgramRun RunProgram(ULONG count) {
     return run;
 }
 
-// The sweep's rate over the whole run, and without the part of a run that
-// does not depend on the range (start-up, windows, log and exit: a run over
-// a single address).
-struct SweepRates {
-    double wholeRun = 0, withoutFixed = 0;
-};
-
-SweepRates ProgramSweep() {
-    SweepRates rates;
-    const ProgramRun one = RunProgram(1);
-    const ProgramRun run = RunProgram(kCount);
-    if (!run.started) {
-        std::printf("corvale5 /t sweep: the program did not start\n");
-        return rates;
-    }
-    rates.wholeRun = kCount / run.seconds;
-    std::printf("corvale5 /t sweep: %lu addresses in %.1f s wall, %.0f addresses/s, exit %lu\n",
-                static_cast<unsigned long>(kCount), run.seconds, rates.wholeRun, static_cast<unsigned long>(run.code));
-    std::printf("corvale5 /t sweep: %ld hosts found, %ld missed, peak working set %.1f MB, peak private %.1f MB\n",
-                run.rows, static_cast<long>(kCount) - run.rows, run.peakWorkingSet / 1048576.0,
-                run.peakPagefile / 1048576.0);
-    if (one.started && one.code == 0 && run.seconds > one.seconds) {
-        rates.withoutFixed = kCount / (run.seconds - one.seconds);
-        std::printf("corvale5 /t run over one address: %.2f s wall; the sweep without it: %.0f addresses/s\n",
-                    one.seconds, rates.withoutFixed);
-    }
-    std::fflush(stdout);
-    return rates;
-}
-
 // One IcmpSendEcho per address from 64 threads.
 double ServiceCeiling() {
     std::atomic<ULONG> next{0};
@@ -265,19 +235,79 @@ double RawSocketCeiling(long window) {
     return kCount / seconds;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string Percentages(const std::vector<double>& ratios) {
+    std::string text;
+    for (double ratio : ratios) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(static_cast<int>(100.0 * ratio + 0.5)) + "%";
+    }
+    return text;
+}
+
 }  // namespace
 
+// The machine's speed drifts by several per cent from one half-minute to the
+// next, so a single sweep set beside a single ceiling measured a minute later
+// compares two different machines. Each round runs the sweep between two
+// raw-socket ceilings and compares it with their mean; the result is the
+// median over the rounds (PING_SWEEP_ROUNDS, 3 by default). The IcmpSendEcho
+// ceiling, always far below the raw socket here, is measured once.
 int main(int argc, char** argv) {
     const char* count = argc > 1 ? argv[1] : std::getenv("PING_SWEEP_ADDRESSES");
     if (count) kCount = std::max<ULONG>(1, std::min<ULONG>(65534, std::strtoul(count, nullptr, 10)));
+    int rounds = 3;
+    if (const char* text = std::getenv("PING_SWEEP_ROUNDS")) rounds = std::clamp(std::atoi(text), 1, 20);
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
-    const SweepRates sweep = ProgramSweep();
+
+    const ProgramRun one = RunProgram(1);
+    if (one.started)
+        std::printf("corvale5 /t run over one address: %.2f s wall, exit %lu\n", one.seconds,
+                    static_cast<unsigned long>(one.code));
     const double service = ServiceCeiling();
-    const double ceiling = std::max(service, RawSocketCeiling(1024));
-    if (ceiling > 0 && sweep.wholeRun > 0) {
-        std::printf("corvale5 /t sweep / higher ceiling: %.0f%% over the whole run", 100.0 * sweep.wholeRun / ceiling);
-        if (sweep.withoutFixed > 0) std::printf(", %.0f%% without the one-address run", 100.0 * sweep.withoutFixed / ceiling);
+    std::vector<double> raw{RawSocketCeiling(1024)};
+    std::vector<double> whole, withoutFixed;
+    for (int round = 1; round <= rounds; ++round) {
+        const ProgramRun run = RunProgram(kCount);
+        if (!run.started) {
+            std::printf("corvale5 /t sweep: the program did not start\n");
+            break;
+        }
+        const double rate = kCount / run.seconds;
+        std::printf("round %d: corvale5 /t sweep: %lu addresses in %.1f s wall, %.0f addresses/s, exit %lu\n", round,
+                    static_cast<unsigned long>(kCount), run.seconds, rate, static_cast<unsigned long>(run.code));
+        std::printf("round %d: corvale5 /t sweep: %ld hosts found, %ld missed, peak working set %.1f MB, peak private "
+                    "%.1f MB\n",
+                    round, run.rows, static_cast<long>(kCount) - run.rows, run.peakWorkingSet / 1048576.0,
+                    run.peakPagefile / 1048576.0);
+        std::fflush(stdout);
+        raw.push_back(RawSocketCeiling(1024));
+        const double ceiling = std::max(service, (raw[raw.size() - 2] + raw.back()) / 2);
+        if (ceiling <= 0) continue;
+        whole.push_back(rate / ceiling);
+        std::printf("round %d: higher ceiling %.0f addresses/s (raw socket before and after); sweep / ceiling: %.0f%% "
+                    "over the whole run",
+                    round, ceiling, 100.0 * whole.back());
+        if (one.started && one.code == 0 && run.seconds > one.seconds) {
+            withoutFixed.push_back(kCount / (run.seconds - one.seconds) / ceiling);
+            std::printf(", %.0f%% without the one-address run", 100.0 * withoutFixed.back());
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    if (!whole.empty()) {
+        std::printf("corvale5 /t sweep / higher ceiling: %.0f%% over the whole run (median of %zu rounds: %s)",
+                    100.0 * Median(whole), whole.size(), Percentages(whole).c_str());
+        if (!withoutFixed.empty())
+            std::printf(", %.0f%% without the one-address run (%s)", 100.0 * Median(withoutFixed),
+                        Percentages(withoutFixed).c_str());
         std::printf("\n");
     }
     WSACleanup();
