@@ -19,6 +19,14 @@ namespace {
 
 using Progress = SearchProgressDialog::Progress;
 
+// A progress-bar control of its own, not in any window.
+HWND MakeBar() {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&icc);
+    return CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+}
+
 TEST(SearchProgressSink, RangeBelowOneIsRefusedAndPositionsAreClamped) {
     auto sink = SearchProgressDialog::CreateProgress(nullptr, false);
     EXPECT_EQ(sink->GetRange(), 2147483647);
@@ -55,10 +63,7 @@ TEST(SearchProgressSink, RangeBelowOneIsRefusedAndPositionsAreClamped) {
 }
 
 TEST(SearchProgressSink, BarShowsLargePositionsScaledWithoutOverflow) {
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&icc);
-    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+    HWND bar = MakeBar();
     ASSERT_TRUE(bar);
     auto sink = SearchProgressDialog::CreateProgress(bar, false);
     auto shown = [&] {
@@ -105,10 +110,7 @@ TEST(SearchProgressSink, BarShowsLargePositionsScaledWithoutOverflow) {
 TEST(SearchProgressSink, StepsFromManyThreadsAtOnceAreAllCountedAndTheLastFillsTheBar) {
     // A sweep's threads step the bars once per address each, at the same
     // time: no step may be lost, and the bar ends full.
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&icc);
-    HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_POPUP, 0, 0, 200, 20, nullptr, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+    HWND bar = MakeBar();
     ASSERT_TRUE(bar);
     auto sink = SearchProgressDialog::CreateProgress(bar, false);
     constexpr int kThreads = 8, kSteps = 5000;
