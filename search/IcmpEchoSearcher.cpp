@@ -371,13 +371,22 @@ void IcmpEchoSearcher<T>::_exec() {
                 // Started by the system's own call: a C++ thread object
                 // costs a good part of a millisecond more a thread under
                 // Wine, and a sweep starts hundreds.
-                auto start = std::make_unique<std::pair<IcmpEchoSearcher*, AddressQueue<T>*>>(this, &queue);
+                SYSTEM::WaitFlag entered;
+                auto start = std::make_unique<SweepStart>(SweepStart{this, &queue, &entered});
                 HANDLE thread = reinterpret_cast<HANDLE>(
                     _beginthreadex(nullptr, 0, &IcmpEchoSearcher::_sweep_thread_main, start.get(), 0, nullptr));
                 if (!thread)
                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 start.release();  // the thread owns it now
                 threads.emplace_back(thread);
+                // The next thread is started once this one runs. Under Wine
+                // a new thread first writes over its whole stack (a
+                // megabyte); threads started back to back do that all at
+                // once, which fills every processor for half a second and
+                // halves the sweep of the threads already running. One at a
+                // time it costs a quarter of the processor time, and the
+                // first few dozen threads already keep the engine busy.
+                entered.Wait(INFINITE);
             } catch (const std::system_error&) {
                 // The sweep runs with the threads it has.
                 CV_TRACE(SWEEP_NAME(L"_exec"),
@@ -415,9 +424,11 @@ void IcmpEchoSearcher<T>::_exec() {
 
 template <class T>
 unsigned __stdcall IcmpEchoSearcher<T>::_sweep_thread_main(void* start) {
-    std::unique_ptr<std::pair<IcmpEchoSearcher*, AddressQueue<T>*>> owned(
-        static_cast<std::pair<IcmpEchoSearcher*, AddressQueue<T>*>*>(start));
-    owned->first->_sweep_worker(*owned->second);
+    std::unique_ptr<SweepStart> owned(static_cast<SweepStart*>(start));
+    // The flag belongs to the starting thread, which may let it go as soon
+    // as it is set.
+    std::exchange(owned->entered, nullptr)->Set();
+    owned->searcher->_sweep_worker(*owned->queue);
     return 0;
 }
 

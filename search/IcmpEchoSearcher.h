@@ -26,6 +26,7 @@
 
 #include "foundation/CriticalSection.h"
 #include "foundation/UniqueHandle.h"
+#include "foundation/WaitFlag.h"
 #include "foundation/Worker.h"
 #include "net/AddrRange.h"
 #include "net/IcmpEcho.h"
@@ -120,6 +121,12 @@ private:
     // One sweep thread: addresses from the queue until its end mark.
     void _sweep_worker(AddressQueue<T>& queue);
     static unsigned __stdcall _sweep_thread_main(void* start);
+    // What a sweep thread is started with; the thread owns it.
+    struct SweepStart {
+        IcmpEchoSearcher* searcher;
+        AddressQueue<T>* queue;
+        SYSTEM::WaitFlag* entered;  // set once the thread runs
+    };
     void _tick();
     // The host information worker a sweep thread is running, for a cancel
     // to reach. Each sweep thread puts one callback in the cancel list for
