@@ -6,6 +6,11 @@ namespace RESULTLIST {
 
 namespace {
 constexpr const wchar_t* kLoadCacheSize = L"PRAGMA cache_size = -131072";  // KiB: 128 MiB at most
+// The store's pages stay in memory up to this size (a sweep of 65,536 hosts
+// makes some 15 MiB); beyond it the oldest go to the database file. With the
+// library's default of 2 MiB a sweep's rows went out to the file and came
+// back for every later lookup, sort and page, each page a file read.
+constexpr const wchar_t* kStoreCacheSize = L"PRAGMA cache_size = -65536";  // KiB: 64 MiB at most
 }
 
 void PrepareStoreConnection(SYSTEM::SqliteDb* db) {
@@ -14,6 +19,7 @@ void PrepareStoreConnection(SYSTEM::SqliteDb* db) {
         // Taken under the connection's lock, so no transaction is open.
         if (!db) return;
         db->Execute(L"PRAGMA temp_store = MEMORY");
+        db->Execute(kStoreCacheSize);
         // The private temporary database goes with the process, so its
         // rollback journal need not survive a crash: kept in memory, a
         // transaction writes no journal file (under Wine every file write is

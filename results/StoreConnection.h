@@ -2,9 +2,10 @@
 // Settings of the program's database connection for the result store.
 //
 // The result database is a private temporary file of this process: its
-// pages live in the page cache until the cache overflows. Its rollback
-// journal, statement journals and sorts go to memory, so that a transaction,
-// a multi-row insert or a large ORDER BY does not write temporary files.
+// pages live in the connection's page cache (64 MiB at most) until the cache
+// overflows. Its rollback journal, statement journals and sorts go to
+// memory, so that a transaction, a multi-row insert or a large ORDER BY does
+// not write temporary files.
 
 #include "foundation/SqliteDb.h"
 
