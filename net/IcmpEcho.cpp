@@ -299,6 +299,16 @@ void ICMPEcho<Family>::_send_loop() {
         {
             SrwHold hold(_sendLock);
             while (_outgoing.empty() && !_sendStop) {
+                // As the answer thread: while echoes are out it looks for
+                // requests every millisecond, and callers need not wake it
+                // (a wake per request, each on another processor, cost the
+                // sweep more than the millisecond a request may wait).
+                if (_inside.load() > 0) {
+                    ReleaseSRWLockExclusive(&_sendLock);
+                    Sleep(1);
+                    AcquireSRWLockExclusive(&_sendLock);
+                    continue;
+                }
                 _sendIdle = true;
                 SleepConditionVariableSRW(&_sendWake, &_sendLock, INFINITE, 0);
             }
