@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -43,6 +44,8 @@ struct SqliteDb::Api {
     decltype(&sqlite3_column_count) column_count = nullptr;
     decltype(&sqlite3_column_name16) column_name16 = nullptr;
     decltype(&sqlite3_column_text16) column_text16 = nullptr;
+    decltype(&sqlite3_column_text) column_text = nullptr;
+    decltype(&sqlite3_column_bytes) column_bytes = nullptr;
     decltype(&sqlite3_column_int64) column_int64 = nullptr;
     decltype(&sqlite3_column_type) column_type = nullptr;
     decltype(&sqlite3_get_autocommit) get_autocommit = nullptr;
@@ -61,7 +64,8 @@ struct SqliteDb::Api {
                get(bind_null, "sqlite3_bind_null") && get(step, "sqlite3_step") && get(reset, "sqlite3_reset") &&
                get(clear_bindings, "sqlite3_clear_bindings") && get(finalize, "sqlite3_finalize") &&
                get(column_count, "sqlite3_column_count") && get(column_name16, "sqlite3_column_name16") &&
-               get(column_text16, "sqlite3_column_text16") && get(column_int64, "sqlite3_column_int64") &&
+               get(column_text16, "sqlite3_column_text16") && get(column_text, "sqlite3_column_text") &&
+               get(column_bytes, "sqlite3_column_bytes") && get(column_int64, "sqlite3_column_int64") &&
                get(column_type, "sqlite3_column_type") && get(get_autocommit, "sqlite3_get_autocommit") &&
                get(busy_timeout, "sqlite3_busy_timeout");
     }
@@ -557,6 +561,24 @@ std::wstring SqliteDb::Statement::ColumnName(int column) {
 std::wstring SqliteDb::Statement::ColumnText(int column) {
     CSLock lock(_db->_lock);
     return Text16(_db->_api->column_text16(_stmt, column));
+}
+
+void SqliteDb::Statement::ColumnTexts(int count, std::vector<std::wstring>& texts) {
+    texts.resize(static_cast<size_t>(std::max(count, 0)));
+    CSLock lock(_db->_lock);
+    for (int i = 0; i < count; ++i) {
+        // The stored UTF-8, converted here: the library's own conversion to
+        // UTF-16 allocates a buffer for every column of every row.
+        const auto* utf8 = reinterpret_cast<const char*>(_db->_api->column_text(_stmt, i));
+        const int bytes = utf8 ? _db->_api->column_bytes(_stmt, i) : 0;
+        std::wstring& text = texts[static_cast<size_t>(i)];
+        const int n = bytes > 0 ? MultiByteToWideChar(CP_UTF8, 0, utf8, bytes, nullptr, 0) : 0;
+        text.resize(static_cast<size_t>(n));
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8, bytes, text.data(), n);
+        // As ColumnText: a text ends at its first NUL.
+        const size_t nul = text.find(L'\0');
+        if (nul != std::wstring::npos) text.resize(nul);
+    }
 }
 
 long long SqliteDb::Statement::ColumnInt64(int column) {

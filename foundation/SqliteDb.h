@@ -92,6 +92,9 @@ public:
         int ColumnCount();
         std::wstring ColumnName(int column);
         std::wstring ColumnText(int column);  // NULL gives ""
+        // The texts of columns 0 to count - 1 into `texts`, which keeps its
+        // strings' room: for reading many rows.
+        void ColumnTexts(int count, std::vector<std::wstring>& texts);
         long long ColumnInt64(int column);
         bool ColumnIsNull(int column);
 

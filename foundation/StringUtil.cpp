@@ -47,15 +47,21 @@ std::basic_string<Ch> TrimT(std::basic_string_view<Ch> text) {
 }  // namespace
 
 std::string WideToMultiByte(std::wstring_view text, UINT codePage) {
+    std::string out;
+    WideToMultiByte(text, codePage, out);
+    return out;
+}
+
+void WideToMultiByte(std::wstring_view text, UINT codePage, std::string& out) {
+    out.clear();
     text = UpToNul(text);
-    if (text.empty()) return {};
+    if (text.empty()) return;
     int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     if (n <= 0) throw CONVERSION_FAILED;
-    std::string out(static_cast<size_t>(n), '\0');
+    out.resize(static_cast<size_t>(n));
     if (WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
                             nullptr) != n)
         throw CONVERSION_FAILED;
-    return out;
 }
 
 std::wstring MultiByteToWide(std::string_view text, UINT codePage) {

@@ -19,6 +19,8 @@ enum STRING_ERR { CONVERSION_FAILED = 1 };
 // Code page 0 is the ANSI code page, 3 the thread's ANSI code page,
 // 65001 UTF-8. Both read their input up to the first NUL.
 std::string WideToMultiByte(std::wstring_view text, UINT codePage);
+// The same into `out`, whose room is kept: for many texts in a row.
+void WideToMultiByte(std::wstring_view text, UINT codePage, std::string& out);
 std::wstring MultiByteToWide(std::string_view text, UINT codePage);
 inline std::string ToUtf8(std::wstring_view text) { return WideToMultiByte(text, CP_UTF8); }
 inline std::wstring FromUtf8(std::string_view text) { return MultiByteToWide(text, CP_UTF8); }

@@ -19,8 +19,26 @@ size_t DelimiterAt(const std::string& line, size_t pos, const ListFileFormat& fo
 const char* HeaderLine(int mode) { return mode == FIND_ROUTE ? "# Route Search Result" : "# IP Search Result"; }
 
 std::string QuoteField(const std::string& text, const std::string& quote) {
-    if (quote.empty()) return text;
-    return quote + STRING::ReplaceAll(text, quote, quote + quote) + quote;
+    std::string field;
+    AppendQuotedField(field, text, quote);
+    return field;
+}
+
+void AppendQuotedField(std::string& line, const std::string& text, const std::string& quote) {
+    if (quote.empty()) {
+        line += text;
+        return;
+    }
+    line += quote;
+    size_t from = 0;
+    for (size_t at = text.find(quote); at != std::string::npos; at = text.find(quote, from)) {
+        line.append(text, from, at - from);
+        line += quote;
+        line += quote;
+        from = at + quote.size();
+    }
+    line.append(text, from, std::string::npos);
+    line += quote;
 }
 
 std::string JoinFields(const std::vector<std::string>& fields, const std::string& delimiter) {

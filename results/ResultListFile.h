@@ -19,6 +19,8 @@ struct ListFileFormat {
 const char* HeaderLine(int mode);
 // quote + text (each quote doubled) + quote; the text alone without a quote.
 std::string QuoteField(const std::string& text, const std::string& quote);
+// The same appended to `line`.
+void AppendQuotedField(std::string& line, const std::string& text, const std::string& quote);
 // Fields joined by the delimiter, no line end.
 std::string JoinFields(const std::vector<std::string>& fields, const std::string& delimiter);
 // Splits one line (without its line end). A field that begins with the

@@ -247,21 +247,28 @@ ResultSaveWorker::WriteResult ResultSaveWorker::_writeRows(HANDLE file, const st
     const bool zeroPad = _list->zeroPad;
     bool cancelled = false;
     bool quoteNeeded = false;
+    // Made once and reused for every cell: a list has tens of thousands of
+    // rows.
+    std::wstring padded;
+    std::string field;
     const bool queried = _list->ForEachRowInOrder([&](const std::vector<std::wstring>& texts) {
-        fields.clear();
         for (size_t i = 0; i < texts.size(); ++i) {
-            std::wstring text = texts[i];
-            if (addressKind[i] >= 0 && !text.empty() && text.size() < 1024)
-                RESULTLIST::FormatAddressList(addressKind[i], text, zeroPad);
+            const std::wstring* text = &texts[i];
+            if (addressKind[i] >= 0 && !text->empty() && text->size() < 1024) {
+                padded = *text;
+                RESULTLIST::FormatAddressList(addressKind[i], padded, zeroPad);
+                text = &padded;
+            }
             // The cell is checked as it is written (an address padded).
-            std::string field = text.empty() ? std::string() : STRING::ToAnsi(text);
+            STRING::WideToMultiByte(*text, CP_ACP, field);
             if (quote.empty() && RESULTLIST::NeedsQuote(field, delimiter)) {
                 quoteNeeded = true;
                 return false;
             }
-            fields.push_back(RESULTLIST::QuoteField(field, quote));
+            if (i) buffer += delimiter;
+            RESULTLIST::AppendQuotedField(buffer, field, quote);
         }
-        buffer += RESULTLIST::JoinFields(fields, delimiter) + "\r\n";
+        buffer += "\r\n";
         flush(false);
         if (_cancelRequested()) cancelled = true;
         return !writeFailed && !cancelled;

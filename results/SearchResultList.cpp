@@ -437,20 +437,17 @@ std::wstring SearchResultList::_shownSelect(const std::vector<int>& shown) const
     return sql;
 }
 
-std::vector<std::wstring> SearchResultList::_readRow(SYSTEM::SqliteDb::Statement& stmt, const std::vector<int>& shown,
-                                                     bool reformat) {
-    std::vector<std::wstring> texts;
-    texts.reserve(shown.size());
+void SearchResultList::_readRow(SYSTEM::SqliteDb::Statement& stmt, const std::vector<int>& shown, bool reformat,
+                                std::vector<std::wstring>& texts) {
+    stmt.ColumnTexts(static_cast<int>(shown.size()), texts);
+    if (!reformat) return;
     for (size_t i = 0; i < shown.size(); ++i) {
-        std::wstring text = stmt.ColumnText(static_cast<int>(i));
-        if (reformat && !text.empty() && text.size() < 1024) {
-            const std::wstring name = SqlColumn(shown[i], false);
-            if (name == L"ipv4") FormatAddressList(0, text, zeroPad);
-            else if (name == L"ipv6") FormatAddressList(1, text, zeroPad);
-        }
-        texts.push_back(std::move(text));
+        std::wstring& text = texts[i];
+        if (text.empty() || text.size() >= 1024) continue;
+        const std::wstring name = SqlColumn(shown[i], false);
+        if (name == L"ipv4") FormatAddressList(0, text, zeroPad);
+        else if (name == L"ipv6") FormatAddressList(1, text, zeroPad);
     }
-    return texts;
 }
 
 int SearchResultList::CountRows() {
@@ -523,7 +520,8 @@ std::unordered_map<int, std::wstring> SearchResultList::GetRowTexts(int lparam, 
     const std::vector<int> shown = GetShownColumns();
     auto stmt = _db->Prepare(_shownSelect(shown) + L" AND lparam = ?");
     if (!stmt || !stmt->BindAll({_handle, static_cast<long long>(lparam)}) || !stmt->Step()) return result;
-    const std::vector<std::wstring> texts = _readRow(*stmt, shown, true);
+    std::vector<std::wstring> texts;
+    _readRow(*stmt, shown, true, texts);
     for (int column : wanted) {
         auto it = std::find(shown.begin(), shown.end(), column);
         result[column] = it == shown.end() ? std::wstring() : texts[it - shown.begin()];
@@ -637,8 +635,10 @@ bool SearchResultList::ForEachRowInOrder(const std::function<bool(const std::vec
     const std::vector<int> shown = GetShownColumns();
     auto stmt = _db->Prepare(_shownSelect(shown) + L" ORDER BY " + OrderByClause());
     if (!stmt || !stmt->Bind(1, _handle)) return false;
+    // One vector for all rows: its strings keep their room.
+    std::vector<std::wstring> texts;
     while (stmt->Step()) {
-        std::vector<std::wstring> texts = _readRow(*stmt, shown, false);
+        _readRow(*stmt, shown, false, texts);
         if (!callback(texts)) return true;
     }
     return !stmt->Failed();
@@ -721,7 +721,8 @@ void SearchResultList::ShowPage(int page) {
                 PageRow row;
                 row.lparam = _ranking[rank];
                 row.texts.resize(width);
-                std::vector<std::wstring> texts = _readRow(*stmt, shown, true);
+                std::vector<std::wstring> texts;
+                _readRow(*stmt, shown, true, texts);
                 for (size_t i = 0; i < texts.size(); ++i) row.texts[positionOf[i]] = std::move(texts[i]);
                 _pageRows.push_back(row.lparam);
                 rows.push_back(std::move(row));

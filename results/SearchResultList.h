@@ -156,7 +156,9 @@ private:
     bool _surelyAbsent(const std::map<int, std::wstring>& criteria);
     void _changed() { ++_generation; }
     bool _ensureRanking();
-    std::vector<std::wstring> _readRow(SYSTEM::SqliteDb::Statement& stmt, const std::vector<int>& shown, bool reformat);
+    // The shown columns' texts of the statement's row into `texts`.
+    void _readRow(SYSTEM::SqliteDb::Statement& stmt, const std::vector<int>& shown, bool reformat,
+                  std::vector<std::wstring>& texts);
     std::wstring _shownSelect(const std::vector<int>& shown) const;
 
     ResultListView* _view;

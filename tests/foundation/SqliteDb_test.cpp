@@ -251,3 +251,21 @@ TEST_F(Sqlite, WaitingWorkRunsBeforeTheNextStatementOutsideATransaction) {
     EXPECT_FALSE(backlog.inTransactionWhenRun);
     EXPECT_EQ(Rows(L"SELECT COUNT(*) FROM t WHERE who = 'backlog';")[0][0], L"6");
 }
+
+TEST_F(Sqlite, RowTextsReadInOneGoMatchTheColumnTexts) {
+    // A row read into a vector that still holds a longer earlier row: every
+    // column is replaced, and the vector takes the row's width.
+    const std::vector<SYSTEM::SqlValue> row{L"日本語の名前", std::monostate{}, L"", 42LL, std::wstring(L"前\0後", 3)};
+    ASSERT_TRUE(db.Execute(L"CREATE TABLE r (a, b, c, d, e);"));
+    ASSERT_TRUE(db.Execute(L"INSERT INTO r VALUES (?, ?, ?, ?, ?);", row));
+    auto stmt = db.Prepare(L"SELECT a, b, c, d, e FROM r;");
+    ASSERT_TRUE(stmt && stmt->Step());
+    std::vector<std::wstring> texts(7, std::wstring(300, L'x'));
+    stmt->ColumnTexts(5, texts);
+    ASSERT_EQ(texts.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(texts[i], stmt->ColumnText(i)) << i;
+    EXPECT_EQ(texts[0], L"日本語の名前");
+    EXPECT_EQ(texts[1], L"");
+    EXPECT_EQ(texts[3], L"42");
+    EXPECT_EQ(texts[4], L"前");  // a text ends at its first NUL
+}
