@@ -61,10 +61,10 @@ private:
         return std::clamp<int64_t>(position, 0, maximum) * SearchProgressDialog::kBarRange / maximum;
     }
     // Steps are shown when the bar moves by a thousandth of its range (less
-    // than a pixel of any bar) and the last shown step is 50 ms old, or when
-    // the bar reaches either end: a sweep steps both bars once per address,
-    // and every posted message and the repaint it causes are trips to the
-    // window system's server.
+    // than a pixel of any bar) and the last shown step is kShowInterval ms
+    // old, or when the bar reaches either end: a sweep steps both bars once
+    // per address, and every posted message and the repaint it causes are
+    // trips to the window system's server.
     bool _wanted(int64_t position, bool always) const {
         if (!_bar) return false;
         if (always) return true;
@@ -73,7 +73,7 @@ private:
         if (scaled == shown) return false;
         if (scaled == 0 || scaled == SearchProgressDialog::kBarRange || shown < 0) return true;
         return std::abs(scaled - shown) >= SearchProgressDialog::kBarRange / 1000 &&
-               GetTickCount64() - _shownTick.load() >= 50;
+               GetTickCount64() - _shownTick.load() >= SearchProgressDialog::kShowInterval;
     }
     // Called with the lock held.
     void _show(int64_t position, bool always) {
@@ -112,7 +112,7 @@ SearchProgressDialog::SearchProgressDialog(bool minimise, bool topmostBars, int3
     });
     // A sweep posts a text for every address. Each text shown is a round of
     // window-server calls (set text, redraw), so they are shown at most every
-    // kStatusInterval ms: after one is shown the post stays marked as
+    // kShowInterval ms: after one is shown the post stays marked as
     // outstanding until the timer, which shows the newest text if it changed
     // meanwhile. The last text of a run is therefore shown at most one
     // interval late.
@@ -149,7 +149,7 @@ void SearchProgressDialog::_show_status(HWND hwnd) {
         _status_shown = text;
     }
     SetDlgItemTextW(hwnd, IDC_PROGRESS_STATUS, text.c_str());
-    if (!SetTimer(hwnd, kStatusTimer, kStatusInterval, nullptr)) {
+    if (!SetTimer(hwnd, kStatusTimer, kShowInterval, nullptr)) {
         CSLock lock(_status_lock);
         _status_posted = false;
     }

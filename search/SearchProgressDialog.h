@@ -65,7 +65,11 @@ public:
     void PostStatusText(const std::wstring& text);
     static constexpr UINT kStatusPosted = WM_APP + 23;
     static constexpr UINT_PTR kStatusTimer = 23;
-    static constexpr UINT kStatusInterval = 50;  // ms between two shown texts
+    // The least time (ms) between two shown texts, and between two shown
+    // positions of a bar: ten a second look smooth, and each is a round of
+    // calls to the window system's server, which a sweep's packets wait
+    // behind.
+    static constexpr UINT kShowInterval = 100;
 
     int32_t modalResult = 1;
 

@@ -92,14 +92,14 @@ TEST(SearchProgressSink, BarShowsLargePositionsScaledWithoutOverflow) {
     EXPECT_EQ(shown(), 99999LL * 32767 / 100000);
 
     // Stepping one address at a time through a large range: a burst of
-    // steps is shown at most every 50 ms, the first step after that brings
-    // the bar within a thousandth of its range (less than a pixel), and the
-    // last one fills it.
+    // steps is shown at most every kShowInterval ms, the first step after
+    // that brings the bar within a thousandth of its range (less than a
+    // pixel), and the last one fills it.
     sink->SetRange(65534);
     sink->SetPos(0);
     EXPECT_EQ(shown(), 0);
     for (int i = 0; i < 30000; ++i) sink->StepIt();
-    Sleep(60);
+    Sleep(SearchProgressDialog::kShowInterval + 10);
     sink->StepIt();
     EXPECT_NEAR(shown(), 30001LL * 32767 / 65534, 32767 / 1000);
     for (int i = 30001; i < 65534; ++i) sink->StepIt();
@@ -182,8 +182,8 @@ TEST_F(ProgressDialogRun, UserCannotCloseItOnlyTheProgramCan) {
             Sleep(20);
             seen.posted = SYSTEM::GetWindowTextString(GetDlgItem(hwnd, IDC_PROGRESS_STATUS));
         }
-        // Texts are shown at most every 50 ms: one that comes right after a
-        // shown one still appears, from the dialog's timer.
+        // Texts are shown at most every kShowInterval ms: one that comes
+        // right after a shown one still appears, from the dialog's timer.
         auto waitFor = [&](const std::wstring& text) {
             std::wstring now;
             for (int i = 0; i < 100 && now != text; ++i) {
