@@ -159,7 +159,10 @@ bool SqliteDb::_open() {
         return false;
     }
     sqlite3* db = nullptr;
-    int rc = _api->open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    // Every call into the library on this connection is made under _lock,
+    // so the library's own lock of the connection, taken again by every
+    // call (each column of each row read), is left out.
+    int rc = _api->open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
     if (rc != SQLITE_OK) {
         if (db) _api->close(db);
