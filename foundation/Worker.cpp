@@ -3,9 +3,12 @@
 namespace WORKER {
 
 void Worker_Base::Signal::Set() {
-    AcquireSRWLockExclusive(&_lock);
     _set.store(true);
-    if (_event) SetEvent(_event.get());
+    // Either this sees the event, or Event, which publishes the event
+    // before it reads the flag, sees the flag and sets it.
+    if (!_made.load()) return;
+    AcquireSRWLockExclusive(&_lock);
+    if (_set.load()) SetEvent(_event.get());
     ReleaseSRWLockExclusive(&_lock);
 }
 
@@ -18,9 +21,14 @@ void Worker_Base::Signal::Reset() {
 
 HANDLE Worker_Base::Signal::Event() const {
     AcquireSRWLockExclusive(&_lock);
-    // Made in the state of the flag; Set and Reset keep the two together
+    // Made unset and published, then set if the flag is: a Set that did not
+    // see the event yet is caught here. Set and Reset keep the two together
     // from then on.
-    if (!_event) _event.reset(CreateEventW(nullptr, TRUE, _set.load() ? TRUE : FALSE, nullptr));
+    if (!_event) {
+        _event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        _made.store(_event.get());
+        if (_event && _set.load()) SetEvent(_event.get());
+    }
     HANDLE event = _event.get();
     ReleaseSRWLockExclusive(&_lock);
     return event;

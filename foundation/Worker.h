@@ -59,6 +59,11 @@ private:
     // when someone needs a handle to wait on. Most jobs run inline and are
     // only ever asked through the flag, and under Wine every event call is
     // a trip to the wine server.
+    //
+    // Set takes no lock while no event exists. Jobs are often made at the
+    // same spot of many threads' stacks, and under Wine every release of a
+    // slim lock searches a list of waiters chosen by the lock's address
+    // under a spin lock: hundreds of sweep threads then spun on one list.
     class Signal {
     public:
         bool IsSet() const { return _set.load(); }
@@ -68,8 +73,10 @@ private:
 
     private:
         std::atomic<bool> _set{false};
-        mutable SRWLOCK _lock = SRWLOCK_INIT;
+        mutable SRWLOCK _lock = SRWLOCK_INIT;  // guards _event
         mutable SYSTEM::UniqueHandle _event;
+        // _event once made, for Set to see without the lock.
+        mutable std::atomic<HANDLE> _made{nullptr};
     };
 
     enum : int { kIdle = 0, kRunning = 1, kCancelledBeforeStart = 2 };

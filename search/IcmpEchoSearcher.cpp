@@ -434,7 +434,12 @@ unsigned __stdcall IcmpEchoSearcher<T>::_sweep_thread_main(void* start) {
 
 template <class T>
 void IcmpEchoSearcher<T>::_sweep_worker(AddressQueue<T>& queue) {
-    RunningWorker running;
+    // On the heap: its slim lock, taken four times an address, would lie at
+    // the same spot of every sweep thread's stack, and under Wine the
+    // release of a slim lock searches a list chosen by the lock's address
+    // under a spin lock that all those threads would then share.
+    auto held = std::make_unique<RunningWorker>();
+    RunningWorker& running = *held;
     auto handle = _cancel_dispatcher.Add([&running] {
         std::lock_guard<SlimLock> hold(running.lock);
         if (running.worker) running.worker->Cancel();

@@ -78,3 +78,23 @@ TEST(WorkerBase, CancelRacingTheStartNeverSignalsDoneWhileExecRuns) {
         ASSERT_FALSE(job.doneSeenInside) << "iteration " << i;
     }
 }
+
+TEST(WorkerBase, ADoneThatRacesTheFirstAskForItsEventIsNeverLost) {
+    // The done signal is set without a lock while no event exists; its
+    // event, made at the same moment by another thread, must still come up
+    // set. A lost set leaves the wait below to time out.
+    for (int i = 0; i < 300; ++i) {
+        struct Job : WORKER::Worker_Base {
+            void exec() override {
+                if (!_start()) return;
+                SetDone();
+            }
+        } job;
+        HANDLE event = nullptr;
+        std::thread asker([&] { event = job.DoneEvent(); });
+        job.exec();
+        asker.join();
+        ASSERT_EQ(WaitForSingleObject(event, 2000), static_cast<DWORD>(WAIT_OBJECT_0)) << "iteration " << i;
+        ASSERT_TRUE(job.IsDone());
+    }
+}
