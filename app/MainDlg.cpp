@@ -417,13 +417,9 @@ LRESULT MainDlg::_on_command(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     auto it = _commands.find(id);
     if (it == _commands.end()) return DefFrameProcW(hwnd, g_mdiClient, message, wParam, lParam);
     CommandHandler handler = it->second;
-    try {
-        handler(id, lParam);
-    } catch (const std::wstring& text) {
-        MessageBox(text, nullptr, MB_ICONERROR);
-    } catch (const wchar_t* text) {
-        MessageBox(text ? text : L"", nullptr, MB_ICONERROR);
-    }
+    // A handler that fails throws; the frame's procedure shows the failure
+    // (a text thrown as it is).
+    handler(id, lParam);
     return 0;
 }
 

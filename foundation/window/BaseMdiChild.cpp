@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Trace.h"
+#include "foundation/window/MessageGuard.h"
 
 namespace {
 
@@ -11,6 +12,12 @@ const std::set<std::wstring> kMdiChildTitles = {L"コマンド実行", L"パケ�
 MdiOwner* g_defaultOwner = nullptr;
 
 constexpr DWORD kChildStyle = WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW | 0x1;
+
+// The window property under which a hosted dialog keeps its own procedure.
+const wchar_t* const kHostedProcedure = L"CorvaleHostedDialogProc";
+// The procedure of the hosted dialog being created on this thread, for its
+// messages before the property is set.
+thread_local DLGPROC t_creatingProcedure = nullptr;
 
 }  // namespace
 
@@ -184,8 +191,14 @@ bool BaseMdiChild::_create_hosted_dialog(HWND child) {
         GetClientRect(child, &client);
         const int frameW = (window.right - window.left) - client.right;
         const int frameH = (window.bottom - window.top) - client.bottom;
-        dialog = CreateDialogParamW(_instance, MAKEINTRESOURCEW(_templateId), child, _dialogProc,
+        // The dialog's own procedure is called through a guard that keeps
+        // its exceptions in the window.
+        const DLGPROC outer = t_creatingProcedure;
+        t_creatingProcedure = _dialogProc;
+        dialog = CreateDialogParamW(_instance, MAKEINTRESOURCEW(_templateId), child,
+                                    _dialogProc ? &BaseMdiChild::_hosted_dialog_proc : nullptr,
                                     reinterpret_cast<LPARAM>(this));
+        t_creatingProcedure = outer;
         if (dialog) {
             RECT dlg{};
             GetWindowRect(dialog, &dlg);
@@ -216,6 +229,23 @@ LRESULT BaseMdiChild::_notify_dialog_children(HWND child, bool& answered) {
 }
 
 LRESULT CALLBACK BaseMdiChild::StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return WINDOW::GuardedWindowMessage<LRESULT>(L"BaseMdiChild::StaticWindowProc", hwnd, message,
+                                                 [&] { return _route(hwnd, message, wParam, lParam); });
+}
+
+INT_PTR CALLBACK BaseMdiChild::_hosted_dialog_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto procedure = reinterpret_cast<DLGPROC>(reinterpret_cast<INT_PTR>(GetPropW(hwnd, kHostedProcedure)));
+    if (!procedure && t_creatingProcedure) {
+        procedure = t_creatingProcedure;
+        SetPropW(hwnd, kHostedProcedure, reinterpret_cast<HANDLE>(reinterpret_cast<INT_PTR>(procedure)));
+    }
+    if (message == WM_NCDESTROY) RemovePropW(hwnd, kHostedProcedure);
+    if (!procedure) return FALSE;
+    return WINDOW::GuardedDialogMessage(L"BaseMdiChild::_hosted_dialog_proc", hwnd, message,
+                                        [&] { return procedure(hwnd, message, wParam, lParam); });
+}
+
+LRESULT BaseMdiChild::_route(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<BaseMdiChild*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (message == WM_CREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);

@@ -65,6 +65,7 @@ public:
     virtual bool IsSelfSized() { return false; }
     virtual bool CanClose() { return true; }
 
+    // No exception leaves it, nor the hosted dialog's procedure.
     static LRESULT CALLBACK StaticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND GetMdiChildHandle() const { return _child; }
@@ -102,6 +103,8 @@ protected:
     bool _resizable;
 
 private:
+    static LRESULT _route(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR CALLBACK _hosted_dialog_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     bool _create_hosted_dialog(HWND child);
     void _forget_child(HWND child);
     LRESULT _notify_dialog_children(HWND child, bool& answered);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/CriticalSection.h"
+#include "foundation/window/MessageGuard.h"
 
 template <class T>
 struct EventResult;
@@ -203,9 +204,11 @@ public:
         static EventProcedure instance;
         return instance;
     }
-    // The procedure of the main window.
+    // The procedure of the main window. No exception leaves it.
     static Result CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        return FrameInstance().Route(hwnd, message, wParam, lParam);
+        return WINDOW::GuardedWindowMessage<Result>(L"EventProcedure<long>::FrameProc", hwnd, message, [&] {
+            return FrameInstance().Route(hwnd, message, wParam, lParam);
+        });
     }
 
 private:
@@ -234,9 +237,12 @@ public:
         static DlgObjectMap instance;
         return instance;
     }
+    // No exception leaves it.
     static INT_PTR CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-        Instance().Broadcast(hwnd, message, wParam, lParam);
-        return DlgEventMaps::Instance().Dispatch(hwnd, message, wParam, lParam);
+        return GuardedDialogMessage(L"WINDOW::DlgObjectMap::WindowProc", hwnd, message, [&]() -> INT_PTR {
+            Instance().Broadcast(hwnd, message, wParam, lParam);
+            return DlgEventMaps::Instance().Dispatch(hwnd, message, wParam, lParam);
+        });
     }
 };
 

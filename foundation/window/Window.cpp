@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <type_traits>
 #include <typeinfo>
 
 #include "foundation/ScopeExit.h"
@@ -68,7 +69,12 @@ EventProcedure<T>& WindowT<T>::Procedure() {
 template <class T>
 typename WindowT<T>::Result CALLBACK WindowT<T>::StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     auto& procedure = Procedure();
-    Result result = procedure.Route(hwnd, message, wParam, lParam);
+    auto route = [&]() -> Result { return procedure.Route(hwnd, message, wParam, lParam); };
+    Result result = 0;
+    if constexpr (std::is_same_v<T, int>)
+        result = GuardedDialogMessage(L"WINDOW::WindowT<int>::StaticProc", hwnd, message, route);
+    else
+        result = GuardedWindowMessage<Result>(L"WINDOW::WindowT<long>::StaticProc", hwnd, message, route);
     // A destroyed window's handle may be reused: its entry goes with it.
     if (message == WM_NCDESTROY) procedure.Remove(hwnd);
     return result;
@@ -191,7 +197,9 @@ WindowSubclass::~WindowSubclass() {
 LRESULT CALLBACK WindowSubclass::_subclass_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                                 DWORD_PTR reference) {
     auto* self = reinterpret_cast<WindowSubclass*>(reference);
-    return self->_subclassEvents.Invoke(hwnd, message, wParam, lParam);
+    return GuardedWindowMessage<LRESULT>(L"WINDOW::WindowSubclass::_subclass_proc", hwnd, message, [&] {
+        return self->_subclassEvents.Invoke(hwnd, message, wParam, lParam);
+    });
 }
 
 }  // namespace WINDOW

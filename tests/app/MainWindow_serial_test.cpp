@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
+#include <system_error>
+#include <stdexcept>
 
 #include "TestSupport.h"
 #include "MainWindowRun.h"
@@ -226,6 +229,50 @@ TEST(MainWindow, CommandFailuresAreShownAndForwardedCommandsReachTheirDialog) {
     EXPECT_EQ(seen.text, L"計算できません。");
     EXPECT_EQ(seen.caption, L"Corvale5");
     EXPECT_EQ(forwarded, (std::vector<WORD>{18190}));
+}
+
+TEST(MainWindow, ACommandFailingWithAnyExceptionShowsOneBoxAndTheWindowGoesOn) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    const std::wstring unexpected = L"予期しないエラーが発生しました。";
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        std::wstring box;
+    };
+    const Case cases[] = {
+        {"std::runtime_error", [] { throw std::runtime_error("broken"); }, unexpected},
+        {"std::system_error",
+         [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }, unexpected},
+        {"std::bad_alloc", [] { throw std::bad_alloc(); }, unexpected},
+        {"int", [] { throw 9; }, unexpected},
+        {"wide text", [] { throw L"保存する検索結果を選択してください。"; }, L"保存する検索結果を選択してください。"},
+    };
+    TraceCapture trace;
+    int calls = 0;
+    RunMainWindow(settings, [&](HWND frame) {
+        MainDlg* main = MainDlg::Instance();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            main->BindCommand({IDM_RANGE_CALC}, [&c](WORD, LPARAM) { c.raise(); });
+            SeenBox seen;
+            AnswerNextBox(&seen, IDOK);
+            SendMessageW(frame, WM_COMMAND, IDM_RANGE_CALC, 0);
+            EXPECT_TRUE(seen.seen);
+            EXPECT_EQ(seen.text, c.box);
+            EXPECT_EQ(seen.caption, L"Corvale5");
+            // The window goes on: the same command works again.
+            ASSERT_TRUE(IsWindow(frame));
+            main->BindCommand({IDM_RANGE_CALC}, [&calls](WORD, LPARAM) { ++calls; });
+            const int before = calls;
+            SendMessageW(frame, WM_COMMAND, IDM_RANGE_CALC, 0);
+            EXPECT_EQ(calls, before + 1);
+        }
+    });
+    EXPECT_EQ(calls, 5);
+    const std::wstring text = trace.Text();
+    EXPECT_NE(text.find(L"broken"), std::wstring::npos);
+    EXPECT_NE(text.find(L"std::system_error"), std::wstring::npos);
 }
 
 TEST(MainWindow, AMissingLmhostsIsOfferedFromItsSampleToAnAdministrator) {
