@@ -161,6 +161,12 @@ bool MainDlg::FindNet(SelConf& conf) {
     ShowWindow(child, SW_SHOW);
     window->EnableOtherWindows(false);
     UpdateToolbar(false);
+    // However the search ends (a failure to start it throws), the windows
+    // come back.
+    SYSTEM::ScopeExit restore([this, window] {
+        window->EnableOtherWindows(true);
+        UpdateToolbar(true);
+    });
     MSG msg;
     while (PeekMessageW(&msg, _hwnd, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
@@ -171,8 +177,7 @@ bool MainDlg::FindNet(SelConf& conf) {
     const bool finished = search->Start(window);
 
     window->UpdatePageControls();
-    window->EnableOtherWindows(true);
-    UpdateToolbar(true);
+    restore.Execute();
     SortAscending(list, sortColumn);
     UpdateResultMenus(true);
 

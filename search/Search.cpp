@@ -21,6 +21,13 @@ namespace {
 
 const wchar_t* const kPingStart = L"`anonymous-namespace'::SearchPing::Start";
 
+// A search whose thread could not start ends at once, unfinished. The
+// failure goes on to the dialog's procedure, which traces and shows it.
+void EndUnstarted(SearchProgressDialog& dialog, HWND hwnd) {
+    dialog.modalResult = 0;
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+}
+
 // The ping search: an IPv4 sweep over the remaining ranges, or an IPv6
 // sweep over the known addresses inside them. Its searcher runs the
 // progress dialog itself; no search thread is needed.
@@ -118,10 +125,10 @@ bool SearchRoute::Start(SearchResultDlg* window) {
                 CV_TRACE(kRouteStart, L"進捗ダイアログを閉じる");
                 SendMessageW(hwnd, WM_CLOSE, 0, 0);
             });
-        } catch (const std::system_error&) {
-            // Without its thread the search cannot run: the dialog ends.
+        } catch (...) {
             CV_TRACE(kRouteStart, L"検索スレッド生成失敗");
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            EndUnstarted(*progress, hwnd);
+            throw;
         }
         return 0;
     });
@@ -171,16 +178,22 @@ bool SearchHost::Start(SearchResultDlg* window) {
     std::shared_ptr<SearchThread> thread;
     dialog->AddHandler(WM_INITDIALOG, [&](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
         CV_TRACE(kHostStart, L"検索開始");
-        std::unique_ptr<Searcher> searcher;
-        if (_args.wsd)
-            searcher = std::make_unique<WsdWkgrpSearcher>(_args);
-        else
-            searcher = std::make_unique<WnfWkgrpSearcher>(_args);
-        thread = std::make_shared<SearchThread>(std::move(searcher));
-        thread->start([hwnd] {
-            CV_TRACE(kHostStart, L"進捗ダイアログを閉じる");
-            SendMessageW(hwnd, WM_CLOSE, 0, 0);
-        });
+        try {
+            std::unique_ptr<Searcher> searcher;
+            if (_args.wsd)
+                searcher = std::make_unique<WsdWkgrpSearcher>(_args);
+            else
+                searcher = std::make_unique<WnfWkgrpSearcher>(_args);
+            thread = std::make_shared<SearchThread>(std::move(searcher));
+            thread->start([hwnd] {
+                CV_TRACE(kHostStart, L"進捗ダイアログを閉じる");
+                SendMessageW(hwnd, WM_CLOSE, 0, 0);
+            });
+        } catch (...) {
+            CV_TRACE(kHostStart, L"検索スレッド生成失敗");
+            EndUnstarted(*dialog, hwnd);
+            throw;
+        }
         return 0;
     });
     dialog->AddHandler(WM_COMMAND, [&](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {

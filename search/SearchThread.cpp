@@ -5,6 +5,8 @@
 #include "foundation/Trace.h"
 #include "search/Searcher.h"
 
+std::function<bool()> SearchThread::startHook;
+
 SearchThread::SearchThread(std::unique_ptr<Searcher> searcher) : _searcher(std::move(searcher)) {}
 
 SearchThread::~SearchThread() {
@@ -13,6 +15,8 @@ SearchThread::~SearchThread() {
 
 void SearchThread::start(std::function<void()> completion) {
     if (_thread) return;
+    if (startHook && !startHook())
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     try {
         _thread = std::make_unique<std::thread>([this, completion = std::move(completion)]() mutable {
             _run(std::move(completion));

@@ -26,6 +26,10 @@ public:
     // Cancels the searcher unless the search is done; false when it was.
     bool Cancel();
 
+    // Tests: asked before the thread is started; false makes the start fail
+    // as when the system has no thread to give.
+    static std::function<bool()> startHook;
+
 private:
     void _run(std::function<void()> completion);
 

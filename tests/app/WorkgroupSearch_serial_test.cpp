@@ -11,6 +11,8 @@
 #include "TestSupport.h"
 #include "app/MainDlg.h"
 #include "app/ResultDatabase.h"
+#include "foundation/ScopeExit.h"
+#include "foundation/ThreadPool.h"
 #include "net/FakeNetApi.h"
 #include "net/FakeResolver.h"
 #include "net/NetQueries.h"
@@ -18,6 +20,7 @@
 #include "search/FakeDiscovery.h"
 #include "search/FakeProviderTree.h"
 #include "search/PropertyText.h"
+#include "search/SearchThread.h"
 #include "settings/SelConf.h"
 #include "settings/ValueTree.h"
 #include "settings/pages/WorkgroupSource.h"
@@ -97,4 +100,64 @@ TEST(SearchCommand, AWorkgroupSearchFillsANewResultWindowWithHostsAndDevices) {
     });
     EXPECT_TRUE(checked);
     SYSTEM::SetDeviceCacheFilled(false);
+}
+
+TEST(SearchCommand, ASearchThatCannotStartItsThreadsIsReportedOnceAndTheWindowsComeBack) {
+    ASSERT_TRUE(APP::CreateResultSchema());
+    auto network = std::make_shared<FakeProviderTree>();
+    ScopedNetApi scopedNet{network};
+    auto source = std::make_shared<FakeAdapterSource>();
+    source->adapters = {Adapter({L"127.0.0.1"})};
+    ScopedAdapterSource scopedSource{source};
+    SYSTEM::ScopeExit unhook([] {
+        SearchThread::startHook = nullptr;
+        SYSTEM::ThreadPool::threadSetupHook = nullptr;
+    });
+
+    const std::string workgroup = "FindType=0\r\nThreadMax=16\r\n[WindowsSearch]\r\nFindWkgrpFunc=1\r\n";
+    const std::string route = "FindType=2\r\nThreadMax=16\r\n[RouteSearch]\r\nToAddress=127.0.0.1\r\n";
+    auto noSearchThread = [] { SearchThread::startHook = [] { return false; }; };
+    auto noPoolThread = [] { SYSTEM::ThreadPool::threadSetupHook = [](unsigned) { return false; }; };
+    struct Case {
+        const char* name;
+        std::string settings;
+        std::function<void()> fail;
+    };
+    const Case cases[] = {
+        {"workgroup search, no search thread", workgroup, noSearchThread},
+        {"route search, no search thread", route, noSearchThread},
+        {"workgroup search, no pool thread", workgroup, noPoolThread},
+        {"route search, no pool thread", route, noPoolThread},
+    };
+    constexpr WORD kRunSearch = 2999;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::wstring settings = WriteSettings(dir, c.settings);
+        bool checked = false;
+        RunMainWindow(settings, [&](HWND frame) {
+            checked = true;
+            MainDlg* main = MainDlg::Instance();
+            SelConf conf(LoadIniAsObjectVar(settings));
+            // The search runs from a command, as the search settings start it.
+            int finished = -1;  // -1: FindNet did not return
+            main->BindCommand({kRunSearch}, [&](WORD, LPARAM) { finished = main->FindNet(conf) ? 1 : 0; });
+            c.fail();
+            SeenBox seen;
+            AnswerNextBox(&seen, IDOK);
+            SendMessageW(frame, WM_COMMAND, kRunSearch, 0);
+            SearchThread::startHook = nullptr;
+            SYSTEM::ThreadPool::threadSetupHook = nullptr;
+            EXPECT_NE(finished, 1);
+            EXPECT_TRUE(seen.seen);
+            EXPECT_EQ(seen.text, L"予期しないエラーが発生しました。");
+            // The program goes on: its menus and windows are usable again.
+            EXPECT_FALSE(GetMenuState(GetMenu(frame), 0, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
+            EXPECT_TRUE(IsWindowEnabled(frame));
+            auto* window = dynamic_cast<SearchResultDlg*>(main->Results().Last());
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(IsWindowEnabled(window->MdiChildHandle()));
+        });
+        EXPECT_TRUE(checked);
+    }
 }
