@@ -21,11 +21,25 @@ namespace {
 
 const wchar_t* const kPingStart = L"`anonymous-namespace'::SearchPing::Start";
 
-// A search whose thread could not start ends at once, unfinished. The
+// A search that cannot start its threads ends at once, unfinished. The
 // failure goes on to the dialog's procedure, which traces and shows it.
-void EndUnstarted(SearchProgressDialog& dialog, HWND hwnd) {
+void EndUnstarted(const wchar_t* name, SearchProgressDialog& dialog, HWND hwnd) {
+    CV_TRACE(name, L"検索スレッド生成失敗");
     dialog.modalResult = 0;
     PostMessageW(hwnd, WM_CLOSE, 0, 0);
+}
+
+// Starts the search thread, whose completion closes the progress dialog.
+void StartSearchThread(SearchThread& thread, const wchar_t* name, SearchProgressDialog& dialog, HWND hwnd) {
+    try {
+        thread.start([name, hwnd] {
+            CV_TRACE(name, L"進捗ダイアログを閉じる");
+            SendMessageW(hwnd, WM_CLOSE, 0, 0);
+        });
+    } catch (...) {
+        EndUnstarted(name, dialog, hwnd);
+        throw;
+    }
 }
 
 // The ping search: an IPv4 sweep over the remaining ranges, or an IPv6
@@ -120,16 +134,7 @@ bool SearchRoute::Start(SearchResultDlg* window) {
             window->List()->ipType = v4 ? RESULTLIST::IPTYPE_V4 : RESULTLIST::IPTYPE_V6;
         if (auto upper = progress->Upper()) upper->SetRange(ttl);
         if (auto lower = progress->Lower()) lower->SetRange(ttl);
-        try {
-            searchThread->start([hwnd] {
-                CV_TRACE(kRouteStart, L"進捗ダイアログを閉じる");
-                SendMessageW(hwnd, WM_CLOSE, 0, 0);
-            });
-        } catch (...) {
-            CV_TRACE(kRouteStart, L"検索スレッド生成失敗");
-            EndUnstarted(*progress, hwnd);
-            throw;
-        }
+        StartSearchThread(*searchThread, kRouteStart, *progress, hwnd);
         return 0;
     });
     dialog->AddHandler(WM_COMMAND, [=](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
@@ -178,22 +183,20 @@ bool SearchHost::Start(SearchResultDlg* window) {
     std::shared_ptr<SearchThread> thread;
     dialog->AddHandler(WM_INITDIALOG, [&](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
         CV_TRACE(kHostStart, L"検索開始");
+        // The searcher's own threads start with it: a searcher that cannot
+        // be made ends the search as a thread that cannot start does.
+        std::unique_ptr<Searcher> searcher;
         try {
-            std::unique_ptr<Searcher> searcher;
             if (_args.wsd)
                 searcher = std::make_unique<WsdWkgrpSearcher>(_args);
             else
                 searcher = std::make_unique<WnfWkgrpSearcher>(_args);
-            thread = std::make_shared<SearchThread>(std::move(searcher));
-            thread->start([hwnd] {
-                CV_TRACE(kHostStart, L"進捗ダイアログを閉じる");
-                SendMessageW(hwnd, WM_CLOSE, 0, 0);
-            });
         } catch (...) {
-            CV_TRACE(kHostStart, L"検索スレッド生成失敗");
-            EndUnstarted(*dialog, hwnd);
+            EndUnstarted(kHostStart, *dialog, hwnd);
             throw;
         }
+        thread = std::make_shared<SearchThread>(std::move(searcher));
+        StartSearchThread(*thread, kHostStart, *dialog, hwnd);
         return 0;
     });
     dialog->AddHandler(WM_COMMAND, [&](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {

@@ -141,6 +141,17 @@ HWND ShowPopup(HWND hwnd) {
     return hwnd;
 }
 
+// An MDI child of the toolkit, with its object in `object`.
+WINDOW::WindowT<long>* ToolkitChild(TestFrame& frame, const wchar_t* title,
+                                    std::unique_ptr<WINDOW::WindowT<long>>& object) {
+    return WINDOW::WindowT<long>::CreateMdiChild(
+        [&object](HWND hwnd) {
+            object = std::make_unique<WINDOW::MDIChildWindow>(hwnd);
+            return object.get();
+        },
+        frame.Client(), title);
+}
+
 }  // namespace
 
 TEST(MessageGuard, AnExceptionFromAnyHandlerIsTracedAndShownOnceAndTheWindowGoesOn) {
@@ -151,12 +162,7 @@ TEST(MessageGuard, AnExceptionFromAnyHandlerIsTracedAndShownOnceAndTheWindowGoes
 
     // The toolkit's windows and dialogs.
     std::unique_ptr<WINDOW::WindowT<long>> childObject;
-    WINDOW::WindowT<long>* child = WINDOW::WindowT<long>::CreateMdiChild(
-        [&](HWND hwnd) {
-            childObject = std::make_unique<WINDOW::MDIChildWindow>(hwnd);
-            return childObject.get();
-        },
-        frame.Client(), L"ツールキットの子");
+    WINDOW::WindowT<long>* child = ToolkitChild(frame, L"ツールキットの子", childObject);
     ASSERT_NE(child, nullptr);
     child->SetMsgHandler(kFire, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
         HandleMessage();
@@ -292,12 +298,7 @@ TEST(MessageGuard, NoSecondBoxWhileOneIsUpOrForTheSameFailureAgainAndAFailedPain
     BoxAnswerer boxes;
     boxes.known.insert(frame.Frame());
     std::unique_ptr<WINDOW::WindowT<long>> object;
-    WINDOW::WindowT<long>* child = WINDOW::WindowT<long>::CreateMdiChild(
-        [&](HWND hwnd) {
-            object = std::make_unique<WINDOW::MDIChildWindow>(hwnd);
-            return object.get();
-        },
-        frame.Client(), L"描画");
+    WINDOW::WindowT<long>* child = ToolkitChild(frame, L"描画", object);
     ASSERT_NE(child, nullptr);
     HWND hwnd = child->Handle();
     PumpMessages(100);
