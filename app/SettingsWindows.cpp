@@ -75,11 +75,13 @@ bool SettingsWindows::StorePages() {
     }
     const std::wstring path = GetIniFilePath();
     auto tree = LoadIniAsObjectVar(path);
+    // The lists are written whole from the pages: entries they no longer
+    // hold must go, from the tree as from the file.
+    const wchar_t* const lists[] = {L"ListViewOrder", L"SearchRange"};
+    for (const wchar_t* list : lists) tree->Remove(list);
     search->SaveConf(tree);
     tree->Remove(L"");  // the run-time flags stay in memory
-    // The lists are written whole: entries they no longer hold must go.
-    for (const wchar_t* list : {L"ListViewOrder", L"SearchRange"})
-        WritePrivateProfileSectionW(list, L"\0", path.c_str());
+    for (const wchar_t* list : lists) WritePrivateProfileSectionW(list, L"\0", path.c_str());
     SaveObjectVarToIni(path, tree, GetSelConfDefaultText);
     return true;
 }
