@@ -121,9 +121,7 @@ const DefaultTextTable& PortScanDefaultTexts() {
     return table;
 }
 
-bool FullMatch(const std::wstring& text, const std::wstring& pattern) {
-    return std::regex_match(text, std::wregex(pattern, std::regex::ECMAScript));
-}
+bool FullMatch(const std::wstring& text, const std::wregex& pattern) { return std::regex_match(text, pattern); }
 
 bool IsDigits(const std::wstring& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });

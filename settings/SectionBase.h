@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,8 +57,9 @@ const RangeTable& PortScanRangeChecks();
 const DefaultTextTable& CorvaleDefaultTexts();
 const DefaultTextTable& PortScanDefaultTexts();
 
-// The whole text matches the regular expression (ECMAScript).
-bool FullMatch(const std::wstring& text, const std::wstring& pattern);
+// The whole text matches the regular expression. Expressions are compiled
+// once, where they are defined (ECMAScript grammar).
+bool FullMatch(const std::wstring& text, const std::wregex& pattern);
 // Plain decimal digits, at least one.
 bool IsDigits(const std::wstring& text);
 // Digits converted to int; a number that does not fit gives INT_MAX.

@@ -46,8 +46,10 @@ void WindowPointSection::_init(int width, int height) {
 
 bool WindowPointSection::IsValid(const std::wstring& key, const std::wstring& value) const {
     if (value.empty()) return true;
-    if (key == L"Monitors") return SECTION::FullMatch(value, L"-?[0-9]+(,-?[0-9]+)*");
-    if (!SECTION::FullMatch(value, L"-?[0-9]+")) return false;
+    static const std::wregex monitors(L"-?[0-9]+(,-?[0-9]+)*");
+    static const std::wregex number(L"-?[0-9]+");
+    if (key == L"Monitors") return SECTION::FullMatch(value, monitors);
+    if (!SECTION::FullMatch(value, number)) return false;
     if (key == L"STYLE") {
         bool negative = value[0] == L'-';
         int n = SECTION::SaturatingToInt(negative ? value.substr(1) : value);
