@@ -164,7 +164,7 @@ bool DecryptPassword(std::wstring& text, const std::wstring& keyText) {
 }
 
 bool IsHexText(const std::wstring& text) {
-    static const std::wregex digits(L"[0-9 | A-F]+");
+    static const std::wregex digits(L"[0-9A-F]+");
     if (text.size() <= 1 || text.compare(0, 2, kPasswordMarker) != 0) return false;
     return std::regex_match(text.begin() + 2, text.end(), digits);
 }

@@ -105,7 +105,9 @@ AccountSection::AccountSection() {
 bool AccountSection::IsValid(const std::wstring& key, const std::wstring& value) const {
     if (key == L"AccountType") return SECTION::IsDigits(value) && SECTION::SaturatingToInt(value) <= 1;
     if (key == L"UserName") return value.empty() || VALID::ValueValidator::IsNetBiosName(value.c_str(), value.size());
-    if (key == L"PassWord") return value.empty() || SYSTEM::IsHexText(value);
+    // The enciphered form, or a plain password written by hand: it is read
+    // as it is and stored enciphered at the next save.
+    if (key == L"PassWord") return true;
     if (key == L"PassWordKey") return !value.empty();
     return true;
 }

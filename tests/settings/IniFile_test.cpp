@@ -117,9 +117,7 @@ const wchar_t* const kRepairedFile =
     L";; note\r\n"
     L"[Account]\r\n"
     L"UserName=管理者\r\n"
-    L";設定値エラー\r\n"
-    L";PassWord=plain\r\n"
-    L"PassWord=\r\n"
+    L"PassWord=plain\r\n"
     L"[Packet]\r\n"
     L";未定義キー\r\n"
     L";Mon_Filter_4_51=x\r\n"
@@ -270,6 +268,14 @@ TEST_F(IniFileTest, WritesSkipUnchangedValues) {
     const std::string written = TESTS::ReadBytes(_file);
     EXPECT_EQ(ini.WriteString(L"LineMax", L"30"), 1);
     EXPECT_EQ(TESTS::ReadBytes(_file), written);
+}
+
+TEST_F(IniFileTest, AHandWrittenPlainPasswordIsKeptByTheRepair) {
+    const std::string file = Cp932(L"[Account]\r\nAccountType=1\r\nUserName=admin\r\nPassWord=秘密 pass|1\r\n");
+    _dir.Write(L"corvale5.ini", file);
+    EXPECT_EQ(IniFile().Repair(), IniFile::VALID_OK);
+    EXPECT_EQ(TESTS::ReadBytes(_file), file);
+    EXPECT_EQ(IniFile().GetPassword(), L"秘密 pass|1");
 }
 
 TEST_F(IniFileTest, KeyCaseVariantsAreNotKeysOfTheSchema) {

@@ -188,7 +188,9 @@ TEST(Sections, ListViewAndAccountSections) {
                           {L"UserName", L"a/b", false},
                           {L"PassWord", L"", true},
                           {L"PassWord", stored.c_str(), true},
-                          {L"PassWord", L"plain", false},
+                          // Written by hand: read as the plain password it is.
+                          {L"PassWord", L"plain", true},
+                          {L"PassWord", L"※：0A | 1F", true},
                           {L"PassWordKey", L"", false},
                           {L"PassWordKey", L"other key", true}});
     EXPECT_TRUE(account.IsKey(L"PassWordKey"));
