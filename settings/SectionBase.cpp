@@ -104,9 +104,9 @@ const DefaultTextTable& CorvaleDefaultTexts() {
         {L"ForwardLookupTimeout", Text(L"1000")}, {L"ReverseLookupTimeout", Text(L"3000")},
         {L"CompareKey", Text(L"0")},              {L"NbtstatMultipleMax", Text(L"0")},
         {L"OsCheckNone", Text(L"0")},             {L"IconSize", Text(L"0")},
-        // An empty default would fail the key's own check and make every
-        // repair rewrite the line.
-        {L"AddResult", Text(L"0")},               {L"OverwriteResult", Text(L"0")},
+        // The search configuration's defaults: an empty one would fail the
+        // key's own check and make every repair rewrite the line.
+        {L"AddResult", Text(L"0")},               {L"OverwriteResult", Text(L"1")},
     };
     return table;
 }

@@ -13,6 +13,8 @@
 #include "settings/LookupSettings.h"
 #include "settings/PasswordCipher.h"
 #include "settings/ProfileIo.h"
+#include "settings/SelConf.h"
+#include "settings/ValueTree.h"
 
 namespace {
 
@@ -211,7 +213,7 @@ TEST_F(IniFileTest, ResultFlagsGetDefaultsThatSettle) {
     Write(L"[Corvale]\r\nAddResult=\r\nOverwriteResult=2\r\n");
     EXPECT_EQ(IniFile().Repair(), IniFile::REPAIRED);
     const std::string repaired =
-        Cp932(L"[Corvale]\r\n;設定値エラー\r\n;AddResult=\r\nAddResult=0\r\n;OverwriteResult=2\r\nOverwriteResult=0\r\n");
+        Cp932(L"[Corvale]\r\n;設定値エラー\r\n;AddResult=\r\nAddResult=0\r\n;OverwriteResult=2\r\nOverwriteResult=1\r\n");
     EXPECT_EQ(TESTS::ReadBytes(_file), repaired);
     EXPECT_EQ(IniFile().Repair(), IniFile::VALID_OK);
     EXPECT_EQ(TESTS::ReadBytes(_file), repaired);
@@ -268,6 +270,22 @@ TEST_F(IniFileTest, WritesSkipUnchangedValues) {
     const std::string written = TESTS::ReadBytes(_file);
     EXPECT_EQ(ini.WriteString(L"LineMax", L"30"), 1);
     EXPECT_EQ(TESTS::ReadBytes(_file), written);
+}
+
+TEST_F(IniFileTest, AResultFlagDifferentFromTheDefaultOfTheSearchIsWritten) {
+    // A missing key reads as the search configuration's default: writing
+    // any other value must reach the file.
+    Write(L"[Corvale]\r\n");
+    IniFile ini;
+    ini.section = L"Corvale";
+    EXPECT_NE(ini.WriteString(L"OverwriteResult", L"0"), 0);
+    EXPECT_EQ(ini.ReadString(L"OverwriteResult"), L"0");
+    EXPECT_FALSE(SelConf(LoadIniAsObjectVar(_file)).OverwriteResult()->Value());
+    // Its default is not written, and is what the search reads.
+    Write(L"[Corvale]\r\n");
+    EXPECT_EQ(ini.WriteString(L"OverwriteResult", L"1"), 1);
+    EXPECT_EQ(TESTS::ReadBytes(_file), "[Corvale]\r\n");
+    EXPECT_TRUE(SelConf(LoadIniAsObjectVar(_file)).OverwriteResult()->Value());
 }
 
 TEST_F(IniFileTest, AHandWrittenPlainPasswordIsKeptByTheRepair) {
