@@ -2,6 +2,7 @@
 
 #include "app/MainDlg.h"
 #include "app/MainToolbar.h"
+#include "app/SettingsCheck.h"
 #include "foundation/Trace.h"
 #include "foundation/window/Window.h"
 #include "resources/resource_ids.h"
@@ -23,6 +24,7 @@ SettingsWindows::SettingsWindows(MainDlg& main)
           IDI_OTHER_SETTINGS) {}
 
 SettingsWindows::~SettingsWindows() {
+    SYSTEM::SetMissingSettingsFileHandler(nullptr);
     SYSTEM::SetWorkgroupSource(nullptr);
     _workgroups.reset();
     IP::WorkgroupCache::StopGlobal();
@@ -36,6 +38,7 @@ void SettingsWindows::Install() {
     }
     _workgroups = std::make_unique<WorkgroupCacheSource<IP::WorkgroupCache>>(IP::WorkgroupCache::Global());
     SYSTEM::SetWorkgroupSource(_workgroups.get());
+    SYSTEM::SetMissingSettingsFileHandler([] { LoadLookupSettingsFromFile(); });
     _main.BindCommand({IDM_SEARCH_SETTINGS, IDT_SEARCH_SETTINGS}, [this](WORD, LPARAM) { OpenSearchSettings(); });
     _main.BindCommand({IDM_OTHER_SETTINGS, IDT_OTHER_SETTINGS}, [this](WORD, LPARAM) { OpenProgramSettings(); });
 }

@@ -22,7 +22,9 @@ public:
     explicit SettingsWindows(MainDlg& main);
     ~SettingsWindows() override;
 
-    // Binds the two settings commands (menu items and buttons).
+    // Binds the two settings commands (menu items and buttons). A settings
+    // file deleted while the program runs is made again before the next
+    // save, with the name-lookup settings at their defaults.
     void Install();
     void OpenSearchSettings();
     void OpenProgramSettings();

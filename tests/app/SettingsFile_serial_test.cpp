@@ -1,5 +1,5 @@
 // The settings file under the main window: the search settings saved
-// whole.
+// whole, and a settings file deleted while the program runs.
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "MainWindowRun.h"
 #include "ProgramRun.h"
@@ -21,6 +22,7 @@
 #include "resources/settings_ids.h"
 #include "settings/pages/SearchMethodDialog.h"
 #include "settings/pages/SelectDlg.h"
+#include "settings/pages/SetDlg.h"
 #include "settings/pages/SubDlg.h"
 #include "window/TestFrame.h"
 
@@ -49,6 +51,46 @@ void CALLBACK RunNextStep(HWND, UINT, UINT_PTR id, DWORD) {
 void StartSteps(std::deque<std::function<void()>> steps) {
     g_steps = std::move(steps);
     SetTimer(nullptr, 0, 60, RunNextStep);
+}
+
+// Answers every message box of this thread with OK while it lives and
+// keeps their texts.
+class BoxCatcher {
+public:
+    BoxCatcher() {
+        g_catcher = this;
+        _timer = SetTimer(nullptr, 0, 50, Tick);
+    }
+    ~BoxCatcher() {
+        KillTimer(nullptr, _timer);
+        g_catcher = nullptr;
+    }
+    std::vector<std::wstring> texts;
+
+private:
+    static BOOL CALLBACK FindBox(HWND hwnd, LPARAM found) {
+        // A message box: a dialog with the text control 0xFFFF.
+        if (IsWindowVisible(hwnd) && SYSTEM::GetClassNameString(hwnd) == L"#32770" && GetDlgItem(hwnd, 0xFFFF)) {
+            *reinterpret_cast<HWND*>(found) = hwnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+        if (!box || !g_catcher) return;
+        g_catcher->texts.push_back(SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF)));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    static inline BoxCatcher* g_catcher = nullptr;
+    UINT_PTR _timer = 0;
+};
+
+std::wstring Joined(const std::vector<std::wstring>& texts) {
+    std::wstring all;
+    for (const auto& text : texts) all += text + L" | ";
+    return all;
 }
 
 int LineCount(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageW(dialog, id, LB_GETCOUNT, 0, 0)); }
@@ -108,4 +150,32 @@ TEST(SettingsSave, RangesDeletedInTheEditorStayDeletedAfterTheSave) {
     EXPECT_EQ(saved.find(L"RngeIpv4_3"), std::wstring::npos) << saved;
     EXPECT_NE(saved.find(L"RngeIpv6_1=0,::1"), std::wstring::npos) << saved;
     EXPECT_EQ(shownAfterReload, 1);
+}
+
+TEST(SettingsSave, ASettingsFileDeletedWhileTheProgramRunsIsMadeAgainForTheSaves) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "ThreadMax=300\r\n");
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    bool saved = false;
+    BoxCatcher boxes;
+    RunMainWindow(settings, [&](HWND frame) {
+        ASSERT_TRUE(DeleteFileW(settings.c_str()));
+        // The program settings window saves into the file made again.
+        SendMessageW(frame, WM_COMMAND, IDM_OTHER_SETTINGS, 0);
+        PumpMessages(100);
+        SetDlg* program = SetDlg::Current();
+        ASSERT_NE(program, nullptr);
+        SetDlgItemTextW(program->GetDialogHandle(), IDC_SET_EDITOR, self);
+        SetDlgItemTextW(program->GetDialogHandle(), IDC_SET_BROWSER, self);
+        saved = program->Save();
+        PumpMessages(100);
+        // Deleted again: the closing saves the window position all the same.
+        ASSERT_TRUE(DeleteFileW(settings.c_str()));
+    });
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(boxes.texts.empty()) << Joined(boxes.texts);
+    // Made again with the name-lookup settings at their defaults.
+    EXPECT_EQ(GetPrivateProfileIntW(L"Corvale", L"ForwardLookupTimeout", 0, settings.c_str()), 1000u);
+    EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"W", 0, settings.c_str()), 960u);
 }
