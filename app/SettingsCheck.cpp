@@ -64,7 +64,7 @@ StartupCheck CheckSettingsAtStart(std::wstring& message) {
     } else if (result == IniFile::READ_ONLY) {
         check = StartupCheck::ReadOnly;
     } else if (result != IniFile::VALID_OK) {
-        notes.push_back(SettingsFileMessage(result));
+        notes.push_back(SYSTEM::IniResultMessage(ini, result));
         check = StartupCheck::Unusable;
     }
     message.clear();

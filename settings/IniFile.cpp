@@ -201,6 +201,7 @@ IniFile::VALIDATED IniFile::Repair() {
 
 IniFile::VALIDATED IniFile::_repair() {
     static const wchar_t* const kName = L"IniFile::Repair";
+    unconvertibleLine = 0;
     std::vector<std::string> lines;
     if (!ReadLines(path, lines)) {
         CV_TRACE(kName, L"読み込み失敗 " + path + L" " + std::to_wstring(GetLastError()));
@@ -226,12 +227,20 @@ IniFile::VALIDATED IniFile::_repair() {
         const SectionBase* current = &DummySection::Instance();
         std::set<std::wstring> sectionsMet, keysMet;
         int previous = 0;
-        bool lossy = false;
+        int number = 0;
         for (const auto& bytes : lines) {
-            std::wstring line = STRING::FromAnsi(bytes);
+            ++number;
+            std::wstring line;
+            try {
+                line = STRING::FromAnsi(bytes);
+            } catch (STRING::STRING_ERR) {
+                unconvertibleLine = number;
+                CV_TRACE(kName, L"変換できない行 " + path + L" " + std::to_wstring(number) + L"行目");
+                return OTHER_FAILURE;
+            }
             // A line that does not come back as the same bytes (a NUL, bytes
             // that are no text of the code page) would be damaged by a rewrite.
-            if (!lossy && STRING::ToAnsi(line) != bytes) lossy = true;
+            if (unconvertibleLine == 0 && STRING::ToAnsi(line) != bytes) unconvertibleLine = number;
             std::wstring name, key, value, text;
             int mark = 0;
             if (line.empty()) {
@@ -281,8 +290,9 @@ IniFile::VALIDATED IniFile::_repair() {
             }
             previous = mark;
         }
-        if (outcome == REPAIRED && lossy) {
-            CV_TRACE(kName, L"変換できない行があるため修復しません " + path);
+        if (outcome == REPAIRED && unconvertibleLine != 0) {
+            CV_TRACE(kName, L"変換できない行があるため修復しません " + path + L" " +
+                                std::to_wstring(unconvertibleLine) + L"行目");
             return OTHER_FAILURE;
         }
     } catch (...) {

@@ -65,11 +65,15 @@ public:
     // Checks every line against the section registry and, when a key line
     // needed a change, replaces the file by a commented, corrected copy.
     // A file whose lines would not survive the rewrite (bytes that are no
-    // text of the ANSI code page, NUL bytes) is left alone: OTHER_FAILURE.
+    // text of the ANSI code page, NUL bytes) is left alone: OTHER_FAILURE,
+    // with the first such line in `unconvertibleLine`.
     VALIDATED Repair();
 
     std::wstring path;     // the settings file
     std::wstring section;  // the section the writes and reads go to
+    // After Repair: the first line (counted from 1) whose bytes do not come
+    // back from the code page's text, 0 when there is none.
+    int unconvertibleLine = 0;
 
 private:
     bool _is_changed(const std::wstring& key, const std::wstring& value) const;

@@ -229,16 +229,19 @@ TEST(ProgramStart, TheWindowPositionIsSavedAtCloseAndRestoredAtStart) {
     EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
 }
 
-TEST(ProgramStart, ASettingsFileThatCannotBeRepairedIsReportedAndEndsTheProgram) {
+TEST(ProgramStart, ASettingsFileThatCannotBeRepairedIsReportedWithItsLineAndEndsTheProgram) {
     // An unknown key needs a rewrite, and a byte that is no text of the
-    // code page makes the rewrite unsafe.
-    StartRun run("NoSuchKey=\x81\x20\r\n");
+    // code page makes the rewrite unsafe: the box and the trace name the
+    // line, so that the user can mend it.
+    StartRun run("ThreadMax=300\r\nNoSuchKey=\x81\x20\r\n");
     ProgramRun program(run.Args());
     HWND box = program.WaitForWindow(L"#32770", L"Corvale5");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(ProgramRun::BoxText(box), L"設定の読み込みに失敗しました。\nCorvale5を終了します。");
+    EXPECT_EQ(ProgramRun::BoxText(box),
+              L"設定の読み込みに失敗しました。\n3行目に変換できない文字があります。\nCorvale5を終了します。");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_SETTINGS_UNUSABLE));
+    EXPECT_TRUE(WaitForText(run.trace, run.settings + L" 3行目", 1000));
     // Nothing was written: no window position either.
     EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"W", -1, run.settings.c_str()), static_cast<UINT>(-1));
 }

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "foundation/UniqueHandle.h"
 #include "net/NbtController.h"
+#include "settings/CheckIniFile.h"
 #include "settings/IniFile.h"
 #include "settings/IniSections.h"
 #include "settings/LookupSettings.h"
@@ -196,17 +197,35 @@ TEST_F(IniFileTest, NothingIsLostWhenTheReplaceFails) {
     EXPECT_EQ(StrayFiles(), 0);
 }
 
-TEST_F(IniFileTest, FilesTheRewriteWouldDamageAreLeftAlone) {
+TEST_F(IniFileTest, FilesTheRewriteWouldDamageAreLeftAloneAndTheLineIsNamed) {
     // A NUL inside a line, or a byte that is no text of the code page (a
     // lead byte without its trail): a rewrite could not keep those lines.
-    const std::string withNul = std::string("[Corvale]\r\nThreadMax=5\r\nGROUP=a\0b\r\n", 35);
-    const std::string badBytes = "[WindowsSearch]\r\nGROUP=\x82\r\nFindWkgrpFunc=0\r\n";
-    for (const std::string& bytes : {withNul, badBytes}) {
-        _dir.Write(L"corvale5.ini", bytes);
-        EXPECT_EQ(IniFile().Repair(), IniFile::OTHER_FAILURE);
-        EXPECT_EQ(TESTS::ReadBytes(_file), bytes);
+    struct Case {
+        std::string bytes;
+        int line;  // the first line that cannot be carried
+    };
+    const Case cases[] = {
+        {std::string("[Corvale]\r\nThreadMax=5\r\nGROUP=a\0b\r\n", 35), 3},
+        {"[WindowsSearch]\r\nGROUP=\x82\r\nFindWkgrpFunc=0\r\nEnumNtwkDeviceName=\x81\r\n", 2},
+    };
+    for (const Case& c : cases) {
+        _dir.Write(L"corvale5.ini", c.bytes);
+        TESTS::TraceCapture trace;
+        IniFile ini;
+        EXPECT_EQ(ini.Repair(), IniFile::OTHER_FAILURE);
+        EXPECT_EQ(ini.unconvertibleLine, c.line);
+        EXPECT_EQ(SYSTEM::IniResultMessage(ini, IniFile::OTHER_FAILURE),
+                  L"設定の読み込みに失敗しました。\n" + std::to_wstring(c.line) + L"行目に変換できない文字があります。");
+        EXPECT_NE(trace.Text().find(_file + L" " + std::to_wstring(c.line) + L"行目"), std::wstring::npos)
+            << trace.Text();
+        EXPECT_EQ(TESTS::ReadBytes(_file), c.bytes);
         EXPECT_EQ(StrayFiles(), 0);
     }
+    // Such a line does not stop a file that needs no rewrite.
+    _dir.Write(L"corvale5.ini", "[WindowsSearch]\r\nGROUP=\x82\r\n");
+    IniFile clean;
+    EXPECT_EQ(clean.Repair(), IniFile::VALID_OK);
+    EXPECT_EQ(SYSTEM::IniResultMessage(clean, IniFile::FAILED), L"設定の読み込みに失敗しました。");
 }
 
 TEST_F(IniFileTest, ResultFlagsGetDefaultsThatSettle) {
