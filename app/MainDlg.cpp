@@ -310,7 +310,7 @@ void MainDlg::_check_settings_file(std::vector<std::wstring>& messages, UINT& ic
     const APP::StartupCheck check = APP::CheckSettingsAtStart(message);
     restore.Execute();
     _settingsInvalid = check == APP::StartupCheck::Repaired;
-    if (_settingsInvalid && SYSTEM::IsUnattended()) message = L"設定ファイルに無効な設定があります。";
+    if (_settingsInvalid && SYSTEM::IsUnattended()) message = APP::kInvalidSettingsText;
     if (!message.empty()) messages.push_back(message);
     if (check == APP::StartupCheck::ReadOnly) {
         CheckIniReadOnly();

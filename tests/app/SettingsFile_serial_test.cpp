@@ -1,5 +1,6 @@
 // The settings file under the main window: the search settings saved
-// whole, and a settings file deleted while the program runs.
+// whole, a settings file deleted while the program runs, and the load of a
+// file that the settings check refuses.
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -95,6 +96,11 @@ std::wstring Joined(const std::vector<std::wstring>& texts) {
 
 int LineCount(HWND dialog, int id) { return static_cast<int>(SendDlgItemMessageW(dialog, id, LB_GETCOUNT, 0, 0)); }
 
+int SelectedData(HWND dialog, int id) {
+    const LRESULT index = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+    return index < 0 ? -1 : static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, index, 0));
+}
+
 // The ping page of the open search settings.
 HWND PingPage(APP::SettingsWindows& windows) {
     SubDlg* search = windows.SearchSettings();
@@ -102,6 +108,8 @@ HWND PingPage(APP::SettingsWindows& windows) {
     auto* method = dynamic_cast<SearchMethodDialog*>(search->Host()->Page(0));
     return method ? method->SubPage(FINDTYPE_PING)->Handle() : nullptr;
 }
+
+std::wstring ItemText(HWND dialog, int id) { return SYSTEM::GetWindowTextString(GetDlgItem(dialog, id)); }
 
 }  // namespace
 
@@ -178,4 +186,47 @@ TEST(SettingsSave, ASettingsFileDeletedWhileTheProgramRunsIsMadeAgainForTheSaves
     // Made again with the name-lookup settings at their defaults.
     EXPECT_EQ(GetPrivateProfileIntW(L"Corvale", L"ForwardLookupTimeout", 0, settings.c_str()), 1000u);
     EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"W", 0, settings.c_str()), 960u);
+}
+
+TEST(SettingsLoad, AFileTheCheckRefusesIsNotLoadedAndChangesNothing) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "FindType=1\r\n[IpSearch]\r\nIPTYPE=1\r\nPingTimeOut=250\r\n");
+    const std::wstring invalid = L"設定ファイルに無効な設定があります。";
+    struct Case {
+        std::string bytes;
+        std::wstring reason;
+    };
+    const Case cases[] = {
+        {"[Corvale]\r\nFindType=3\r\n", invalid},
+        {"[Corvale]\r\nFindType=-1\r\n", invalid},
+        {"[Corvale]\r\nFindType=1\r\n[IpSearch]\r\nIPTYPE=2\r\nPingTimeOut=900\r\n", invalid},
+        {"[Corvale]\r\nFindType=1\r\n[SearchRange]\r\nRngeIpv4_1=2,127.0.0.1\r\n", invalid},
+        {"[Corvale]\r\nFindType=1\r\nNoSuchKey=\x81\x20\r\n",
+         L"設定の読み込みに失敗しました。\n3行目に変換できない文字があります。"},
+    };
+    RunMainWindow(settings, [&](HWND frame) {
+        APP::SettingsWindows* windows = MainDlg::Instance()->SettingsWindows();
+        ASSERT_NE(windows, nullptr);
+        SendMessageW(frame, WM_COMMAND, IDM_SEARCH_SETTINGS, 0);
+        HWND ping = PingPage(*windows);
+        ASSERT_NE(ping, nullptr);
+        for (const Case& c : cases) {
+            const std::wstring file = dir.Write(L"load.ini", c.bytes);
+            std::wstring notes;
+            EXPECT_NO_THROW(notes = APP::LoadSettingsFrom(*MainDlg::Instance(), file)) << c.bytes;
+            EXPECT_EQ(notes, c.reason + L"\n読み込みを中止しました。") << c.bytes;
+            EXPECT_EQ(APP::Options().settingsPath, settings) << c.bytes;
+            EXPECT_EQ(ReadBytes(file), c.bytes);
+            // The pages keep what they showed.
+            EXPECT_EQ(ItemText(ping, IDC_PING_TIMEOUT), L"250") << c.bytes;
+            EXPECT_EQ(SelectedData(ping, IDC_PING_FAMILY), IPTYPE_IPV6) << c.bytes;
+        }
+        // A file that passes the check is loaded and shown.
+        const std::wstring good =
+            dir.Write(L"good.ini", "[Corvale]\r\nFindType=1\r\n[IpSearch]\r\nIPTYPE=0\r\nPingTimeOut=900\r\n");
+        EXPECT_EQ(APP::LoadSettingsFrom(*MainDlg::Instance(), good), L"設定を読み込みました。");
+        EXPECT_EQ(APP::Options().settingsPath, good);
+        EXPECT_EQ(ItemText(ping, IDC_PING_TIMEOUT), L"900");
+        EXPECT_EQ(SelectedData(ping, IDC_PING_FAMILY), IPTYPE_IPV4);
+    });
 }

@@ -553,3 +553,37 @@ TEST_F(SearchSettingsWindow, ChildAnswersTheQueryFollowsLoadsAndKeepsScrollBarsI
     EXPECT_FALSE(barShown(WS_HSCROLL));
     EXPECT_FALSE(barShown(WS_VSCROLL));
 }
+
+TEST_F(SearchSettingsWindow, ValuesThePagesDoNotOfferShowAsTheDefaultsAndReadBackValid) {
+    Open();
+    auto selectedData = [](HWND dialog, int id) {
+        const LRESULT index = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+        return index < 0 ? -1 : static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, index, 0));
+    };
+    struct Case {
+        const char* lines;
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* saved;  // what the pages read back
+    };
+    const Case cases[] = {
+        {"[Corvale]\r\nFindType=3\r\n", L"Corvale", L"FindType", L"0"},
+        {"[Corvale]\r\nFindType=-1\r\n", L"Corvale", L"FindType", L"0"},
+        {"[Corvale]\r\nFindType=1\r\n[IpSearch]\r\nIPTYPE=2\r\n", L"IpSearch", L"IPTYPE", L"0"},
+        {"[Corvale]\r\nFindType=1\r\n[SearchRange]\r\nRngeIpv4_1=2,127.0.0.1\r\nRngeIpv4_2=1,127.0.0.9\r\n"
+         "RngeIpv4_3=0,127.0.0.0/24\r\n",
+         L"SearchRange", L"RngeIpv4_1", L"1,127.0.0.9"},
+    };
+    for (const Case& c : cases) {
+        settings.dir.Write(L"corvale5.ini", c.lines);
+        EXPECT_NO_THROW(Load()) << c.lines;
+        EXPECT_NE(selectedData(PageWindow(0), IDC_METHOD_TYPE), -1) << c.lines;
+        EXPECT_NE(selectedData(Sub(FINDTYPE_PING), IDC_PING_FAMILY), -1) << c.lines;
+        auto tree = std::make_shared<ObjectVar>();
+        EXPECT_NO_THROW(window->CheckConf()) << c.lines;
+        EXPECT_NO_THROW(window->SaveConf(tree)) << c.lines;
+        EXPECT_EQ(GetIniText(tree, c.section, c.key, L"?"), c.saved) << c.lines;
+    }
+    // The range of the unknown kind is left out; the other two are shown.
+    EXPECT_EQ(SendDlgItemMessageW(Sub(FINDTYPE_PING), IDC_PING_RANGES, LB_GETCOUNT, 0, 0), 2);
+}

@@ -228,6 +228,35 @@ TEST_F(IniFileTest, FilesTheRewriteWouldDamageAreLeftAloneAndTheLineIsNamed) {
     EXPECT_EQ(SYSTEM::IniResultMessage(clean, IniFile::FAILED), L"設定の読み込みに失敗しました。");
 }
 
+TEST_F(IniFileTest, TheCheckFindsWhatTheRepairWouldChangeAndWritesNothing) {
+    struct Case {
+        std::string bytes;
+        IniFile::VALIDATED result;
+    };
+    const Case cases[] = {
+        {Cp932(kBrokenFile), IniFile::REPAIRED},
+        {Cp932(kRepairedFile), IniFile::VALID_OK},
+        {"[IpSearch]\r\nIPTYPE=2\r\n", IniFile::REPAIRED},
+        {"[Corvale]\r\nNoSuchKey=\x81\x20\r\n", IniFile::OTHER_FAILURE},
+    };
+    for (const Case& c : cases) {
+        for (bool readOnly : {false, true}) {
+            _dir.Write(L"corvale5.ini", c.bytes);
+            if (readOnly) SetFileAttributesW(_file.c_str(), FILE_ATTRIBUTE_READONLY);
+            EXPECT_EQ(IniFile().Check(), c.result) << c.bytes << readOnly;
+            SetFileAttributesW(_file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            EXPECT_EQ(TESTS::ReadBytes(_file), c.bytes);
+            EXPECT_EQ(StrayFiles(), 0);
+        }
+    }
+    // Another file than the settings file is checked by its own name.
+    IniFile other;
+    other.path = _dir.Write(L"other.ini", "[Corvale]\r\nFindType=3\r\n");
+    EXPECT_EQ(other.Check(), IniFile::REPAIRED);
+    other.path = _dir.File(L"missing.ini");
+    EXPECT_EQ(other.Check(), IniFile::MISSING);
+}
+
 TEST_F(IniFileTest, ResultFlagsGetDefaultsThatSettle) {
     Write(L"[Corvale]\r\nAddResult=\r\nOverwriteResult=2\r\n");
     EXPECT_EQ(IniFile().Repair(), IniFile::REPAIRED);
