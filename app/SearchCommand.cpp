@@ -124,12 +124,10 @@ bool MainDlg::FindNet(SelConf& conf) {
         if (answer == IDNO) saveDisplay = false;
     }
 
+    // Every mode is built; only a mode number outside them (which the
+    // settings check refuses) gives none, and the command ends silently.
     std::shared_ptr<Search> search = CreateSearch(conf);
-    if (!search) {
-        // The mode is not part of this build: say so rather than do nothing.
-        MessageBox(L"選択された検索方法は、この版では利用できません。", L"Corvale5", MB_ICONERROR);
-        return false;
-    }
+    if (!search) return false;
     if (!IsNetworkReachable()) {
         CV_TRACE(kName, L"Network is not alived.");
         MessageBox(L"ネットワークに到達できません。\n検索を中止します。", L"Corvale5", MB_ICONERROR);

@@ -205,7 +205,7 @@ TEST(SearchCommand, APingSearchFillsANewResultWindow) {
     EXPECT_NE(STRING::FromAnsi(ReadBytes(settings)).find(L"127.0.0.1-127.0.0.254"), std::wstring::npos);
 }
 
-TEST(SearchCommand, NoSearchWithoutNetworkOrForAModeNotInThisBuild) {
+TEST(SearchCommand, NoSearchWithoutNetworkAndASilentEndForAnUnknownMode) {
     ASSERT_TRUE(APP::CreateResultSchema());
     TempDir dir;
     const std::wstring settings = WriteSettings(dir, PingSettings("127.0.0.1-127.0.0.3"));
@@ -221,9 +221,13 @@ TEST(SearchCommand, NoSearchWithoutNetworkOrForAModeNotInThisBuild) {
         EXPECT_NE(trace.Text().find(L"Network is not alived."), std::wstring::npos);
         EXPECT_NE(trace.Text().find(L"ネットワークに到達できません。"), std::wstring::npos);
 
+        // A mode number outside the three (the settings check refuses it)
+        // ends the command with the factory's trace line and no message.
+        trace.Clear();
         conf.FindType()->Value() = static_cast<::FindType>(3);
         EXPECT_FALSE(main->FindNet(conf));
-        EXPECT_NE(trace.Text().find(L"選択された検索方法は、この版では利用できません。"), std::wstring::npos);
+        EXPECT_NE(trace.Text().find(L"FindType=3"), std::wstring::npos);
+        EXPECT_EQ(trace.Text().find(L"この版では利用できません"), std::wstring::npos) << trace.Text();
         SYSTEM::SetUnattended(false);
         // No result window was prepared for either.
         EXPECT_EQ(main->Results().Windows().size(), 0u);
