@@ -101,9 +101,11 @@ int SelectedData(HWND dialog, int id) {
     return index < 0 ? -1 : static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, index, 0));
 }
 
-// The ping page of the open search settings.
-HWND PingPage(APP::SettingsWindows& windows) {
-    SubDlg* search = windows.SearchSettings();
+// Opens the search settings from the main window's menu: their ping page.
+HWND OpenPingPage(HWND frame) {
+    SendMessageW(frame, WM_COMMAND, IDM_SEARCH_SETTINGS, 0);
+    APP::SettingsWindows* windows = MainDlg::Instance()->SettingsWindows();
+    SubDlg* search = windows ? windows->SearchSettings() : nullptr;
     if (!search) return nullptr;
     auto* method = dynamic_cast<SearchMethodDialog*>(search->Host()->Page(0));
     return method ? method->SubPage(FINDTYPE_PING)->Handle() : nullptr;
@@ -121,10 +123,7 @@ TEST(SettingsSave, RangesDeletedInTheEditorStayDeletedAfterTheSave) {
     std::wstring saved;
     int shownAfterReload = -1;
     RunMainWindow(settings, [&](HWND frame) {
-        APP::SettingsWindows* windows = MainDlg::Instance()->SettingsWindows();
-        ASSERT_NE(windows, nullptr);
-        SendMessageW(frame, WM_COMMAND, IDM_SEARCH_SETTINGS, 0);
-        HWND ping = PingPage(*windows);
+        HWND ping = OpenPingPage(frame);
         ASSERT_NE(ping, nullptr);
         EXPECT_EQ(LineCount(ping, IDC_PING_RANGES), 3);
 
@@ -148,7 +147,7 @@ TEST(SettingsSave, RangesDeletedInTheEditorStayDeletedAfterTheSave) {
         EXPECT_TRUE(g_steps.empty());
         EXPECT_EQ(LineCount(ping, IDC_PING_RANGES), 1);
 
-        EXPECT_TRUE(windows->StorePages());
+        EXPECT_TRUE(MainDlg::Instance()->SettingsWindows()->StorePages());
         saved = STRING::FromAnsi(ReadBytes(settings));
         APP::LoadSettingsFrom(*MainDlg::Instance(), settings);
         shownAfterReload = LineCount(ping, IDC_PING_RANGES);
@@ -205,10 +204,7 @@ TEST(SettingsLoad, AFileTheCheckRefusesIsNotLoadedAndChangesNothing) {
          L"設定の読み込みに失敗しました。\n3行目に変換できない文字があります。"},
     };
     RunMainWindow(settings, [&](HWND frame) {
-        APP::SettingsWindows* windows = MainDlg::Instance()->SettingsWindows();
-        ASSERT_NE(windows, nullptr);
-        SendMessageW(frame, WM_COMMAND, IDM_SEARCH_SETTINGS, 0);
-        HWND ping = PingPage(*windows);
+        HWND ping = OpenPingPage(frame);
         ASSERT_NE(ping, nullptr);
         for (const Case& c : cases) {
             const std::wstring file = dir.Write(L"load.ini", c.bytes);
