@@ -207,10 +207,10 @@ void ResultSaveWorker::exec() {
 
 ResultSaveWorker::WriteResult ResultSaveWorker::_writeList(HANDLE file) {
     const std::string delimiter = _format.delimiters.empty() ? std::string("\t") : _format.delimiters.front();
-    // Cells that hold the delimiter or a line break are kept whole by a
-    // quote: without one chosen, every field gets the double quotation mark
-    // (the single one when that is the delimiter). The list is written
-    // without quotes while its cells are checked; the rare list that needs
+    // Keys and cells that hold the delimiter or a line break are kept whole
+    // by a quote: without one chosen, every field gets the double quotation
+    // mark (the single one when that is the delimiter). The list is written
+    // without quotes while its fields are checked; the rare list that needs
     // them is written once more, over the first attempt.
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(file, LARGE_INTEGER{}, &start, FILE_CURRENT)) return WRITE_FAILED;
@@ -240,6 +240,9 @@ ResultSaveWorker::WriteResult ResultSaveWorker::_writeRows(HANDLE file, const st
     std::vector<int> addressKind;
     for (int column : shown) {
         const std::string key = ColumnKey(*_list, column);
+        // A key is a field like any other: one that holds the delimiter (a
+        // letter or a digit chosen as "other") needs the quote too.
+        if (quote.empty() && RESULTLIST::NeedsQuote(key, delimiter)) return QUOTE_NEEDED;
         fields.push_back(RESULTLIST::QuoteField(key, quote));
         addressKind.push_back(key == "IPV4" ? 0 : key == "IPV6" ? 1 : -1);
     }

@@ -145,6 +145,38 @@ TEST_F(ResultListFiles, SaveLoadSaveGivesTheSameBytes) {
     }
 }
 
+// A letter or digit typed as the other delimiter can stand in a key ("NET",
+// "IPV4", "ICMP") while no cell holds it: the keys are quoted then, and the
+// file loads again with the same choice.
+TEST_F(ResultListFiles, KeysHoldingTheDelimiterAreQuotedAndTheFileLoadsAgain) {
+    struct Case {
+        std::string delimiter, quote, keyLine;
+    } cases[] = {
+        {"E", "", "\"IPV4\"E\"NET\"E\"COMMENT\"E\"ICMP\""},
+        {"4", "", "\"IPV4\"4\"NET\"4\"COMMENT\"4\"ICMP\""},
+        {"I", "", "\"IPV4\"I\"NET\"I\"COMMENT\"I\"ICMP\""},
+        {"X", "", "IPV4XNETXCOMMENTXICMP"},  // in no key and no cell: no quote
+        {"E", "'", "'IPV4'E'NET'E'COMMENT'E'ICMP'"},
+    };
+    for (const auto& c : cases) {
+        TESTS::FakeListView view, view2;
+        auto list = Filled(view);
+        const std::wstring first = dir.File(L"first.txt"), second = dir.File(L"second.txt");
+        ASSERT_TRUE(Save(*list, first, c.delimiter, c.quote).ok);
+        const std::string bytes = ReadBytes(first);
+        EXPECT_EQ(bytes.substr(0, bytes.find("\r\n", 20) + 2), "# IP Search Result\r\n" + c.keyLine + "\r\n");
+        SearchResultList loaded(&view2, 30);
+        const Outcome load = Load(loaded, first, c.delimiter, c.quote);
+        ASSERT_TRUE(load.ok) << c.delimiter << "\n" << bytes;
+        EXPECT_EQ(loaded.CountRows(), 3);
+        EXPECT_EQ(view2.Column(0), (std::vector<std::wstring>{L"10.0.0.9", L"10.0.0.10", L"10.0.0.11"}));
+        EXPECT_EQ(view2.Column(1), (std::vector<std::wstring>{L"pc-02", L"pc01", L""}));
+        EXPECT_EQ(view2.Column(2)[1], L"room 1, \"north\" wing");
+        ASSERT_TRUE(Save(loaded, second, c.delimiter, c.quote).ok);
+        EXPECT_EQ(ReadBytes(second), bytes) << c.delimiter;
+    }
+}
+
 TEST_F(ResultListFiles, CommaInACellQuotesEveryFieldWithDoubledQuotes) {
     TESTS::FakeListView view;
     auto list = Filled(view);
