@@ -175,17 +175,26 @@ void ResultSaveWorker::exec() {
         return;
     }
     WriteResult result = WRITE_FAILED;
-    try {
-        if (_append && GetFileAttributesW(_target.c_str()) != INVALID_FILE_ATTRIBUTES)
-            CopyFileW(_target.c_str(), _temp.c_str(), FALSE);
-        SYSTEM::UniqueHandle file(CreateFileW(_temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.get() != INVALID_HANDLE_VALUE && file.get() != nullptr) {
-            SetFilePointer(file.get(), 0, nullptr, FILE_END);
-            result = _writeList(file.get());
+    // The file is to hold every row written to the list: the writes still
+    // on their way are applied first, and one that failed fails the save
+    // (the window may have shown a cell that the store does not hold).
+    std::wstring lost;
+    if (!_list->SettleWrites(&lost)) {
+        CV_TRACE(L"WORKER::ResultSaveWorker::exec", L"検索結果の書き込みに失敗した行があります。 " + lost);
+        result = DATABASE_FAILED;
+    } else {
+        try {
+            if (_append && GetFileAttributesW(_target.c_str()) != INVALID_FILE_ATTRIBUTES)
+                CopyFileW(_target.c_str(), _temp.c_str(), FALSE);
+            SYSTEM::UniqueHandle file(CreateFileW(_temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (file.get() != INVALID_HANDLE_VALUE && file.get() != nullptr) {
+                SetFilePointer(file.get(), 0, nullptr, FILE_END);
+                result = _writeList(file.get());
+            }
+        } catch (...) {
+            result = WRITE_FAILED;
         }
-    } catch (...) {
-        result = WRITE_FAILED;
     }
     bool ok = false;
     // The target may be held open for a moment (another save checking it, a

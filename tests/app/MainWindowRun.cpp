@@ -32,4 +32,24 @@ int RunMainWindow(const std::wstring& settings, std::function<void(HWND)> check)
     return code;
 }
 
+int RunUnattended(const std::wstring& settings, const std::wstring& logFolder, const std::wstring& logFileName) {
+    APP::ResetStartupOptions(APP::Options(), SYSTEM::ProgramFolder());
+    APP::SetSettingsPath(settings);
+    APP::Options().unattended = true;
+    APP::Options().logFolder = logFolder;
+    APP::Options().logFileName = logFileName;
+    SYSTEM::SetUnattended(true);
+    int code;
+    {
+        // The run happens inside the window's creation and ends with its
+        // quit message.
+        MainDlg main(GetModuleHandleW(nullptr));
+        code = main.Create();
+    }
+    SYSTEM::SetUnattended(false);
+    APP::ResetStartupOptions(APP::Options(), SYSTEM::ProgramFolder());
+    APP::SetSettingsPath(SYSTEM::ProgramFile(L"corvale5.ini"));
+    return code;
+}
+
 }  // namespace TESTS
