@@ -45,6 +45,17 @@ int RunUnattended(const std::wstring& settings, const std::wstring& logFolder, c
         // quit message.
         MainDlg main(GetModuleHandleW(nullptr));
         code = main.Create();
+        // The program would end here; the test process goes on, so the frame
+        // is closed as a user closes it, and what the run left posted for it
+        // is handled while it is still there.
+        if (main.Frame() && IsWindow(main.Frame())) {
+            PostMessageW(main.Frame(), WM_CLOSE, 0, 0);
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
     }
     SYSTEM::SetUnattended(false);
     APP::ResetStartupOptions(APP::Options(), SYSTEM::ProgramFolder());

@@ -23,6 +23,7 @@
 #include "foundation/StringUtil.h"
 #include "foundation/TimeText.h"
 #include "results/SearchResultDlg.h"
+#include "results/StoreConnection.h"
 #include "settings/SelConf.h"
 #include "settings/ValueTree.h"
 #include "window/TestFrame.h"
@@ -413,6 +414,9 @@ TEST(UnattendedRun, RowsThatCannotBeStoredEndTheRunWithCodeNineAndNoLog) {
     const std::wstring settings = WriteSettings(dir, PingSettings("127.0.0.1-127.0.0.20"));
     const std::wstring log = dir.File(L"run.log");
     SYSTEM::SqliteDb* db = SYSTEM::SqliteDb::Instance(L"");
+    // The store's connection settings first: setting where temporary
+    // objects live drops the temporary triggers made before.
+    RESULTLIST::PrepareStoreConnection(db);
     auto dropTriggers = [db] {
         db->Execute(L"DROP TRIGGER IF EXISTS refuse_insert");
         db->Execute(L"DROP TRIGGER IF EXISTS refuse_update");
