@@ -38,6 +38,17 @@ long long TESTS_StoredRows(long long handle) {
 }
 
 
+// Shows only the IPv4 column in the window's list, with a row per address.
+void ShowAddresses(SearchResultDlg* window, const std::vector<std::wstring>& addresses) {
+    RESULTLIST::SearchResultList* list = window->List();
+    std::array<int, 16> positions;
+    positions.fill(-1);
+    positions[0] = 0;
+    ASSERT_TRUE(list->InitColumns(positions, RESULTLIST::DispItemTitles()));
+    for (const auto& address : addresses) list->AddRow(0, address);
+    list->SortBy(0);
+}
+
 }  // namespace
 
 TEST(ResultWindows, TitlesAreNumberedRemovedAfterTheWindowAndTheAddressFormToggles) {
@@ -66,13 +77,7 @@ TEST(ResultWindows, TitlesAreNumberedRemovedAfterTheWindowAndTheAddressFormToggl
         ASSERT_TRUE(w4);
         EXPECT_EQ(w4->Title(), L"検索結果3");
 
-        RESULTLIST::SearchResultList* list = w4->List();
-        std::array<int, 16> positions;
-        positions.fill(-1);
-        positions[0] = 0;
-        ASSERT_TRUE(list->InitColumns(positions, RESULTLIST::DispItemTitles()));
-        list->AddRow(0, L"10.0.0.1");
-        list->SortBy(0);
+        ShowAddresses(w4, {L"10.0.0.1"});
         SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w4->MdiChildHandle()), 0);
         SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDM_ADDRESS_FORM, 0), 0);
         wchar_t text[64] = {};
@@ -248,13 +253,7 @@ TEST(ResultWindows, ListFilesNamedWithoutExtensionAreCsvFiles) {
         MainDlg* main = MainDlg::Instance();
         SearchResultDlg* window = main->NewResultWindow(30);
         ASSERT_TRUE(window);
-        RESULTLIST::SearchResultList* list = window->List();
-        std::array<int, 16> positions;
-        positions.fill(-1);
-        positions[0] = 0;
-        ASSERT_TRUE(list->InitColumns(positions, RESULTLIST::DispItemTitles()));
-        list->AddRow(0, L"10.0.0.1");
-        list->SortBy(0);
+        ShowAddresses(window, {L"10.0.0.1"});
         SendMessageW(GetParent(window->MdiChildHandle()), WM_MDIACTIVATE,
                      reinterpret_cast<WPARAM>(window->MdiChildHandle()), 0);
 
