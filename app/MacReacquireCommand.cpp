@@ -59,6 +59,8 @@ void MainDlg::_cmd_mac_reacquire(WORD, LPARAM) {
         UpdateToolbar(true);
         UpdateResultMenus(true);
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        // Cells that never reached the store: said once for the whole run.
+        if (open) _settle_list_writes(window);
     });
 
     // The dialog's handlers hold the searcher weakly: the window owns it and

@@ -23,6 +23,7 @@
 namespace {
 
 const wchar_t* const kName = L"MainDlg::FindNet";
+const wchar_t* const kStoreFailed = L"検索結果の一部をデータベースに書き込めませんでした。一覧に載っていない結果があります。";
 
 std::mutex g_networkCheckLock;
 std::function<bool()> g_networkCheck;
@@ -173,6 +174,9 @@ bool MainDlg::FindNet(SelConf& conf) {
     UpdateToolbar(true);
     SortAscending(list, sortColumn);
     UpdateResultMenus(true);
+    // Rows that never reached the store are missing from the list: said
+    // once for the whole search.
+    const bool stored = _settle_list_writes(window);
 
     const int rows = list->CountRows();
     const int lineMax = conf.LineMax()->Value();
@@ -199,5 +203,13 @@ bool MainDlg::FindNet(SelConf& conf) {
         if (conf.IsScopeChanging()->Value()) WritePrivateProfileSectionW(L"SearchRange", L"\0", path.c_str());
         SaveObjectVarToIni(path, tree, GetSelConfDefaultText);
     }
-    return finished;
+    return finished && stored;
+}
+
+bool MainDlg::_settle_list_writes(SearchResultDlg* window) {
+    std::wstring reason;
+    if (!window || !window->List() || window->List()->SettleWrites(&reason)) return true;
+    CV_TRACE(L"MainDlg::_settle_list_writes", L"検索結果を書き込めませんでした。 " + reason);
+    MessageBox(std::wstring(kStoreFailed) + L"\n" + reason, L"Corvale5", MB_ICONERROR);
+    return false;
 }
