@@ -1,5 +1,6 @@
 #include "IcmpEcho.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -153,10 +154,6 @@ std::unique_ptr<IcmpRawSocket> CreateIcmpSocket(int family) {
     return std::make_unique<PlatformIcmpSocket>(s, family);
 }
 
-template <int Family>
-std::function<void(const typename ICMPEcho<Family>::Sockaddr*, const ICMPMessage*)> ICMPEcho<Family>::requestCallback;
-template <int Family>
-std::function<void(const char*, unsigned)> ICMPEcho<Family>::rawCallback;
 template <int Family>
 std::mutex ICMPEcho<Family>::_countLock;
 template <int Family>
@@ -317,7 +314,7 @@ void ICMPEcho<Family>::_send_loop() {
             batch.swap(_outgoing);
         }
         for (const Outgoing& item : batch) {
-            if (requestCallback) requestCallback(&item.to, &item.message);
+            _tell_observers([&item](Observer& observer) { observer.OnRequest(item.to, item.message); });
             // Taken before the send, so that no answer can seem to come
             // before its request left.
             const ULONGLONG tick = GetTickCount64();
@@ -364,7 +361,9 @@ void ICMPEcho<Family>::_receive_loop() {
             else _socket->WaitReadable(kIdleWaitMs);
             continue;
         }
-        if (rawCallback) rawCallback(packet.data, static_cast<unsigned>(packet.length));
+        _tell_observers([&packet](Observer& observer) {
+            observer.OnPacket(packet.data, static_cast<unsigned>(packet.length));
+        });
         EchoMatch match;
         if (!MatchEchoPacket(Family, packet.data, packet.length, match)) continue;
         bool wake = false;
@@ -422,6 +421,30 @@ void ICMPEcho<Family>::_answer_loop() {
         }
         batch.clear();
     }
+}
+
+template <int Family>
+void ICMPEcho<Family>::AddObserver(Observer* observer) {
+    if (!observer) return;
+    SrwHold hold(_observerLock);
+    _observers.push_back(observer);
+    _observed = true;
+}
+
+template <int Family>
+void ICMPEcho<Family>::RemoveObserver(Observer* observer) {
+    SrwHold hold(_observerLock);
+    _observers.erase(std::remove(_observers.begin(), _observers.end(), observer), _observers.end());
+    _observed = !_observers.empty();
+}
+
+template <int Family>
+template <class F>
+void ICMPEcho<Family>::_tell_observers(F&& tell) {
+    if (!_observed.load()) return;
+    AcquireSRWLockShared(&_observerLock);
+    SYSTEM::ScopeExit release([this] { ReleaseSRWLockShared(&_observerLock); });
+    for (Observer* observer : _observers) tell(*observer);
 }
 
 template <int Family>

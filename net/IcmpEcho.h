@@ -4,7 +4,8 @@
 // until the matching answer comes or its time-out passes. One send thread
 // puts every request on the wire (callers hand theirs over and wait); one
 // receive thread reads every packet, and an answer thread wakes the callers
-// that the answers among them belong to.
+// that the answers among them belong to. Observers (the echo logs) see every
+// request sent and every packet read.
 //
 // Matching: an echo reply (type 0, ICMPv6 129) by the identifier and sequence
 // in its header; an error (destination unreachable, time exceeded) by the
@@ -123,9 +124,22 @@ public:
     // not sent yet included).
     bool SetHopLimit(int hops) { return _socket && _socket->SetHopLimit(hops); }
 
-    // Process-wide, per family: the request log and the raw packet log.
-    static std::function<void(const Sockaddr*, const ICMPMessage*)> requestCallback;
-    static std::function<void(const char*, unsigned)> rawCallback;
+    // Sees what goes through the engine: called on the engine's send thread
+    // for every request just before it goes to the socket (a request whose
+    // send then fails included), in send order, and on its receive thread
+    // for every packet read, before any filtering. Calls must be quick: the
+    // engine's traffic waits for them.
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        virtual void OnRequest(const Sockaddr& destination, const ICMPMessage& message) = 0;
+        virtual void OnPacket(const char* data, unsigned length) = 0;
+    };
+    // Both under the observers' lock, which every call to an observer holds:
+    // once RemoveObserver has returned, the observer is not called again and
+    // may go. Its owner removes it before the engine is given back.
+    void AddObserver(Observer* observer);
+    void RemoveObserver(Observer* observer);
 
     // The process-wide engine: the first user makes it, the last one ends it.
     static ICMPEcho* Attach();
@@ -176,6 +190,8 @@ private:
     void _receive_loop();
     void _answer_loop();
     void _send_loop();
+    template <class F>
+    void _tell_observers(F&& tell);
 
     std::unique_ptr<IcmpRawSocket> _socket;
     bool _winsock = false;
@@ -207,6 +223,11 @@ private:
     bool _sendIdle = false;
     bool _sendStop = false;
     SYSTEM::UniqueHandle _started;
+    // Guards _observers; held shared while they are called. _observed tells
+    // the send and receive threads, without the lock, whether there are any.
+    SRWLOCK _observerLock = SRWLOCK_INIT;
+    std::vector<Observer*> _observers;
+    std::atomic<bool> _observed{false};
 
     static std::mutex _countLock;
     static ICMPEcho* _engine;

@@ -251,13 +251,11 @@ IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings&
         return 0;
     });
 
-    if (_log_requests && SEARCH::EchoLog::Requests().Open()) {
-        if constexpr (kFamily == AF_INET) Engine::requestCallback = SEARCH::WriteRequestLog4;
-        else Engine::requestCallback = SEARCH::WriteRequestLog6;
-    }
-    if (_log_replies && SEARCH::EchoLog::Replies().Open()) {
-        if constexpr (kFamily == AF_INET) Engine::rawCallback = SEARCH::WriteReplyLog4;
-        else Engine::rawCallback = SEARCH::WriteReplyLog6;
+    const bool requests = _log_requests && SEARCH::EchoLog::Requests().Open();
+    const bool replies = _log_replies && SEARCH::EchoLog::Replies().Open();
+    if (requests || replies) {
+        _echo_log = std::make_unique<SEARCH::EchoLogObserver<kFamily>>(requests, replies);
+        _echo->AddObserver(_echo_log.get());
     }
 }
 
@@ -269,11 +267,7 @@ IcmpEchoSearcher<T>::~IcmpEchoSearcher() {
     if (_ticker_thread && _ticker_thread->joinable()) _ticker_thread->join();
     _ticker_thread.reset();
     _cancel_dispatcher.Clear();
-    // The last user ends the engine's threads, so no hook runs any more when
-    // the hooks are taken out; a line that still comes finds its log closed.
     _detach_echo();
-    Engine::requestCallback = nullptr;
-    Engine::rawCallback = nullptr;
     if (_log_requests) SEARCH::EchoLog::Requests().Close();
     if (_log_replies) SEARCH::EchoLog::Replies().Close();
 }
@@ -281,12 +275,14 @@ IcmpEchoSearcher<T>::~IcmpEchoSearcher() {
 template <class T>
 void IcmpEchoSearcher<T>::_attach_echo() {
     _echo = Engine::Attach();
-    Engine::requestCallback = nullptr;
-    Engine::rawCallback = nullptr;
 }
 
 template <class T>
 void IcmpEchoSearcher<T>::_detach_echo() {
+    // Once out of the engine, the logs are written no more (another sweep
+    // may keep the engine going).
+    if (_echo_log) _echo->RemoveObserver(_echo_log.get());
+    _echo_log.reset();
     Engine::Detach();
     _echo = nullptr;
 }

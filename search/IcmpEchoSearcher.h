@@ -173,6 +173,8 @@ private:
     uint32_t _reverse_lookup_timeout;
     int32_t _host_info_timeout;
     Engine* _echo = nullptr;
+    // The echo logs this sweep asked for, observing the engine while it runs.
+    std::unique_ptr<typename Engine::Observer> _echo_log;
     std::unique_ptr<std::thread> _sweep_thread;
     std::unique_ptr<std::thread> _ticker_thread;
     std::atomic<bool> _ticking{false};

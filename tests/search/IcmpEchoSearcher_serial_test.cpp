@@ -339,6 +339,33 @@ TEST_F(PingSweep, EchoLogsRecordRequestsAndReplies) {
     ASSERT_GE(replies.size(), 3u);
     EXPECT_EQ(replies[1].substr(0, 3), L"30\t");
 
+    // A sweep made and given up while another one logs (its own settings
+    // without the logs) leaves the other's logs whole.
+    echo.network->answerAll = false;
+    echo.network->answering = {"127.0.7.3", "127.0.7.7"};
+    settings.threadMax = 2;
+    settings.pingTimeOut = 40;
+    const size_t sentBefore = echo.network->Destinations().size();
+    Sweep({Range("127.0.7.1", "127.0.7.12")}, [this](IcmpEchoSearcher<in_addr>&) {
+        PingSearchSettings quiet = settings;
+        quiet.echoRequest = quiet.echoReply = false;
+        quiet.resultWindow = nullptr;
+        for (int i = 0; i < 5; ++i) {
+            IcmpEchoSearcher<in_addr> other(in_addr{}, quiet);
+            Sleep(20);
+        }
+    });
+    auto count = [&](const wchar_t* name, const wchar_t* prefix) {
+        size_t n = 0;
+        for (const auto& line : lines(TESTS::ReadBytes(folder.File(name))))
+            if (line.find(prefix) != std::wstring::npos) ++n;
+        return n;
+    };
+    const size_t sent = echo.network->Destinations().size() - sentBefore;
+    EXPECT_GE(sent, 12u);
+    EXPECT_EQ(count(L"echo_request.log", L"\t127.0.7."), sent) << "a request line for every request";
+    EXPECT_EQ(count(L"echo_reply.log", L"30\t127.0.7."), 2u) << "a reply line for every packet read";
+
     // The next sweep without the options leaves the files alone.
     settings.echoRequest = false;
     settings.echoReply = false;
