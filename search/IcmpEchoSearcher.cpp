@@ -38,10 +38,6 @@ namespace {
 using namespace ROWCELL;
 
 
-// An echo that got no answer in time is sent once more before the address
-// counts as silent: under load a reply can be lost on the way back.
-constexpr int kEchoAttempts = 2;
-
 // Ping status of the ICMP type of an answer.
 const std::map<int, int>& ReplyTypeTable(int family) {
     static const std::map<int, int> v4{{0, 0}, {11, 2}, {3, 3}};
@@ -476,13 +472,9 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
     using SEARCH::SweepStageTimes;
     SweepStageTimes* times = stageTimes.load();
     SweepStageClock echoClock(times, SweepStageTimes::kEcho);
-    int status = 1;
-    for (int attempt = 0; attempt < kEchoAttempts; ++attempt) {
-        if (!_wait_tick()) return;
-        CV_TRACE(kName, L"Ping送信:" + text);
-        status = StatusOf(kFamily, _echo->SendEcho(address, _ping_timeout));
-        if (status != 1 || IsCancelled()) break;
-    }
+    if (!_wait_tick()) return;
+    CV_TRACE(kName, L"Ping送信:" + text);
+    const int status = StatusOf(kFamily, _echo->SendEcho(address, _ping_timeout));
 
     echoClock.Stop();
     // The neighbour entry of an address that answered was made before its

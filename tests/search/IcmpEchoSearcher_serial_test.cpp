@@ -121,12 +121,8 @@ TEST_F(PingSweep, WalksTheScopeInOrderAcrossAnOctetBoundary) {
     auto add = [&](std::string prefix, int last) { expected.push_back(prefix.append(std::to_string(last))); };
     for (int i = 250; i <= 255; ++i) add("192.168.0.", i);
     for (int i = 0; i <= 5; ++i) add("192.168.1.", i);
-    // A silent address is asked twice before it counts as silent.
-    std::vector<std::string> walked;
-    for (const auto& d : echo.network->Destinations())
-        if (walked.empty() || walked.back() != d) walked.push_back(d);
-    EXPECT_EQ(walked, expected);
-    EXPECT_EQ(echo.network->Destinations().size(), 24u);
+    // One echo per address, silent or not.
+    EXPECT_EQ(echo.network->Destinations(), expected);
     EXPECT_EQ(searcher->ProgressDialog().Upper()->GetRange(), 12);
     EXPECT_EQ(searcher->ProgressDialog().Upper()->GetPos(), 12);
     EXPECT_EQ(echo.network->hopLimit, 0x40);
@@ -222,15 +218,17 @@ TEST_F(PingSweep, AnsweringOnlyKeepsRepliesAndNeighbourTableHits) {
 TEST_F(PingSweep, EveryAddressGetsARowWhenSilentOnesAreKept) {
     TESTS::ScopedFakeEcho echo;
     echo.network->answering = {"127.0.0.2"};
-    // Its first reply is lost: the second request still finds it.
+    // Its one reply is lost: the address counts as silent, it is not asked
+    // again.
     echo.network->answering.insert("127.0.0.3");
     echo.network->dropFirst["127.0.0.3"] = 1;
     settings.pings = false;
     settings.pingTimeOut = 100;
     Sweep({Range("127.0.0.1", "127.0.0.4")});
     EXPECT_EQ(Rows(), (std::map<std::wstring, std::wstring>{
-                          {L"127.0.0.1", L"Time Out"}, {L"127.0.0.2", L"○"}, {L"127.0.0.3", L"○"},
+                          {L"127.0.0.1", L"Time Out"}, {L"127.0.0.2", L"○"}, {L"127.0.0.3", L"Time Out"},
                           {L"127.0.0.4", L"Time Out"}}));
+    EXPECT_EQ(echo.network->Destinations().size(), 4u);
 }
 
 TEST_F(PingSweep, ExistingRowsChangeOnlyWithOverwrite) {
@@ -255,6 +253,8 @@ TEST_F(PingSweep, ExistingRowsChangeOnlyWithOverwrite) {
 
 TEST_F(PingSweep, ManyThreadsOnFewAddressesNeverAddAHostTwice) {
     settings.threadMax = 32;
+    // Longer than the fake network holds its replies back (up to a second).
+    settings.pingTimeOut = 2000;
     // Each of four addresses eight times in a row: the 32 requests are
     // answered together while the dialog's thread is busy, so the threads
     // come to the result list at once, eight after each other per host.
