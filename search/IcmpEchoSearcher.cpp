@@ -191,6 +191,8 @@ void IcmpEchoSearcher<T>::_learn_keys() {
 template <class T>
 std::function<bool(int)> IcmpEchoSearcher<T>::threadStartHook;
 template <class T>
+std::function<void(DWORD)> IcmpEchoSearcher<T>::tickWaitHook;
+template <class T>
 std::atomic<SEARCH::SweepStageTimes*> IcmpEchoSearcher<T>::stageTimes{nullptr};
 
 template <class T>
@@ -212,28 +214,31 @@ IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings&
     _attach_echo();
     _cancel_dispatcher.Add([this] {
         _echo->CancelAll();
-        std::lock_guard<std::mutex> guard(_tick_mutex);
-        _tick_cv.notify_all();
+        _wake_tick_waiters();
     });
     _echo->SetHopLimit(static_cast<int>(_ping_ttl & 0xFF));
 
     _dialog.AddHandler(WM_INITDIALOG, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+        // The ticker first: the sweep threads find the pacing settled.
+        if (_ping_interval > 0) {
+            // Set here, not by the ticker: a sweep that ends before the
+            // ticker first runs must still be able to stop it.
+            _ticking = true;
+            try {
+                _ticker_thread = std::make_unique<std::thread>([this] { _tick(); });
+            } catch (const std::system_error&) {
+                // Unpaced rather than stuck.
+                CV_TRACE(SWEEP_NAME(L"start"), L"ティッカー生成失敗");
+                _ticking = false;
+                _ping_interval = 0;
+            }
+        }
         try {
             _sweep_thread = std::make_unique<std::thread>([this] { _exec(); });
         } catch (const std::system_error&) {
             // Without its thread the sweep cannot run: the dialog ends at once.
             CV_TRACE(SWEEP_NAME(L"start"), L"検索スレッド生成失敗");
             PostMessageW(hwnd, WM_CLOSE, 0, 0);
-            return 0;
-        }
-        if (_ping_interval > 0) {
-            try {
-                _ticker_thread = std::make_unique<std::thread>([this] { _tick(); });
-            } catch (const std::system_error&) {
-                // Unpaced rather than stuck.
-                CV_TRACE(SWEEP_NAME(L"start"), L"ティッカー生成失敗");
-                _ping_interval = 0;
-            }
         }
         return 0;
     });
@@ -260,6 +265,7 @@ IcmpEchoSearcher<T>::~IcmpEchoSearcher() {
     if (_sweep_thread && _sweep_thread->joinable()) _sweep_thread->join();
     _sweep_thread.reset();
     _ticking = false;
+    WakeByAddressAll(&_ticking);
     if (_ticker_thread && _ticker_thread->joinable()) _ticker_thread->join();
     _ticker_thread.reset();
     _cancel_dispatcher.Clear();
@@ -306,11 +312,55 @@ uint64_t IcmpEchoSearcher<T>::CountAddresses() const {
 
 template <class T>
 void IcmpEchoSearcher<T>::_tick() {
-    _ticking = true;
+    // Paced by deadline: each wake lets go of every request due since the
+    // first one left, one per interval. A wake that comes late (a busy
+    // machine, or a system timer coarser than the interval) lets the ones it
+    // missed go together, so the sweep keeps its pace whatever the wake
+    // granularity.
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    const uint64_t perRequest =
+        std::max<uint64_t>(1, static_cast<uint64_t>(frequency.QuadPart) * _ping_interval / 1000);
+    const uint64_t perMs = std::max<uint64_t>(1, static_cast<uint64_t>(frequency.QuadPart) / 1000);
+    std::vector<SYSTEM::WaitFlag::WakeKey> wakes;
     while (_ticking.load()) {
-        _tick_cv.notify_one();
-        Sleep(_ping_interval);
+        QueryPerformanceCounter(&now);
+        uint64_t next = 0;
+        AcquireSRWLockExclusive(&_tick_lock);
+        if (_tick_began != 0) {
+            const uint64_t due = (static_cast<uint64_t>(now.QuadPart) - _tick_began) / perRequest + 1;
+            _tick_released = std::max(_tick_released, due);
+            while (_tick_taken < _tick_released && !_tick_waiters.empty()) {
+                wakes.push_back(_tick_waiters.front()->SetQuietly());
+                _tick_waiters.pop_front();
+                ++_tick_taken;
+            }
+            next = _tick_began + due * perRequest;
+        }
+        ReleaseSRWLockExclusive(&_tick_lock);
+        for (auto wake : wakes) SYSTEM::WaitFlag::WakeWaiter(wake);
+        wakes.clear();
+        // Until the next request is due; before the first one has left, an
+        // interval.
+        DWORD ms = _ping_interval;
+        if (next != 0) {
+            QueryPerformanceCounter(&now);
+            const uint64_t left = next > static_cast<uint64_t>(now.QuadPart) ? next - now.QuadPart : 0;
+            ms = static_cast<DWORD>((left + perMs - 1) / perMs);
+        }
+        if (ms > 0) _tick_wait(ms);
     }
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_tick_wait(DWORD timeoutMs) {
+    if (tickWaitHook) {
+        tickWaitHook(timeoutMs);
+        return;
+    }
+    // On the flag itself, so that clearing it ends the wait at once.
+    bool ticking = true;
+    WaitOnAddress(&_ticking, &ticking, sizeof(ticking), timeoutMs);
 }
 
 template <class T>
@@ -450,12 +500,42 @@ void IcmpEchoSearcher<T>::_sweep_worker(AddressQueue<T>& queue) {
 template <class T>
 bool IcmpEchoSearcher<T>::_wait_tick() {
     if (_ping_interval == 0) return !IsCancelled();
-    std::unique_lock<std::mutex> lock(_tick_mutex);
+    // On the heap: see WaitFlag.
+    auto flag = std::make_unique<SYSTEM::WaitFlag>();
+    AcquireSRWLockExclusive(&_tick_lock);
     // Checked under the lock the cancel takes to wake the waiters, so a
     // cancel cannot slip in between and leave this thread waiting.
-    if (IsCancelled()) return false;
-    _tick_cv.wait(lock);
+    if (IsCancelled()) {
+        ReleaseSRWLockExclusive(&_tick_lock);
+        return false;
+    }
+    // The first request leaves at once: the pace counts from it.
+    if (_tick_began == 0) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        _tick_began = std::max<uint64_t>(1, static_cast<uint64_t>(now.QuadPart));
+        _tick_released = 1;
+    }
+    // A request let go while no thread was waiting is still there to take.
+    if (_tick_taken < _tick_released) {
+        ++_tick_taken;
+        ReleaseSRWLockExclusive(&_tick_lock);
+        return true;
+    }
+    _tick_waiters.push_back(flag.get());
+    ReleaseSRWLockExclusive(&_tick_lock);
+    flag->Wait(INFINITE);
     return !IsCancelled();
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_wake_tick_waiters() {
+    AcquireSRWLockExclusive(&_tick_lock);
+    std::deque<SYSTEM::WaitFlag*> waiters;
+    waiters.swap(_tick_waiters);
+    // Under the lock: a waiter's flag goes as soon as the waiter sees it set.
+    for (SYSTEM::WaitFlag* flag : waiters) flag->Set();
+    ReleaseSRWLockExclusive(&_tick_lock);
 }
 
 template <class T>

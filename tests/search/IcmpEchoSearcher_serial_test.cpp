@@ -190,9 +190,61 @@ TEST_F(PingSweep, TheTickerPacesTheRequestsOfAllThreads) {
     auto ticks = echo.network->SendTicks();
     ASSERT_EQ(ticks.size(), 6u);
     std::sort(ticks.begin(), ticks.end());
-    // One request per interval, whatever the number of threads (a little
-    // slack for the timer's granularity).
-    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 120u) << i;
+    // One request per interval, whatever the number of threads: none leaves
+    // ahead of its time (a little slack for the timer's granularity).
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[0] + 30, 150u * i) << i;
+}
+
+TEST_F(PingSweep, PacingKeepsItsRateWhenTheTimerWakesLate) {
+    TESTS::ScopedFakeEcho echo;
+    echo.network->answerAll = true;
+    settings.pingInterval = 5;
+    settings.threadMax = 16;
+    settings.resultWindow = nullptr;
+    // Every wait of the ticker lasts 40 ms, as with a system timer coarser
+    // than the interval (Windows without a raised timer resolution: 15.6 ms
+    // for a 1 ms wait).
+    IcmpEchoSearcher<in_addr>::tickWaitHook = [](DWORD) { Sleep(40); };
+    {
+        IcmpEchoSearcher<in_addr> searcher(in_addr{}, settings);
+        searcher.scope = {Range("127.0.6.1", "127.0.6.80")};
+        searcher.start();
+    }
+    IcmpEchoSearcher<in_addr>::tickWaitHook = nullptr;
+    auto ticks = echo.network->SendTicks();
+    ASSERT_EQ(ticks.size(), 80u);
+    std::sort(ticks.begin(), ticks.end());
+    // 80 requests 5 ms apart take 0.4 s, not 80 wakes of 40 ms (3.2 s) ...
+    EXPECT_LT(ticks.back() - ticks.front(), 1600u);
+    // ... and a late wake lets go of only the requests that were due.
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[0] + 45, 5u * i) << i;
+}
+
+TEST_F(PingSweep, APacedSweepWithNothingToSearchEnds) {
+    // Over before its ticker may even have run (an empty or wholly excluded
+    // scope): the sweep still ends, every time.
+    settings.pingInterval = 1;
+    settings.resultWindow = nullptr;
+    for (int round = 0; round < 40; ++round) {
+        auto ended = std::make_shared<SYSTEM::WaitFlag>();
+        // On a thread of its own, so that a sweep that never ends fails the
+        // test instead of hanging it.
+        std::thread run([ended, settings = settings] {
+            {
+                IcmpEchoSearcher<in_addr> sweep(in_addr{}, settings);
+                sweep.start();
+            }
+            ended->Set();
+        });
+        // The fixture's windows answer what the sweep's dialog sends them.
+        const ULONGLONG deadline = GetTickCount64() + 10000;
+        while (ended->Value() == 0 && GetTickCount64() < deadline) PumpMessages(20);
+        if (ended->Value() == 0) {
+            run.detach();
+            FAIL() << "round " << round << ": the sweep did not end";
+        }
+        run.join();
+    }
 }
 
 TEST_F(PingSweep, AnsweringOnlyKeepsRepliesAndNeighbourTableHits) {
