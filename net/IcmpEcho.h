@@ -181,7 +181,9 @@ private:
     Shard& _shard(DWORD key) { return _shards[(static_cast<uint32_t>(key) * 0x9E3779B1u) >> 28]; }
     static_assert(kShards == 16, "the shard takes the top four bits of the mixed key");
 
-    // An answer read, on its way to its caller.
+    // An answer read, on its way to its caller; `tick` is the last moment
+    // before it at which the socket was seen empty: the answer came after
+    // that, and may have come right after.
     struct Answer {
         EchoMatch match;
         ULONGLONG tick;
@@ -205,12 +207,26 @@ private:
     std::thread _receiveThread;
     std::thread _sendThread;
     std::thread _answerThread;
-    // Guards _answers, _answerIdle and _answerStop.
+    // Guards _answers, _drained, _answerBusy, _answerIdle, _answerStop and
+    // the changes of _settled.
     SRWLOCK _answerLock = SRWLOCK_INIT;
     CONDITION_VARIABLE _answerWake = CONDITION_VARIABLE_INIT;
     std::vector<Answer> _answers;
+    // When the receive thread last found the socket empty: every packet
+    // that came before is in _answers or was handled.
+    ULONGLONG _drained = 0;
+    bool _answerBusy = false;  // the answer thread is matching a batch
     bool _answerIdle = false;
     bool _answerStop = false;
+    // Every answer that came to the socket before this moment has reached
+    // its caller. A caller whose time is up waits until it has passed its
+    // deadline: whether an answer came in time is told by the socket, not
+    // by how soon a busy machine let these threads read it.
+    std::atomic<ULONGLONG> _settled{0};
+    // Under _answerLock: moves _settled on to what is known settled.
+    void _settle(ULONGLONG tick) {
+        if (tick > _settled.load()) _settled = tick;
+    }
     // Each guards its map and the pending echoes in it.
     Shard _shards[kShards];
     // Guards _outgoing, _sendIdle and _sendStop. Under Wine, sends from

@@ -51,7 +51,9 @@ std::string Ipv6Header() {
 // test prepared (echo reply, nothing, or a late reply).
 class RecordedSocket : public IP::IcmpRawSocket {
 public:
-    enum Mode { ECHO, SILENT, LATE };
+    // STALLED: the reply is there at once, but reading it takes 300 ms (a
+    // receive thread the machine keeps from running).
+    enum Mode { ECHO, SILENT, LATE, STALLED };
     explicit RecordedSocket(int family, Mode mode) : _family(family), _mode(mode) {}
     bool Send(const sockaddr*, int, const char* data, int length) override {
         if (_mode == SILENT) return true;
@@ -75,6 +77,14 @@ public:
         return false;
     }
     int Receive(char* data, int length) override {
+        if (_mode == STALLED) {
+            bool waiting;
+            {
+                std::lock_guard<std::mutex> guard(_lock);
+                waiting = !_replies.empty();
+            }
+            if (waiting) Sleep(300);
+        }
         std::lock_guard<std::mutex> guard(_lock);
         // A late reply is not there before its time.
         if (_replies.empty() || _replies.front().first > GetTickCount64()) return -1;
@@ -280,6 +290,15 @@ TEST(IcmpEcho, LateRepliesAndSilenceGiveTheRequestType) {
         EXPECT_LT(GetTickCount64() - start, 1000u);
         IP::ICMPEcho6::Detach();
     }
+}
+
+TEST(IcmpEcho, AReplyThatCameInTimeCountsHoweverLateItIsRead) {
+    ScopedSocketFactory stalled(RecordedSocket::STALLED);
+    auto* engine = IP::ICMPEcho4::Attach();
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(engine->SendEcho(V4("127.0.0.1"), 100), 0);
+    EXPECT_GE(GetTickCount64() - start, 250u) << "the caller waited for the reply to be read";
+    IP::ICMPEcho4::Detach();
 }
 
 TEST(IcmpEcho, DestroyingTheEngineWakesWaitingSenders) {
