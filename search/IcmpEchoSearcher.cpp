@@ -38,6 +38,9 @@ namespace {
 using namespace ROWCELL;
 
 
+// Sweep threads started but not yet running, at most.
+constexpr LONG kThreadsOnTheirWay = 16;
+
 // Ping status of the ICMP type of an answer.
 const std::map<int, int>& ReplyTypeTable(int family) {
     static const std::map<int, int> v4{{0, 0}, {11, 2}, {3, 3}};
@@ -389,6 +392,8 @@ void IcmpEchoSearcher<T>::_exec() {
     size_t started = 0;
     bool starting = true;
     std::unique_ptr<std::thread> starter;
+    // The threads that run so far; outlives them all (they are joined below).
+    volatile LONG entered = 0;
     SYSTEM::ScopeExit endThreads([&] {
         // The thread list is complete once the starter has ended. One end
         // mark per thread that did start: none waits for a thread that never
@@ -410,10 +415,18 @@ void IcmpEchoSearcher<T>::_exec() {
             try {
                 if (threadStartHook && !threadStartHook(static_cast<int>(i)))
                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                // A few threads at a time are on their way. Under Wine a new
+                // thread first sets itself up (its stack, several trips to
+                // the wine server); many started back to back do that all at
+                // once and slow the threads already sweeping, while waiting
+                // for each one in turn makes the start of a thousand threads
+                // wait on the scheduler a thousand times, which on a busy
+                // machine takes many seconds.
+                for (LONG seen = entered; static_cast<LONG>(i) - seen >= kThreadsOnTheirWay; seen = entered)
+                    WaitOnAddress(&entered, &seen, sizeof(seen), INFINITE);
                 // Started by the system's own call: a C++ thread object
                 // costs a good part of a millisecond more a thread under
                 // Wine, and a sweep starts hundreds.
-                SYSTEM::WaitFlag entered;
                 auto start = std::make_unique<SweepStart>(SweepStart{this, &queue, &entered});
                 HANDLE thread = reinterpret_cast<HANDLE>(
                     _beginthreadex(nullptr, 0, &IcmpEchoSearcher::_sweep_thread_main, start.get(), 0, nullptr));
@@ -421,14 +434,6 @@ void IcmpEchoSearcher<T>::_exec() {
                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 start.release();  // the thread owns it now
                 threads.emplace_back(thread);
-                // The next thread is started once this one runs. Under Wine
-                // a new thread first writes over its whole stack (a
-                // megabyte); threads started back to back do that all at
-                // once, which fills every processor for half a second and
-                // halves the sweep of the threads already running. One at a
-                // time it costs a quarter of the processor time, and the
-                // first few dozen threads already keep the engine busy.
-                entered.Wait(INFINITE);
             } catch (const std::system_error&) {
                 // The sweep runs with the threads it has.
                 CV_TRACE(SWEEP_NAME(L"_exec"),
@@ -467,9 +472,8 @@ void IcmpEchoSearcher<T>::_exec() {
 template <class T>
 unsigned __stdcall IcmpEchoSearcher<T>::_sweep_thread_main(void* start) {
     std::unique_ptr<SweepStart> owned(static_cast<SweepStart*>(start));
-    // The flag belongs to the starting thread, which may let it go as soon
-    // as it is set.
-    std::exchange(owned->entered, nullptr)->Set();
+    InterlockedIncrement(owned->entered);
+    WakeByAddressSingle(const_cast<LONG*>(owned->entered));
     owned->searcher->_sweep_worker(*owned->queue);
     return 0;
 }

@@ -128,7 +128,7 @@ private:
     struct SweepStart {
         IcmpEchoSearcher* searcher;
         AddressQueue<T>* queue;
-        SYSTEM::WaitFlag* entered;  // set once the thread runs
+        volatile LONG* entered;  // counts the threads that run
     };
     // The ticker: lets go of the requests due since the sweep began.
     void _tick();
