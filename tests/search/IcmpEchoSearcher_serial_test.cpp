@@ -121,12 +121,8 @@ TEST_F(PingSweep, WalksTheScopeInOrderAcrossAnOctetBoundary) {
     auto add = [&](std::string prefix, int last) { expected.push_back(prefix.append(std::to_string(last))); };
     for (int i = 250; i <= 255; ++i) add("192.168.0.", i);
     for (int i = 0; i <= 5; ++i) add("192.168.1.", i);
-    // A silent address is asked twice before it counts as silent.
-    std::vector<std::string> walked;
-    for (const auto& d : echo.network->Destinations())
-        if (walked.empty() || walked.back() != d) walked.push_back(d);
-    EXPECT_EQ(walked, expected);
-    EXPECT_EQ(echo.network->Destinations().size(), 24u);
+    // One echo per address, silent or not.
+    EXPECT_EQ(echo.network->Destinations(), expected);
     EXPECT_EQ(searcher->ProgressDialog().Upper()->GetRange(), 12);
     EXPECT_EQ(searcher->ProgressDialog().Upper()->GetPos(), 12);
     EXPECT_EQ(echo.network->hopLimit, 0x40);
@@ -194,9 +190,61 @@ TEST_F(PingSweep, TheTickerPacesTheRequestsOfAllThreads) {
     auto ticks = echo.network->SendTicks();
     ASSERT_EQ(ticks.size(), 6u);
     std::sort(ticks.begin(), ticks.end());
-    // One request per interval, whatever the number of threads (a little
-    // slack for the timer's granularity).
-    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 120u) << i;
+    // One request per interval, whatever the number of threads: none leaves
+    // ahead of its time (a little slack for the timer's granularity).
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[0] + 30, 150u * i) << i;
+}
+
+TEST_F(PingSweep, PacingKeepsItsRateWhenTheTimerWakesLate) {
+    TESTS::ScopedFakeEcho echo;
+    echo.network->answerAll = true;
+    settings.pingInterval = 5;
+    settings.threadMax = 16;
+    settings.resultWindow = nullptr;
+    // Every wait of the ticker lasts 40 ms, as with a system timer coarser
+    // than the interval (Windows without a raised timer resolution: 15.6 ms
+    // for a 1 ms wait).
+    IcmpEchoSearcher<in_addr>::tickWaitHook = [](DWORD) { Sleep(40); };
+    {
+        IcmpEchoSearcher<in_addr> searcher(in_addr{}, settings);
+        searcher.scope = {Range("127.0.6.1", "127.0.6.80")};
+        searcher.start();
+    }
+    IcmpEchoSearcher<in_addr>::tickWaitHook = nullptr;
+    auto ticks = echo.network->SendTicks();
+    ASSERT_EQ(ticks.size(), 80u);
+    std::sort(ticks.begin(), ticks.end());
+    // 80 requests 5 ms apart take 0.4 s, not 80 wakes of 40 ms (3.2 s) ...
+    EXPECT_LT(ticks.back() - ticks.front(), 1600u);
+    // ... and a late wake lets go of only the requests that were due.
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[0] + 45, 5u * i) << i;
+}
+
+TEST_F(PingSweep, APacedSweepWithNothingToSearchEnds) {
+    // Over before its ticker may even have run (an empty or wholly excluded
+    // scope): the sweep still ends, every time.
+    settings.pingInterval = 1;
+    settings.resultWindow = nullptr;
+    for (int round = 0; round < 40; ++round) {
+        auto ended = std::make_shared<SYSTEM::WaitFlag>();
+        // On a thread of its own, so that a sweep that never ends fails the
+        // test instead of hanging it.
+        std::thread run([ended, settings = settings] {
+            {
+                IcmpEchoSearcher<in_addr> sweep(in_addr{}, settings);
+                sweep.start();
+            }
+            ended->Set();
+        });
+        // The fixture's windows answer what the sweep's dialog sends them.
+        const ULONGLONG deadline = GetTickCount64() + 10000;
+        while (ended->Value() == 0 && GetTickCount64() < deadline) PumpMessages(20);
+        if (ended->Value() == 0) {
+            run.detach();
+            FAIL() << "round " << round << ": the sweep did not end";
+        }
+        run.join();
+    }
 }
 
 TEST_F(PingSweep, AnsweringOnlyKeepsRepliesAndNeighbourTableHits) {
@@ -222,15 +270,17 @@ TEST_F(PingSweep, AnsweringOnlyKeepsRepliesAndNeighbourTableHits) {
 TEST_F(PingSweep, EveryAddressGetsARowWhenSilentOnesAreKept) {
     TESTS::ScopedFakeEcho echo;
     echo.network->answering = {"127.0.0.2"};
-    // Its first reply is lost: the second request still finds it.
+    // Its one reply is lost: the address counts as silent, it is not asked
+    // again.
     echo.network->answering.insert("127.0.0.3");
     echo.network->dropFirst["127.0.0.3"] = 1;
     settings.pings = false;
     settings.pingTimeOut = 100;
     Sweep({Range("127.0.0.1", "127.0.0.4")});
     EXPECT_EQ(Rows(), (std::map<std::wstring, std::wstring>{
-                          {L"127.0.0.1", L"Time Out"}, {L"127.0.0.2", L"○"}, {L"127.0.0.3", L"○"},
+                          {L"127.0.0.1", L"Time Out"}, {L"127.0.0.2", L"○"}, {L"127.0.0.3", L"Time Out"},
                           {L"127.0.0.4", L"Time Out"}}));
+    EXPECT_EQ(echo.network->Destinations().size(), 4u);
 }
 
 TEST_F(PingSweep, ExistingRowsChangeOnlyWithOverwrite) {
@@ -255,6 +305,8 @@ TEST_F(PingSweep, ExistingRowsChangeOnlyWithOverwrite) {
 
 TEST_F(PingSweep, ManyThreadsOnFewAddressesNeverAddAHostTwice) {
     settings.threadMax = 32;
+    // Longer than the fake network holds its replies back (up to a second).
+    settings.pingTimeOut = 2000;
     // Each of four addresses eight times in a row: the 32 requests are
     // answered together while the dialog's thread is busy, so the threads
     // come to the result list at once, eight after each other per host.
@@ -338,6 +390,33 @@ TEST_F(PingSweep, EchoLogsRecordRequestsAndReplies) {
     EXPECT_EQ(requests[1].substr(0, 11), L"10\t127.0.0.");
     ASSERT_GE(replies.size(), 3u);
     EXPECT_EQ(replies[1].substr(0, 3), L"30\t");
+
+    // A sweep made and given up while another one logs (its own settings
+    // without the logs) leaves the other's logs whole.
+    echo.network->answerAll = false;
+    echo.network->answering = {"127.0.7.3", "127.0.7.7"};
+    settings.threadMax = 2;
+    settings.pingTimeOut = 40;
+    const size_t sentBefore = echo.network->Destinations().size();
+    Sweep({Range("127.0.7.1", "127.0.7.12")}, [this](IcmpEchoSearcher<in_addr>&) {
+        PingSearchSettings quiet = settings;
+        quiet.echoRequest = quiet.echoReply = false;
+        quiet.resultWindow = nullptr;
+        for (int i = 0; i < 5; ++i) {
+            IcmpEchoSearcher<in_addr> other(in_addr{}, quiet);
+            Sleep(20);
+        }
+    });
+    auto count = [&](const wchar_t* name, const wchar_t* prefix) {
+        size_t n = 0;
+        for (const auto& line : lines(TESTS::ReadBytes(folder.File(name))))
+            if (line.find(prefix) != std::wstring::npos) ++n;
+        return n;
+    };
+    const size_t sent = echo.network->Destinations().size() - sentBefore;
+    EXPECT_GE(sent, 12u);
+    EXPECT_EQ(count(L"echo_request.log", L"\t127.0.7."), sent) << "a request line for every request";
+    EXPECT_EQ(count(L"echo_reply.log", L"30\t127.0.7."), 2u) << "a reply line for every packet read";
 
     // The next sweep without the options leaves the files alone.
     settings.echoRequest = false;
