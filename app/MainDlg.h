@@ -41,6 +41,7 @@ namespace APP {
 class SettingsWindows;
 }
 
+class CalcDlg;
 class SearchResultDlg;
 class SelConf;
 
@@ -223,4 +224,6 @@ private:
     // The start-up check found invalid settings, or ended the program.
     bool _settingsInvalid = false;
     bool _quitPosted = false;
+    // The tool windows, each made once with the frame object.
+    std::unique_ptr<CalcDlg> _calc;
 };
