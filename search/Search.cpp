@@ -14,7 +14,7 @@
 #include "search/WkgrpSearcher.h"
 #include "results/SearchResultDlg.h"
 #include "resources/search_progress_ids.h"
-#include "settings/pages/WorkgroupSource.h"
+#include "net/WorkgroupSource.h"
 #include "settings/SelConf.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "search/workers/WkstaUserWorker.h"
 #include "search/RowCells.h"
 #include "settings/DisplayItems.h"
-#include "settings/pages/WorkgroupSource.h"
+#include "net/WorkgroupSource.h"
 
 using RESULTLIST::SearchResultList;
 using RESULTLIST::SearchResultRow;
