@@ -15,6 +15,7 @@
 #include "results/ResultColumns.h"
 #include "results/SearchResultDlg.h"
 #include "search/Search.h"
+#include "search/SearchProgressDialog.h"
 #include "settings/IniFile.h"
 #include "settings/SelConf.h"
 #include "settings/ValueTree.h"
@@ -124,7 +125,10 @@ bool MainDlg::FindNet(SelConf& conf) {
         if (answer == IDNO) saveDisplay = false;
     }
 
-    std::shared_ptr<Search> search = CreateSearch(conf);
+    // The search shows its progress in the progress dialog.
+    SEARCH::Services services;
+    services.progress = std::make_shared<ProgressDialogRunner>();
+    std::shared_ptr<Search> search = CreateSearch(conf, services);
     if (!search) {
         // The mode is not part of this build: say so rather than do nothing.
         MessageBox(L"選択された検索方法は、この版では利用できません。", L"Corvale5", MB_ICONERROR);
@@ -169,6 +173,8 @@ bool MainDlg::FindNet(SelConf& conf) {
     CV_TRACE(kName, L"メッセージ処理完了");
 
     const bool finished = search->Start(window);
+    const std::wstring notice = search->Notice();
+    if (!notice.empty()) ::MessageBoxW(child, notice.c_str(), window->Title().c_str(), MB_OK);
 
     window->UpdatePageControls();
     window->EnableOtherWindows(true);
