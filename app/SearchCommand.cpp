@@ -15,6 +15,7 @@
 #include "results/ResultColumns.h"
 #include "results/SearchResultDlg.h"
 #include "search/Search.h"
+#include "search/SearchProgressDialog.h"
 #include "settings/IniFile.h"
 #include "settings/SelConf.h"
 #include "settings/ValueTree.h"
@@ -127,7 +128,10 @@ bool MainDlg::FindNet(SelConf& conf) {
 
     // Every mode is built; only a mode number outside them (which the
     // settings check refuses) gives none, and the command ends silently.
-    std::shared_ptr<Search> search = CreateSearch(conf);
+    // The search shows its progress in the progress dialog.
+    SEARCH::Services services;
+    services.progress = std::make_shared<ProgressDialogRunner>();
+    std::shared_ptr<Search> search = CreateSearch(conf, services);
     if (!search) return false;
     if (!IsNetworkReachable()) {
         CV_TRACE(kName, L"Network is not alived.");
@@ -168,6 +172,8 @@ bool MainDlg::FindNet(SelConf& conf) {
     CV_TRACE(kName, L"メッセージ処理完了");
 
     const bool finished = search->Start(window);
+    const std::wstring notice = search->Notice();
+    if (!notice.empty()) ::MessageBoxW(child, notice.c_str(), window->Title().c_str(), MB_OK);
 
     window->UpdatePageControls();
     window->EnableOtherWindows(true);

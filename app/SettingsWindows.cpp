@@ -25,8 +25,7 @@ SettingsWindows::SettingsWindows(MainDlg& main)
 
 SettingsWindows::~SettingsWindows() {
     SYSTEM::SetMissingSettingsFileHandler(nullptr);
-    SYSTEM::SetWorkgroupSource(nullptr);
-    _workgroups.reset();
+    IP::WorkgroupSourceSlot::Set(nullptr);
     IP::WorkgroupCache::StopGlobal();
 }
 
@@ -36,8 +35,8 @@ void SettingsWindows::Install() {
     } catch (const std::exception&) {
         CV_TRACE(L"APP::SettingsWindows::Install", L"The workgroup list cache did not start.");
     }
-    _workgroups = std::make_unique<WorkgroupCacheSource<IP::WorkgroupCache>>(IP::WorkgroupCache::Global());
-    SYSTEM::SetWorkgroupSource(_workgroups.get());
+    IP::WorkgroupSourceSlot::Set(
+        std::make_shared<IP::WorkgroupCacheSource<IP::WorkgroupCache>>(IP::WorkgroupCache::Global()));
     SYSTEM::SetMissingSettingsFileHandler([] { LoadLookupSettingsFromFile(); });
     _main.BindCommand({IDM_SEARCH_SETTINGS, IDT_SEARCH_SETTINGS}, [this](WORD, LPARAM) { OpenSearchSettings(); });
     _main.BindCommand({IDM_OTHER_SETTINGS, IDT_OTHER_SETTINGS}, [this](WORD, LPARAM) { OpenProgramSettings(); });

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "net/WorkgroupCache.h"
+#include "net/WorkgroupSource.h"
 #include "settings/pages/SearchSettingsOwner.h"
 #include "settings/pages/SetDlg.h"
-#include "settings/pages/WorkgroupSource.h"
 
 class MainDlg;
 class SubDlg;
@@ -48,7 +48,6 @@ private:
     MainDlg& _main;
     SetDlg _programSettings;
     std::map<int, WINDOW::Window*> _windows;
-    std::unique_ptr<WorkgroupCacheSource<IP::WorkgroupCache>> _workgroups;
 };
 
 }  // namespace APP

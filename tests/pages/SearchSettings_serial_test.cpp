@@ -47,12 +47,12 @@ protected:
             probeThread = GetCurrentThreadId();
             return smb1;
         });
-        SYSTEM::SetWorkgroupSource(&workgroups);
+        IP::WorkgroupSourceSlot::Set(workgroups);
         BaseMdiChild::SetDefaultOwner(&frame);
     }
     void TearDown() override {
         Close();
-        SYSTEM::SetWorkgroupSource(nullptr);
+        IP::WorkgroupSourceSlot::Set(nullptr);
         SYSTEM::SetSmb1Probe(nullptr);
         SYSTEM::SetEnterKeyProbe(nullptr);
         BaseMdiChild::SetDefaultOwner(nullptr);
@@ -90,7 +90,7 @@ protected:
     // dialogs' font is larger than the system's own.
     TestFrame frame{1240, 980};
     FakeMain main;
-    FakeWorkgroups workgroups;
+    std::shared_ptr<FakeWorkgroups> workgroups = std::make_shared<FakeWorkgroups>();
     bool smb1 = true;
     std::atomic<DWORD> probeThread{0};
     SubDlg* window = nullptr;
@@ -373,8 +373,8 @@ TEST_F(SearchSettingsWindow, WorkgroupNamesArriveFromTheCacheThreadOnceEach) {
     HWND hostPage = Sub(FINDTYPE_WORKGROUP);
     HWND groups = GetDlgItem(hostPage, IDC_HOST_GROUP);
     EXPECT_EQ(SendMessageW(groups, CB_GETCOUNT, 0, 0), 1);
-    workgroups.Deliver({L"WORKGROUP", L"SALES"}, false);
-    workgroups.Deliver({L"SALES", L"sales", L"LAB"}, true);
+    workgroups->Deliver({L"WORKGROUP", L"SALES"}, false);
+    workgroups->Deliver({L"SALES", L"sales", L"LAB"}, true);
     PumpMessages(100);
     std::vector<std::wstring> names;
     for (int i = 0; i < SendMessageW(groups, CB_GETCOUNT, 0, 0); ++i) names.push_back(WINDOW::ComboBox(groups).GetText(i));
@@ -389,8 +389,8 @@ TEST_F(SearchSettingsWindow, WorkgroupNamesArriveFromTheCacheThreadOnceEach) {
 
     // Closing the window cancels the request; a late callback reaches no page.
     Close();
-    EXPECT_GE(workgroups.cancels, 1);
-    workgroups.Deliver({L"LATE"}, true, true);
+    EXPECT_GE(workgroups->cancels, 1);
+    workgroups->Deliver({L"LATE"}, true, true);
     PumpMessages(100);
 }
 
@@ -522,7 +522,7 @@ TEST_F(SearchSettingsWindow, CloseAsksOnlyFromTheKeyboard) {
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(main.windows.count(7000), 0u);
     EXPECT_EQ(GetWindow(frame.Client(), GW_CHILD), nullptr);
-    EXPECT_EQ(workgroups.cancels, 1);
+    EXPECT_EQ(workgroups->cancels, 1);
 }
 
 TEST_F(SearchSettingsWindow, ChildAnswersTheQueryFollowsLoadsAndKeepsScrollBarsInStep) {
