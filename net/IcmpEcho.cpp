@@ -436,7 +436,12 @@ void ICMPEcho<Family>::_answer_loop() {
                 Pending* pending = it->second;
                 if (pending->done.Value() != 0) continue;
                 const ULONGLONG sendTick = pending->sendTick.load();
-                if (answer.tick > sendTick && answer.tick - sendTick > pending->timeout) continue;
+                // A reply to a request that is not marked sent yet came
+                // right after it left: the send thread has not got round to
+                // noting the send (until then the time counts from the
+                // hand-over).
+                if (pending->sent.load() && answer.tick > sendTick && answer.tick - sendTick > pending->timeout)
+                    continue;
                 pending->replyType = answer.match.type;
                 pending->replyCode = answer.match.code;
                 wake = pending->done.SetQuietly();

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/ScopeExit.h"
 #include "net/IcmpEcho.h"
 
 namespace {
@@ -52,11 +53,17 @@ std::string Ipv6Header() {
 class RecordedSocket : public IP::IcmpRawSocket {
 public:
     // STALLED: the reply is there at once, but reading it takes 300 ms (a
-    // receive thread the machine keeps from running).
-    enum Mode { ECHO, SILENT, LATE, STALLED };
+    // receive thread the machine keeps from running). SLOW_SEND: the send
+    // itself is made 300 ms after it was asked for, and the call returns
+    // 300 ms after that (a send thread kept from running around it).
+    enum Mode { ECHO, SILENT, LATE, STALLED, SLOW_SEND };
     explicit RecordedSocket(int family, Mode mode) : _family(family), _mode(mode) {}
     bool Send(const sockaddr*, int, const char* data, int length) override {
         if (_mode == SILENT) return true;
+        if (_mode == SLOW_SEND) Sleep(300);
+        SYSTEM::ScopeExit after([this] {
+            if (_mode == SLOW_SEND) Sleep(300);
+        });
         std::string request(data, length);
         std::string reply = request;
         reply[0] = static_cast<char>(_family == AF_INET ? 0 : 129);
@@ -293,12 +300,22 @@ TEST(IcmpEcho, LateRepliesAndSilenceGiveTheRequestType) {
 }
 
 TEST(IcmpEcho, AReplyThatCameInTimeCountsHoweverLateItIsRead) {
-    ScopedSocketFactory stalled(RecordedSocket::STALLED);
-    auto* engine = IP::ICMPEcho4::Attach();
-    const ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(engine->SendEcho(V4("127.0.0.1"), 100), 0);
-    EXPECT_GE(GetTickCount64() - start, 250u) << "the caller waited for the reply to be read";
-    IP::ICMPEcho4::Detach();
+    {
+        ScopedSocketFactory stalled(RecordedSocket::STALLED);
+        auto* engine = IP::ICMPEcho4::Attach();
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(engine->SendEcho(V4("127.0.0.1"), 100), 0);
+        EXPECT_GE(GetTickCount64() - start, 250u) << "the caller waited for the reply to be read";
+        IP::ICMPEcho4::Detach();
+    }
+    {
+        // The time counts from when the request left, however long it
+        // waited to be sent and however late its send is noted.
+        ScopedSocketFactory slow(RecordedSocket::SLOW_SEND);
+        auto* engine = IP::ICMPEcho4::Attach();
+        EXPECT_EQ(engine->SendEcho(V4("127.0.0.1"), 100), 0);
+        IP::ICMPEcho4::Detach();
+    }
 }
 
 TEST(IcmpEcho, DestroyingTheEngineWakesWaitingSenders) {
