@@ -419,7 +419,7 @@ TEST_F(PingSweep, EchoLogsRecordRequestsAndReplies) {
     settings.threadMax = 2;
     settings.pingTimeOut = 40;
     const size_t sentBefore = echo.network->Destinations().size();
-    Sweep({Range("127.0.7.1", "127.0.7.12")}, [this](IcmpEchoSearcher<in_addr>&) {
+    Sweep({Range("127.0.7.1", "127.0.7.12")}, [this](SearchProgressDialog&) {
         PingSearchSettings quiet = settings;
         quiet.echoRequest = quiet.echoReply = false;
         quiet.resultWindow = nullptr;
