@@ -266,6 +266,9 @@ public:
     void Cancel() override {
         ++cancels;
         cancelledSeen = sink && sink->IsCancelled();
+        // Read here, on the dialog's thread: once the work has ended, the
+        // dialog may be gone before another thread gets to read it.
+        statusAtCancel = SYSTEM::GetWindowTextString(GetDlgItem(hwnd, IDC_PROGRESS_STATUS));
         _ender = std::thread([this] { _done(); });
     }
 
@@ -275,6 +278,7 @@ public:
     std::shared_ptr<PROGRESS::Sink> sink;
     HWND hwnd = nullptr;
     bool iconic = false, cancelledSeen = false;
+    std::wstring statusAtCancel;
     int32_t upperRange = 0;
     SYSTEM::WaitFlag started;
 
@@ -302,15 +306,12 @@ TEST_F(ProgressDialogRun, WorkRunsBehindItAndItClosesHoweverTheWorkEnds) {
         ScriptedWork work;
         work.endsAfter = c.endsAfter;
         work.cannotStart = c.cannotStart;
-        std::wstring status;
         std::thread driver;
         if (c.clickCancel) {
             driver = std::thread([&] {
                 if (!work.started.Wait(10000)) return;
                 SendMessageW(work.hwnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_CANCEL, BN_CLICKED),
                              reinterpret_cast<LPARAM>(GetDlgItem(work.hwnd, IDC_PROGRESS_CANCEL)));
-                // Shown by the time the button's message returns.
-                status = SYSTEM::GetWindowTextString(GetDlgItem(work.hwnd, IDC_PROGRESS_STATUS));
             });
         }
         PROGRESS::Look look;
@@ -335,7 +336,8 @@ TEST_F(ProgressDialogRun, WorkRunsBehindItAndItClosesHoweverTheWorkEnds) {
             EXPECT_FALSE(IsWindow(work.hwnd));
         }
         if (c.clickCancel) {
-            EXPECT_EQ(status, L"キャンセル中…");
+            // Shown before the work is asked to cancel.
+            EXPECT_EQ(work.statusAtCancel, L"キャンセル中…");
             EXPECT_TRUE(work.cancelledSeen);
         }
         if (c.traced) {
