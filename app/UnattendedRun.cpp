@@ -11,6 +11,7 @@
 #include "app/MainDlg.h"
 #include "app/StartupOptions.h"
 #include "foundation/Trace.h"
+#include "foundation/window/MessageGuard.h"
 #include "foundation/window/Window.h"
 #include "net/AddrRange.h"
 #include "results/ResultLogFile.h"
@@ -97,8 +98,21 @@ int MainDlg::_run_unattended() {
         RESULTLIST::LoadLogModeResult(previous->List(), nullptr, {"\t"}, false, true, logPath, "");
     }
 
-    if (!FindNet(conf)) {
-        CV_TRACE(kName, L"検索できなかったため、ログファイルは書き込みません。");
+    // A search that could not run, was cancelled or could not store all of
+    // its rows (the reason is traced by the search command) leaves the log
+    // file as it was: an incomplete list must not pass for the run's result,
+    // nor be the block that the next run with AddResult builds on.
+    bool finished = false;
+    try {
+        finished = FindNet(conf);
+    } catch (...) {
+        // A search that cannot start its threads throws; nobody is there
+        // to see a box.
+        std::wstring own;
+        CV_TRACE(kName, L"検索を開始できません。 " + WINDOW::DescribeException(own));
+    }
+    if (!finished) {
+        CV_TRACE(kName, L"検索を完了できなかったため、ログファイルは書き込みません。");
         return APP::EXIT_SEARCH_FAILED;
     }
 

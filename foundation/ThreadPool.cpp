@@ -5,44 +5,24 @@
 
 namespace SYSTEM {
 
-std::function<bool(unsigned)> ThreadPool::threadSetupHook;
-
-namespace {
-
-// The job a pool thread is running, and its pool, until the job leaves the
-// running list.
-struct RunningJob {
-    ThreadPool* pool;
-    Worker* job;
-};
-thread_local RunningJob t_running{nullptr, nullptr};
-
-}  // namespace
-
 ThreadPool::ThreadPool(unsigned threads)
     : _semaphore(CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, nullptr)) {
     if (!_semaphore) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     CSLock lock(_pool_lock);
     for (unsigned i = 0; i < threads; ++i) {
-        // Everything the thread needs is made before it starts: once it runs,
-        // its record is its own.
-        HANDLE event = threadSetupHook && !threadSetupHook(i) ? nullptr : CreateEventW(nullptr, TRUE, TRUE, nullptr);
-        auto idle = std::make_unique<UniqueHandle>(event);
-        if (!*idle) _fail();
+        auto idle = std::make_unique<UniqueHandle>(CreateEventW(nullptr, TRUE, TRUE, nullptr));
         auto record = std::make_unique<ThreadRecord>(ThreadRecord{this, idle->get()});
         HANDLE h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, kStackReservation, &ThreadPool::_thread_entry,
                                                            record.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-        if (h == nullptr) _fail();  // the record was never handed over
-        record.release();           // the thread frees its record
+        if (!*idle || h == nullptr) {
+            // Stop the threads already started before reporting the failure.
+            _shutdown();
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        record.release();  // the thread frees its record
         _idle.push_back(std::move(idle));
         _threads.emplace_back(h);
     }
-}
-
-void ThreadPool::_fail() {
-    // Stops the threads already started before reporting the failure.
-    _shutdown();
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 ThreadPool::~ThreadPool() {
@@ -72,40 +52,22 @@ void ThreadPool::_loop(HANDLE idle) {
         Worker* job = nullptr;
         {
             // The job moves to the running list under both locks, so a
-            // CancelAll finds it in one list or the other; it is marked
-            // started first, so a CancelAll that finds it running leaves its
-            // end to its exec.
+            // CancelAll finds it in one list or the other.
             CSLock lock(_pending_lock);
             if (_pending.empty()) continue;  // a wake-up left over after CancelAll
             job = _pending.front();
             _pending.pop_front();
-            if (!_claim(job)) continue;  // cancelled by its owner while it waited
             ResetEvent(idle);
             CSLock running(_running_lock);
             _running.push_back(job);
         }
-        t_running = RunningJob{this, job};
         job->exec();
-        // A job that did not signal done through LeaveRunning leaves here.
-        if (t_running.job) LeaveRunning(job);
-        t_running = RunningJob{nullptr, nullptr};
+        {
+            CSLock lock(_running_lock);
+            _running.remove(job);
+        }
         SetEvent(idle);
     }
-}
-
-bool ThreadPool::_claim(Worker* job) {
-    auto* base = dynamic_cast<WORKER::Worker_Base*>(job);
-    return !base || base->Claim();
-}
-
-void ThreadPool::LeaveRunning(Worker* job) {
-    RunningJob& running = t_running;
-    if (!running.pool || running.job != job) return;
-    {
-        CSLock lock(running.pool->_running_lock);
-        running.pool->_running.remove(job);
-    }
-    running.job = nullptr;
 }
 
 void ThreadPool::Push(Worker* job) {

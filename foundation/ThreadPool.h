@@ -5,7 +5,6 @@
 // is done (or cancelled) and deletes it afterwards.
 
 #include <windows.h>
-#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -34,17 +33,7 @@ public:
     // every running job to stop.
     void CancelAll();
 
-    // Called by a job on the thread that runs it, right before it signals
-    // done (WORKER::Worker_Base::SetDone does): when a pool thread runs the
-    // job, the job leaves the pool's running list here, so that no CancelAll
-    // reaches it once its owner may delete it. A job must not hold a lock
-    // that its Cancel takes while it signals done.
-    static void LeaveRunning(Worker* job);
-
     size_t ThreadCount() const { return _threads.size(); }
-    // Tests: asked before each thread is set up (its number from 0); false
-    // makes the thread's idle event fail as when the system has none to give.
-    static std::function<bool(unsigned)> threadSetupHook;
     size_t PendingCount();
     size_t RunningCount();
 
@@ -54,13 +43,8 @@ private:
         HANDLE idle;
     };
     static unsigned __stdcall _thread_entry(void* arg);
-    // Marks a job taken from the pending list as started, so that a cancel
-    // from then on leaves the done signal to its exec. False when a cancel
-    // came first: the job is done already and is not run.
-    static bool _claim(Worker* job);
     void _loop(HANDLE idle);
     void _shutdown();
-    [[noreturn]] void _fail();
 
     std::list<UniqueHandle> _threads;
     std::list<Worker*> _pending;

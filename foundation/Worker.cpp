@@ -1,7 +1,5 @@
 #include "Worker.h"
 
-#include "ThreadPool.h"
-
 namespace WORKER {
 
 void Worker_Base::Signal::Set() {
@@ -63,11 +61,7 @@ DWORD Worker_Base::Wait(DWORD milliseconds) {
 
 bool Worker_Base::IsDone() { return _done.IsSet(); }
 
-void Worker_Base::SetDone() {
-    // Once done, the owner may delete the job: a pool must not reach it then.
-    SYSTEM::ThreadPool::LeaveRunning(this);
-    _done.Set();
-}
+void Worker_Base::SetDone() { _done.Set(); }
 
 void Worker_Base::ResetCancel() {
     _cancel.Reset();

@@ -35,19 +35,10 @@ public:
     void Cancel() override;
     DWORD Wait(DWORD milliseconds) override;
     bool IsDone() override;
-    // Signals done. On a pool thread the job first leaves the pool's
-    // running list (SYSTEM::ThreadPool::LeaveRunning); overrides end by
-    // calling this one.
     virtual void SetDone();
     // Clears the cancel event (and a cancel-before-start) so the job can run
     // again; the done event keeps its state.
     virtual void ResetCancel();
-
-    // Marks the job as taken by the thread that is about to run it: a Cancel
-    // from now on sets the cancel event only, and the job's exec (which
-    // starts normally) signals done. False when a Cancel came first: the job
-    // is done already and must not be run. Used by SYSTEM::ThreadPool.
-    bool Claim() { return _start(); }
 
     bool IsStarted() const { return _state.load() == kRunning; }
     bool IsCancelled() const { return _cancel.IsSet(); }

@@ -38,9 +38,9 @@ std::wstring Narrow(const char* text) {
     }
 }
 
-// What the exception being handled is, for the trace; `own` gets a wide
-// text that was thrown (the program's own message for the user).
-std::wstring Describe(std::wstring& own) {
+}  // namespace
+
+std::wstring DescribeException(std::wstring& own) {
     try {
         throw;
     } catch (const std::wstring& text) {
@@ -58,12 +58,10 @@ std::wstring Describe(std::wstring& own) {
     }
 }
 
-}  // namespace
-
 LRESULT MessageFailed(const wchar_t* where, HWND hwnd, UINT message, bool dialog) noexcept {
     try {
         std::wstring own;
-        const std::wstring what = Describe(own);
+        const std::wstring what = DescribeException(own);
         wchar_t id[32] = {};
         swprintf(id, 32, L" [0x%04X] ", message);
         SYSTEM::Trace(where, __LINE__, L"例外発生" + std::wstring(id) + what);

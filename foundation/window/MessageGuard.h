@@ -13,7 +13,14 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace WINDOW {
+
+// Called inside a catch block: what the exception being handled is, for the
+// trace; `own` gets a wide text that was thrown (the program's own message
+// for the user).
+std::wstring DescribeException(std::wstring& own);
 
 // Called inside a catch block: reports the exception being handled, which
 // left the handler of `message` for `hwnd` in the procedure `where`, and

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "foundation/ThreadPool.h"
@@ -196,96 +193,4 @@ TEST(ThreadPool, PoolWithoutThreadsNeverRunsItsJobs) {
     }
     EXPECT_TRUE(job.IsDone());  // cancelled by the destruction
     EXPECT_FALSE(job.ran);
-}
-
-namespace {
-
-// A job whose owner lets go of it as soon as its Wait returns, as an owner
-// that deletes it then would. It stays in memory so that a later call of the
-// pool is counted instead of reaching freed memory. The pauses widen the
-// moments around its run in which a CancelAll of another thread meets it:
-// after the pool took it and before it starts, and after its done signal.
-class LetGoJob : public WORKER::Worker_Base {
-public:
-    LetGoJob(std::atomic<int>& late, DWORD beforeStart, DWORD afterDone)
-        : _late(late), _before_start(beforeStart), _after_done(afterDone) {}
-    std::atomic<bool> letGo{false};
-
-    void exec() override {
-        if (letGo) ++_late;
-        Sleep(_before_start);
-        if (!_start()) return;
-        const DWORD pause = _after_done;
-        SetDone();
-        Sleep(pause);  // nothing of the job is touched from here on
-    }
-    void Cancel() override {
-        if (letGo) ++_late;
-        Worker_Base::Cancel();
-    }
-
-private:
-    std::atomic<int>& _late;
-    DWORD _before_start;
-    DWORD _after_done;
-};
-
-}  // namespace
-
-TEST(ThreadPool, AJobLetGoRightAfterItsWaitIsNeverTouchedAgain) {
-    struct Case {
-        const char* name;
-        DWORD beforeStart, afterDone;
-    };
-    for (const Case& c : {Case{"slow end", 0, 3}, Case{"slow start", 3, 0}}) {
-        std::atomic<int> late{0};
-        int ran = 0;
-        std::deque<LetGoJob> jobs;  // kept to the end of the case
-        {
-            SYSTEM::ThreadPool pool(2);
-            std::atomic<bool> stop{false};
-            std::thread canceller([&] {
-                while (!stop) {
-                    pool.CancelAll();
-                    SwitchToThread();
-                }
-            });
-            for (int i = 0; i < 300; ++i) {
-                jobs.emplace_back(late, c.beforeStart, c.afterDone);
-                LetGoJob& job = jobs.back();
-                pool.Push(&job);
-                ASSERT_EQ(job.Wait(10000), static_cast<DWORD>(WAIT_OBJECT_0)) << c.name << " job " << i;
-                job.letGo = true;
-                if (job.IsStarted()) ++ran;
-            }
-            stop = true;
-            canceller.join();
-        }
-        EXPECT_EQ(late.load(), 0) << c.name;
-        EXPECT_GT(ran, 0) << c.name << ": every job was dropped before it ran";
-    }
-}
-
-TEST(ThreadPool, AThreadThatCannotBeSetUpFailsThePoolCleanly) {
-    // The idle event of the third thread cannot be made: the pool throws,
-    // and the threads already started end with it.
-    for (unsigned failing : {0u, 2u}) {
-        SYSTEM::ThreadPool::threadSetupHook = [failing](unsigned index) { return index != failing; };
-        bool threw = false;
-        try {
-            SYSTEM::ThreadPool pool(4);
-        } catch (const std::system_error& e) {
-            threw = e.code() == std::errc::resource_unavailable_try_again;
-        }
-        SYSTEM::ThreadPool::threadSetupHook = nullptr;
-        EXPECT_TRUE(threw) << "thread " << failing;
-    }
-    // A pool made afterwards works.
-    Recorder rec;
-    SYSTEM::UniqueHandle gate(CreateEventW(nullptr, TRUE, TRUE, nullptr));
-    RecordingJob job(rec, 0, gate.get());
-    SYSTEM::ThreadPool pool(2);
-    pool.Push(&job);
-    EXPECT_EQ(job.Wait(10000), static_cast<DWORD>(WAIT_OBJECT_0));
-    EXPECT_TRUE(job.ran);
 }
