@@ -1,19 +1,21 @@
 #include "Worker.h"
 
+#include "ThreadPool.h"
+
 namespace WORKER {
 
 void Worker_Base::Signal::Set() {
-    _set.store(true);
+    _raising.store(true);
     // Either this sees the event, or Event, which publishes the event
-    // before it reads the flag, sees the flag and sets it.
-    if (!_made.load()) return;
-    AcquireSRWLockExclusive(&_lock);
-    if (_set.load()) SetEvent(_event.get());
-    ReleaseSRWLockExclusive(&_lock);
+    // before it reads _raising, sees _raising and sets it. The handle is
+    // valid here: nobody lets go of the object before the flag is set.
+    if (HANDLE event = _made.load()) SetEvent(event);
+    _set.store(true);  // the last touch: the object may be gone after it
 }
 
 void Worker_Base::Signal::Reset() {
     AcquireSRWLockExclusive(&_lock);
+    _raising.store(false);
     _set.store(false);
     if (_event) ResetEvent(_event.get());
     ReleaseSRWLockExclusive(&_lock);
@@ -21,17 +23,26 @@ void Worker_Base::Signal::Reset() {
 
 HANDLE Worker_Base::Signal::Event() const {
     AcquireSRWLockExclusive(&_lock);
-    // Made unset and published, then set if the flag is: a Set that did not
-    // see the event yet is caught here. Set and Reset keep the two together
-    // from then on.
+    // Made unset and published, then set if a Set has begun: a Set that did
+    // not see the event yet is caught here.
     if (!_event) {
         _event.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         _made.store(_event.get());
-        if (_event && _set.load()) SetEvent(_event.get());
+        if (_event && _raising.load()) SetEvent(_event.get());
     }
     HANDLE event = _event.get();
     ReleaseSRWLockExclusive(&_lock);
     return event;
+}
+
+DWORD Worker_Base::Signal::Wait(DWORD milliseconds) const {
+    if (_set.load()) return WAIT_OBJECT_0;
+    if (milliseconds == 0) return WAIT_TIMEOUT;
+    const DWORD result = WaitForSingleObject(Event(), milliseconds);
+    if (result != WAIT_OBJECT_0) return result;
+    // The event comes up while Set is still between it and the flag.
+    while (!_set.load()) SwitchToThread();
+    return result;
 }
 
 bool Worker_Base::_start() {
@@ -54,14 +65,15 @@ void Worker_Base::Cancel() {
 
 DWORD Worker_Base::Wait(DWORD milliseconds) {
     // A job already done answers without an event.
-    if (_done.IsSet()) return WAIT_OBJECT_0;
-    if (milliseconds == 0) return WAIT_TIMEOUT;
-    return WaitForSingleObject(_done.Event(), milliseconds);
+    return _done.Wait(milliseconds);
 }
 
 bool Worker_Base::IsDone() { return _done.IsSet(); }
 
-void Worker_Base::SetDone() { _done.Set(); }
+void Worker_Base::SetDone() {
+    if (SYSTEM::ThreadPool* pool = _pool.exchange(nullptr)) pool->_leave(this);
+    _done.Set();
+}
 
 void Worker_Base::ResetCancel() {
     _cancel.Reset();

@@ -12,6 +12,7 @@
 #include "app/MainDlg.h"
 #include "app/ResultDatabase.h"
 #include "foundation/ScopeExit.h"
+#include "foundation/ThreadPool.h"
 #include "net/FakeNetApi.h"
 #include "net/FakeResolver.h"
 #include "net/NetQueries.h"
@@ -108,11 +109,15 @@ TEST(SearchCommand, ASearchThatCannotStartItsThreadsIsReportedOnceAndTheWindowsC
     auto source = std::make_shared<FakeAdapterSource>();
     source->adapters = {Adapter({L"127.0.0.1"})};
     ScopedAdapterSource scopedSource{source};
-    SYSTEM::ScopeExit unhook([] { SearchThread::startHook = nullptr; });
+    SYSTEM::ScopeExit unhook([] {
+        SearchThread::startHook = nullptr;
+        SYSTEM::ThreadPool::threadSetupHook = nullptr;
+    });
 
     const std::string workgroup = "FindType=0\r\nThreadMax=16\r\n[WindowsSearch]\r\nFindWkgrpFunc=1\r\n";
     const std::string route = "FindType=2\r\nThreadMax=16\r\n[RouteSearch]\r\nToAddress=127.0.0.1\r\n";
     auto noSearchThread = [] { SearchThread::startHook = [] { return false; }; };
+    auto noPoolThread = [] { SYSTEM::ThreadPool::threadSetupHook = [](unsigned) { return false; }; };
     struct Case {
         const char* name;
         std::string settings;
@@ -121,6 +126,8 @@ TEST(SearchCommand, ASearchThatCannotStartItsThreadsIsReportedOnceAndTheWindowsC
     const Case cases[] = {
         {"workgroup search, no search thread", workgroup, noSearchThread},
         {"route search, no search thread", route, noSearchThread},
+        {"workgroup search, no pool thread", workgroup, noPoolThread},
+        {"route search, no pool thread", route, noPoolThread},
     };
     constexpr WORD kRunSearch = 2999;
     for (const Case& c : cases) {
@@ -140,6 +147,7 @@ TEST(SearchCommand, ASearchThatCannotStartItsThreadsIsReportedOnceAndTheWindowsC
             AnswerNextBox(&seen, IDOK);
             SendMessageW(frame, WM_COMMAND, kRunSearch, 0);
             SearchThread::startHook = nullptr;
+            SYSTEM::ThreadPool::threadSetupHook = nullptr;
             EXPECT_NE(finished, 1);
             EXPECT_TRUE(seen.seen);
             EXPECT_EQ(seen.text, L"予期しないエラーが発生しました。");

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "foundation/ThreadPool.h"
@@ -193,4 +196,148 @@ TEST(ThreadPool, PoolWithoutThreadsNeverRunsItsJobs) {
     }
     EXPECT_TRUE(job.IsDone());  // cancelled by the destruction
     EXPECT_FALSE(job.ran);
+}
+
+namespace {
+
+// A job in pages of its own. Once its owner is done with it, the job is
+// destroyed and its pages made inaccessible (and kept, so that no other
+// object takes the address): any later touch by the pool or by the job's own
+// done signal faults at once instead of reading freed memory unseen.
+template <class Job>
+class FencedJob {
+public:
+    FencedJob() {
+        static_assert(sizeof(Job) <= kSize);
+        _pages = VirtualAlloc(nullptr, kSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        if (_pages) job = new (_pages) Job();
+    }
+    ~FencedJob() {
+        LetGo();
+        if (_pages) VirtualFree(_pages, 0, MEM_RELEASE);
+    }
+    FencedJob(const FencedJob&) = delete;
+    FencedJob& operator=(const FencedJob&) = delete;
+
+    // What an owner does once Wait has returned: the job is gone.
+    void LetGo() {
+        if (!job) return;
+        job->~Job();
+        job = nullptr;
+        DWORD old = 0;
+        VirtualProtect(_pages, kSize, PAGE_NOACCESS, &old);
+    }
+
+    Job* job = nullptr;
+
+private:
+    static constexpr size_t kSize = 64 * 1024;
+    void* _pages = nullptr;
+};
+
+// Ends at once, or on its cancel after a moment of work.
+class BriefJob : public WORKER::Worker_Base {
+public:
+    DWORD work = 0;
+    void exec() override {
+        if (!_start()) return;
+        if (work) WaitForSingleObject(CancelEvent(), work);
+        SetDone();
+    }
+};
+
+}  // namespace
+
+TEST(ThreadPool, AJobDeletedRightAfterItsWaitIsNeverTouchedAgain) {
+    // Another thread cancels everything over and over while each job runs,
+    // is dropped or is cancelled, and is deleted as soon as its Wait
+    // returns. The pool must not reach a job whose done signal has come,
+    // nor run one that was cancelled on its way to a thread.
+    struct Case {
+        const char* name;
+        unsigned threads;
+        DWORD work;
+        bool waitForEvent;  // the owner waits on the done event, not the flag
+    };
+    const Case cases[] = {
+        {"one thread, jobs end at once", 1, 0, false},
+        {"four threads, jobs end at once", 4, 0, false},
+        {"four threads, jobs work until cancelled", 4, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SYSTEM::ThreadPool pool(c.threads);
+        std::atomic<bool> stop{false};
+        std::thread canceller([&] {
+            while (!stop) {
+                pool.CancelAll();
+                SwitchToThread();
+            }
+        });
+        int ran = 0;
+        for (int i = 0; i < 400; ++i) {
+            auto fenced = std::make_unique<FencedJob<BriefJob>>();
+            ASSERT_NE(fenced->job, nullptr);
+            fenced->job->work = c.work;
+            if (c.waitForEvent) fenced->job->DoneEvent();
+            pool.Push(fenced->job);
+            ASSERT_EQ(fenced->job->Wait(10000), static_cast<DWORD>(WAIT_OBJECT_0)) << "job " << i;
+            if (fenced->job->IsStarted()) ++ran;
+            fenced->LetGo();
+        }
+        stop = true;
+        canceller.join();
+        EXPECT_GT(ran, 0) << "every job was dropped before it ran";
+    }
+}
+
+TEST(ThreadPool, AJobCancelledByItsOwnerWhileQueuedLeavesThePool) {
+    // The only thread is busy; the queued job is cancelled by its owner,
+    // which then deletes it. Neither the thread, once free, nor a CancelAll
+    // may reach it.
+    Recorder rec;
+    SYSTEM::UniqueHandle gate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    RecordingJob busy(rec, 0, gate.get());
+    SYSTEM::ThreadPool pool(1);
+    pool.Push(&busy);
+    ASSERT_TRUE(WaitUntil([&] { return busy.ran.load(); }));
+    FencedJob<BriefJob> queued;
+    ASSERT_NE(queued.job, nullptr);
+    pool.Push(queued.job);
+    EXPECT_EQ(pool.PendingCount(), 1u);
+    queued.job->Cancel();
+    ASSERT_EQ(queued.job->Wait(0), static_cast<DWORD>(WAIT_OBJECT_0));
+    queued.LetGo();
+    EXPECT_EQ(pool.PendingCount(), 0u);
+    pool.CancelAll();
+    ASSERT_EQ(busy.Wait(10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    // The thread goes on with later jobs.
+    BriefJob later;
+    pool.Push(&later);
+    ASSERT_EQ(later.Wait(10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(later.IsStarted());
+}
+
+TEST(ThreadPool, AThreadThatCannotStartFailsThePoolCleanly) {
+    // The first or the third thread cannot start: the pool throws, and the
+    // threads already started end with it.
+    for (unsigned failing : {0u, 2u}) {
+        SYSTEM::ThreadPool::threadSetupHook = [failing](unsigned index) { return index != failing; };
+        bool threw = false;
+        try {
+            SYSTEM::ThreadPool pool(4);
+        } catch (const std::system_error& e) {
+            threw = e.code() == std::errc::resource_unavailable_try_again;
+        }
+        SYSTEM::ThreadPool::threadSetupHook = nullptr;
+        EXPECT_TRUE(threw) << "thread " << failing;
+    }
+    // A pool made afterwards works.
+    Recorder rec;
+    SYSTEM::UniqueHandle gate(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    RecordingJob job(rec, 0, gate.get());
+    SYSTEM::ThreadPool pool(2);
+    pool.Push(&job);
+    EXPECT_EQ(job.Wait(10000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_TRUE(job.ran);
 }
