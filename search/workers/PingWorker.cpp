@@ -41,21 +41,21 @@ void PingWorker::exec() {
     if (_family == AF_INET) {
         if (InetPtonW(AF_INET, _destination.c_str(), &destination.Ipv4.sin_addr) != 1 ||
             destination.Ipv4.sin_addr.S_un.S_addr == 0) {
-            SetDone();
             CV_TRACE(kName, L"IPアドレス変換失敗：" + _destination);
+            SetDone();
             return;
         }
         destination.Ipv4.sin_family = AF_INET;
     } else if (_family == AF_INET6) {
         if (InetPtonW(AF_INET6, _destination.c_str(), &destination.Ipv6.sin6_addr) != 1) {
-            SetDone();
             CV_TRACE(kName, L"IPアドレス変換失敗：" + _destination);
+            SetDone();
             return;
         }
         destination.Ipv6.sin6_family = AF_INET6;
         if (InetPtonW(AF_INET6, _source.c_str(), &source.sin6_addr) != 1) {
-            SetDone();
             CV_TRACE(kName, L"送信元IPアドレス変換失敗：" + _source);
+            SetDone();
             return;
         }
         source.sin6_family = AF_INET6;
