@@ -26,6 +26,8 @@ const std::wstring& ProgramFolder() {
 
 std::wstring ProgramFile(const std::wstring& name) { return ProgramFolder() + L"\\" + name; }
 
+const wchar_t* ProgramWebPage() { return L"https://example.org/corvale5/"; }
+
 bool IsUnattended() { return g_unattended.load(); }
 void SetUnattended(bool on) { g_unattended.store(on); }
 

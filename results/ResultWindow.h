@@ -8,6 +8,8 @@
 
 namespace RESULTLIST {
 
+class SearchResultList;
+
 class ResultWindow {
 public:
     virtual ~ResultWindow() = default;
@@ -20,6 +22,10 @@ public:
     // MAC addresses can be taken again: not a route list, the MAC column
     // shown, and one of the IPv4, host name and IPv6 columns shown.
     virtual bool CanReacquireMac() const = 0;
+    // The list it shows and its list view (the exports read both); none by
+    // default.
+    virtual SearchResultList* List() const { return nullptr; }
+    virtual HWND ListHandle() const { return nullptr; }
 };
 
 }  // namespace RESULTLIST

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 
+#include "foundation/Clipboard.h"
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
 #include "net/HostNameCheck.h"
 #include "net/IPAddrConverter.h"
+#include "results/ListCopy.h"
 #include "results/ResultListWorkers.h"
 #include "search/Searcher.h"
 
@@ -579,7 +581,7 @@ std::vector<std::wstring> SearchResultDlg::MenuCaptions(int item, int subItem) {
     for (int i = 0; i < 8; ++i) {
         const bool v6 = kind == 1;
         if (i == 2 && v6)
-            _menuTargets[i] = L"\\\\" + STRING::ReplaceChar(host, L':', L'-') + L".ipv6-literal.net\\";
+            _menuTargets[i] = RESULTLIST::MakeUncName(RESULTLIST::IPTYPE_V6, host) + L"\\";
         else
             _menuTargets[i] = Format(kTargets[i][v6 ? 1 : 0], i == 7 ? std::wstring(title) : host);
         captions.push_back(Format(kCaptions[i], _menuTargets[i]));
@@ -624,25 +626,10 @@ bool SearchResultDlg::CopySelection(int item, int column) {
 }
 
 bool SearchResultDlg::CopyToClipboard(const std::wstring& text) {
-    const std::string ansi = STRING::ToAnsi(text);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, ansi.size() + 1);
-    void* data = block ? GlobalLock(block) : nullptr;
-    if (!data) {
-        if (block) GlobalFree(block);
-        MessageBox(L"メモリの確保に失敗しました。", nullptr, MB_ICONERROR);
-        return false;
-    }
-    memcpy(data, ansi.c_str(), ansi.size() + 1);
-    GlobalUnlock(block);
-    if (!OpenClipboard(_hwnd)) {
-        GlobalFree(block);
-        MessageBox(L"クリップボードへのコピーに失敗しました。", nullptr, MB_ICONERROR);
-        return false;
-    }
-    EmptyClipboard();
-    if (!SetClipboardData(CF_TEXT, block)) GlobalFree(block);
-    CloseClipboard();
-    return true;
+    std::wstring error;
+    if (SYSTEM::CopyTextToClipboard(_hwnd, text, error) == SYSTEM::CLIPBOARD_OK) return true;
+    MessageBox(error, nullptr, MB_ICONERROR);
+    return false;
 }
 
 bool SearchResultDlg::CommandPromptArguments(const std::wstring& host, bool tracert, std::wstring& arguments) {

@@ -48,7 +48,7 @@ public:
     bool CanReacquireMac() const override;
 
     RESULTLIST::SearchResultList* List() const override { return _list.get(); }
-    HWND ListHandle() const { return _listView; }
+    HWND ListHandle() const override { return _listView; }
     // The list parameters of the list view's items, in item order (this
     // window's thread).
     std::vector<int> ShownLParams() const override;

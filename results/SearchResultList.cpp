@@ -635,14 +635,15 @@ std::unique_ptr<SearchResultRow> SearchResultList::FindRow(const std::map<int, s
     return row;
 }
 
-bool SearchResultList::ForEachRowInOrder(const std::function<bool(const std::vector<std::wstring>&)>& callback) {
+bool SearchResultList::ForEachRowInOrder(const std::function<bool(const std::vector<std::wstring>&)>& callback,
+                                         bool asShown) {
     const std::vector<int> shown = GetShownColumns();
     auto stmt = _db->Prepare(_shownSelect(shown) + L" ORDER BY " + OrderByClause());
     if (!stmt || !stmt->Bind(1, _handle)) return false;
     // One vector for all rows: its strings keep their room.
     std::vector<std::wstring> texts;
     while (stmt->Step()) {
-        _readRow(*stmt, shown, false, texts);
+        _readRow(*stmt, shown, asShown, texts);
         if (!callback(texts)) return true;
     }
     return !stmt->Failed();

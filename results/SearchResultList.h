@@ -105,7 +105,9 @@ public:
     int PageIndexOf(int lparam);
     // Every row in display order: texts of the shown columns in list-view
     // order. The callback returns false to stop. False when the query failed.
-    bool ForEachRowInOrder(const std::function<bool(const std::vector<std::wstring>&)>& row);
+    // With `asShown` the address cells come as the list view shows them
+    // (padded or not, as the list's zeroPad says); else as stored.
+    bool ForEachRowInOrder(const std::function<bool(const std::vector<std::wstring>&)>& row, bool asShown = false);
     // Runs a statement with values; throws AppErrorCode on failure.
     void ExecuteOrThrow(const std::wstring& sql, const std::vector<SYSTEM::SqlValue>& values = {});
 

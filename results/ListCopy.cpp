@@ -1,0 +1,157 @@
+#include "results/ListCopy.h"
+
+#include <commctrl.h>
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "foundation/Clipboard.h"
+#include "foundation/StringUtil.h"
+#include "foundation/ValueValidator.h"
+#include "net/IPAddrConverter.h"
+#include "results/SearchResultList.h"
+
+namespace RESULTLIST {
+
+const wchar_t kIpv6LiteralSuffix[] = L"ipv6-literal.net";
+
+namespace {
+
+const wchar_t kNoData[] = L"検索結果一覧にデータがありません。";
+const wchar_t kDatabaseFailed[] = L"データベース処理に失敗しました。";
+
+}  // namespace
+
+std::wstring MakeUncName(int ipType, const std::wstring& text) {
+    if (ipType != IPTYPE_V4 && ipType != IPTYPE_V6) return L"";
+    std::wstring name = L"\\\\" + text;
+    for (size_t i = 2; i < name.size(); ++i) {
+        if (name[i] == L':') name[i] = L'-';
+        else if (name[i] == L'%') name[i] = L's';
+    }
+    if (ipType == IPTYPE_V6) name += std::wstring(L".") + kIpv6LiteralSuffix;
+    return name;
+}
+
+std::vector<std::wstring> GetHeaderTextsWide(HWND listView) {
+    std::vector<std::wstring> titles;
+    HWND header = reinterpret_cast<HWND>(SendMessageW(listView, LVM_GETHEADER, 0, 0));
+    const int count = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[1024] = {};
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = text;
+        column.cchTextMax = 1024;
+        SendMessageW(listView, LVM_GETCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
+        titles.emplace_back(text);
+    }
+    return titles;
+}
+
+std::vector<std::string> GetHeaderTexts(HWND listView) {
+    std::vector<std::string> titles;
+    for (const auto& title : GetHeaderTextsWide(listView)) titles.push_back(STRING::ToAnsi(title));
+    return titles;
+}
+
+SearchResultList& ListWithRows(const ResultWindow& window) {
+    SearchResultList* list = window.List();
+    if (!list || window.ItemCount() < 1) throw std::wstring(kNoData);
+    return *list;
+}
+
+std::string GetListText(const ResultWindow& window) {
+    SearchResultList& list = ListWithRows(window);
+    std::string text;
+    const auto titles = GetHeaderTexts(window.ListHandle());
+    for (size_t i = 0; i < titles.size(); ++i) {
+        if (i) text += '\t';
+        text += titles[i];
+    }
+    text += "\r\n";
+    std::string cell;
+    const bool queried = list.ForEachRowInOrder(
+        [&](const std::vector<std::wstring>& texts) {
+            for (size_t i = 0; i < texts.size(); ++i) {
+                if (i) text += '\t';
+                STRING::WideToMultiByte(texts[i], CP_ACP, cell);
+                text += cell;
+            }
+            text += "\r\n";
+            return true;
+        },
+        true);
+    if (!queried) throw std::wstring(kDatabaseFailed);
+    return text;
+}
+
+std::wstring MakeHostsLine(const std::wstring& address, const std::wstring& hostName) {
+    if (!VALID::ValueValidator::ValidateTextHost(hostName.c_str(), 1, false)) return L"";
+    IP::IPAddr addr(address, IP::PAD_ZERO);
+    if (!addr.IsValid()) return L"";
+    return addr.GetText() + L"\t" + hostName;
+}
+
+std::string GetHostsText(const ResultWindow& window) {
+    SearchResultList& list = ListWithRows(window);
+    const std::vector<int> shown = list.GetShownColumns();
+    auto indexOf = [&](int column) {
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i] == column) return static_cast<int>(i);
+        return -1;
+    };
+    // Index in a row's texts of the host name and of each address column
+    // with its family.
+    int name = -1;
+    std::vector<std::pair<int, USHORT>> addresses;
+    if (list.mode == FIND_ROUTE) {
+        name = indexOf(ROUTE_NET);
+        addresses.push_back({indexOf(ROUTE_IP), list.ipType == IPTYPE_V6 ? AF_INET6 : AF_INET});
+    } else {
+        const int v4 = indexOf(static_cast<int>(DispItemID::IPV4));
+        if (v4 < 0) throw std::wstring(L"検索結果一覧にIPアドレスがありません。");
+        name = indexOf(static_cast<int>(DispItemID::NET));
+        if (name < 0) throw std::wstring(L"検索結果一覧にホスト名がありません。");
+        addresses.push_back({v4, AF_INET});
+        addresses.push_back({indexOf(static_cast<int>(DispItemID::IPV6)), AF_INET6});
+    }
+    std::map<ULONG, std::set<std::wstring>> v4Lines;
+    std::map<std::array<unsigned char, 16>, std::set<std::wstring>> v6Lines;
+    const bool queried = list.ForEachRowInOrder([&](const std::vector<std::wstring>& texts) {
+        if (name < 0 || texts[name].empty()) return true;
+        for (const auto& [index, family] : addresses) {
+            if (index < 0 || texts[index].empty()) continue;
+            const std::wstring line = MakeHostsLine(texts[index], texts[name]);
+            if (line.empty()) continue;
+            IP::IPAddr addr(texts[index], IP::PAD_ZERO);
+            if (addr.GetFamily() != family) continue;
+            if (family == AF_INET) {
+                v4Lines[ntohl(addr.GetIPv4())].insert(line);
+            } else {
+                std::array<unsigned char, 16> key;
+                std::memcpy(key.data(), addr.GetIPv6().u.Byte, 16);
+                v6Lines[key].insert(line);
+            }
+        }
+        return true;
+    });
+    if (!queried) throw std::wstring(kDatabaseFailed);
+    if (v4Lines.empty() && v6Lines.empty()) throw std::wstring(L"検索結果一覧に有効なデータがありません。");
+    std::string text;
+    auto append = [&text](const std::set<std::wstring>& lines) {
+        for (const auto& line : lines) text += STRING::ToAnsi(line) + "\r\n";
+    };
+    for (const auto& [key, lines] : v4Lines) append(lines);
+    for (const auto& [key, lines] : v6Lines) append(lines);
+    return text;
+}
+
+void CopyToClipboard(HWND owner, const std::string& text) {
+    std::wstring error;
+    if (SYSTEM::CopyTextToClipboard(owner, text, error) != SYSTEM::CLIPBOARD_OK) throw error;
+}
+
+}  // namespace RESULTLIST
