@@ -197,6 +197,10 @@ private:
     void _cmd_load_list(WORD id, LPARAM lParam);
     void _cmd_address_form(WORD id, LPARAM lParam);
     void _cmd_mac_reacquire(WORD id, LPARAM lParam);
+    // The active result list as a page in the browser, and on the clipboard
+    // (the list, or hosts lines).
+    void _cmd_browser(WORD id, LPARAM lParam);
+    void _cmd_clip(WORD id, LPARAM lParam);
     LRESULT _on_list_file_done(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     void _start_list_file_work(SearchResultDlg* window);
 

@@ -1,14 +1,21 @@
 // The main window's result list commands: new result windows, saving and
-// loading list files, and the address display form.
+// loading list files, the address display form, the list in the browser
+// and on the clipboard.
 
 #include <memory>
 
 #include "app/MainDlg.h"
+#include "app/MainToolbar.h"
 #include "app/StartupOptions.h"
 #include "foundation/OpenFileDlg.h"
 #include "foundation/ProgramState.h"
+#include "foundation/ScopeExit.h"
+#include "foundation/ShellUtil.h"
 #include "foundation/Trace.h"
+#include "foundation/window/WindowUtil.h"
 #include "resources/resource_ids.h"
+#include "results/HtmlExport.h"
+#include "results/ListCopy.h"
 #include "results/ResultListFileDlg.h"
 #include "results/ResultListWorkers.h"
 #include "results/SearchResultDlg.h"
@@ -157,4 +164,25 @@ void MainDlg::_cmd_address_form(WORD, LPARAM) {
     list->zeroPad = !list->zeroPad;
     list->ShowPage(list->CurrentPage());
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+void MainDlg::_cmd_browser(WORD, LPARAM) {
+    SearchResultDlg* window = ActiveResultWindow();
+    if (!window) return;
+    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    SYSTEM::ScopeExit restore([previous] { SetCursor(previous); });
+    const std::wstring path = SYSTEM::ProgramFile(L"corvale.html");
+    RESULTLIST::ExportHtml(*window, path);
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    SYSTEM::OpenInBrowser(APP::Viewers().browser, path);
+}
+
+void MainDlg::_cmd_clip(WORD id, LPARAM) {
+    SearchResultDlg* window = ActiveResultWindow();
+    if (!window) return;
+    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    SYSTEM::ScopeExit restore([previous] { SetCursor(previous); });
+    const std::string text = id == IDM_CLIP_HOSTS ? RESULTLIST::GetHostsText(*window) : RESULTLIST::GetListText(*window);
+    RESULTLIST::CopyToClipboard(_hwnd, text);
+    SYSTEM::CenteredMessageBox(_hwnd, L"検索結果の一覧をクリップしました。", window->Title(), MB_OK);
 }

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include "app/MainToolbar.h"
+#include "foundation/ProgramState.h"
+#include "foundation/ShellUtil.h"
 #include "foundation/window/WindowUtil.h"
 #include "resources/resource_ids.h"
 
@@ -19,7 +22,7 @@ VersionDlg::~VersionDlg() {
     DeleteFont(_nameFont);
 }
 
-const wchar_t* VersionDlg::WebPage() { return L"https://example.org/corvale5/"; }
+const wchar_t* VersionDlg::WebPage() { return SYSTEM::ProgramWebPage(); }
 
 INT_PTR VersionDlg::Show(HINSTANCE instance, HWND owner, HFONT dialogFont) {
     _dialogFont = dialogFont;
@@ -88,7 +91,7 @@ INT_PTR VersionDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
         if ((enter & 0x8000) && (enter & 1)) {
             _end();
         } else if (header && header->code == NM_CLICK && header->idFrom == IDC_VER_LINK) {
-            SYSTEM::ShellOpen(WebPage());
+            SYSTEM::OpenInBrowser(APP::Viewers().browser, WebPage());
         }
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "ShellUtil.h"
 
 #include <shlobj.h>
+#include <shellapi.h>
 #include <shlwapi.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "CommandRunner.h"
 #include "ProgramState.h"
 #include "ScopeExit.h"
+#include "net/ServiceSlot.h"
 
 namespace SYSTEM {
 
@@ -112,6 +114,25 @@ void ShortcutRequest::DeleteFileIfExists() const {
 bool CreateShortcut(const std::wstring& shortcut, const std::wstring& target, const std::wstring& args) {
     ShortcutRequest request;
     return request.CreateShortcut(shortcut, target, args);
+}
+
+bool PlatformShellApi::Open(const std::wstring& program, const std::wstring& parameters) {
+    const HINSTANCE result = ShellExecuteW(nullptr, L"open", program.c_str(),
+                                           parameters.empty() ? nullptr : parameters.c_str(), nullptr, SW_SHOW);
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+std::shared_ptr<ShellApi> CurrentShellApi() { return IP::ServiceSlot<ShellApi, PlatformShellApi>::Current(); }
+
+std::shared_ptr<ShellApi> SetShellApi(std::shared_ptr<ShellApi> api) {
+    return IP::ServiceSlot<ShellApi, PlatformShellApi>::Set(std::move(api));
+}
+
+bool OpenInBrowser(const std::wstring& browser, const std::wstring& target) {
+    const std::wstring quoted = L"\"" + target + L"\"";
+    if (!browser.empty() && PathFileExistsW(browser.c_str()) && !PathIsDirectoryW(browser.c_str()))
+        return CurrentShellApi()->Open(L"\"" + browser + L"\"", quoted);
+    return CurrentShellApi()->Open(quoted, L"");
 }
 
 }  // namespace SYSTEM

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "CriticalSection.h"
@@ -55,5 +56,27 @@ struct ShortcutRequest {
 };
 
 bool CreateShortcut(const std::wstring& shortcut, const std::wstring& target, const std::wstring& args);
+
+// The shell's "open" of a program (or a document) with its parameters,
+// replaceable for tests.
+class ShellApi {
+public:
+    virtual ~ShellApi() = default;
+    // True when the shell started it.
+    virtual bool Open(const std::wstring& program, const std::wstring& parameters) = 0;
+};
+class PlatformShellApi : public ShellApi {
+public:
+    bool Open(const std::wstring& program, const std::wstring& parameters) override;
+};
+std::shared_ptr<ShellApi> CurrentShellApi();
+// nullptr restores the platform's; returns the previous one.
+std::shared_ptr<ShellApi> SetShellApi(std::shared_ptr<ShellApi> api);
+
+// Shows a web page or a file in the browser: the browser program, when it
+// names an existing file, with the target in double quotes as its
+// parameters; else the target in double quotes with the program the system
+// associates with it. The target is given unquoted.
+bool OpenInBrowser(const std::wstring& browser, const std::wstring& target);
 
 }  // namespace SYSTEM
