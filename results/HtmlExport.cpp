@@ -61,8 +61,15 @@ void ExportHtml(const ResultWindow& window, const std::wstring& path) {
                     auto link = links.find(static_cast<int>(i));
                     if (link != links.end()) target = link->second(text);
                 }
-                if (target.empty()) out += HTML::EscapedAnsi(text);
-                else out += HTML::Link(HTML::EscapedAnsi(target), HTML::EscapedAnsi(text));
+                if (target.empty()) {
+                    HTML::AppendEscapedAnsi(out, text);
+                } else {
+                    out += "<a href=\"";
+                    HTML::AppendEscapedAnsi(out, target);
+                    out += "\" target=\"_blank\">";
+                    HTML::AppendEscapedAnsi(out, text);
+                    out += "</a>";
+                }
                 out += "</td>\r\n";
             }
             out += "\t</tr>\r\n";

@@ -36,6 +36,18 @@ std::string EscapedAnsi(std::wstring_view text) {
     return STRING::ToAnsi(Escape(text));
 }
 
+void AppendEscapedAnsi(std::string& out, std::wstring_view text) {
+    thread_local std::string converted;
+    thread_local std::wstring escaped;
+    if (text.find_first_of(L"&<>\"'") == std::wstring_view::npos) {
+        STRING::WideToMultiByte(text, CP_ACP, converted);
+    } else {
+        escaped = Escape(text);
+        STRING::WideToMultiByte(escaped, CP_ACP, converted);
+    }
+    out += converted;
+}
+
 std::string PageHead() {
     return "<!DOCTYPE html>\r\n<html>\r\n<head>\r\n"
            "\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">\r\n"

@@ -17,6 +17,8 @@ namespace HTML {
 std::wstring Escape(std::wstring_view text);
 // Escaped and converted to the ANSI code page.
 std::string EscapedAnsi(std::wstring_view text);
+// The same appended to `out`.
+void AppendEscapedAnsi(std::string& out, std::wstring_view text);
 
 // Everything up to the table body: doctype, head with the Shift_JIS
 // declaration and the title "Corvale", the rule and the table's start.

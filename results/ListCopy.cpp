@@ -122,18 +122,23 @@ std::string GetHostsText(const ResultWindow& window) {
     std::map<std::array<unsigned char, 16>, std::set<std::wstring>> v6Lines;
     const bool queried = list.ForEachRowInOrder([&](const std::vector<std::wstring>& texts) {
         if (name < 0 || texts[name].empty()) return true;
+        bool nameChecked = false;
         for (const auto& [index, family] : addresses) {
             if (index < 0 || texts[index].empty()) continue;
-            const std::wstring line = MakeHostsLine(texts[index], texts[name]);
-            if (line.empty()) continue;
+            // One address only: a cell of several is no address.
             IP::IPAddr addr(texts[index], IP::PAD_ZERO);
-            if (addr.GetFamily() != family) continue;
+            if (!addr.IsValid() || addr.GetFamily() != family) continue;
+            if (!nameChecked) {
+                if (!VALID::ValueValidator::ValidateTextHost(texts[name].c_str(), 1, false)) return true;
+                nameChecked = true;
+            }
+            std::wstring line = addr.GetText() + L"\t" + texts[name];
             if (family == AF_INET) {
-                v4Lines[ntohl(addr.GetIPv4())].insert(line);
+                v4Lines[ntohl(addr.GetIPv4())].insert(std::move(line));
             } else {
                 std::array<unsigned char, 16> key;
                 std::memcpy(key.data(), addr.GetIPv6().u.Byte, 16);
-                v6Lines[key].insert(line);
+                v6Lines[key].insert(std::move(line));
             }
         }
         return true;

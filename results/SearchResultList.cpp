@@ -640,10 +640,23 @@ bool SearchResultList::ForEachRowInOrder(const std::function<bool(const std::vec
     const std::vector<int> shown = GetShownColumns();
     auto stmt = _db->Prepare(_shownSelect(shown) + L" ORDER BY " + OrderByClause());
     if (!stmt || !stmt->Bind(1, _handle)) return false;
+    // The address columns' kinds (0 IPv4, 1 IPv6, -1 none), once per read.
+    std::vector<int> kinds(shown.size(), -1);
+    if (asShown) {
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const std::wstring name = SqlColumn(shown[i], false);
+            kinds[i] = name == L"ipv4" ? 0 : name == L"ipv6" ? 1 : -1;
+        }
+    }
+    const bool pad = zeroPad;
     // One vector for all rows: its strings keep their room.
     std::vector<std::wstring> texts;
     while (stmt->Step()) {
-        _readRow(*stmt, shown, asShown, texts);
+        _readRow(*stmt, shown, false, texts);
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            std::wstring& text = texts[i];
+            if (kinds[i] >= 0 && !text.empty() && text.size() < 1024) FormatAddressList(kinds[i], text, pad);
+        }
         if (!callback(texts)) return true;
     }
     return !stmt->Failed();
