@@ -163,6 +163,11 @@ int main() {
     });
     std::printf("export: list-file save of %d rows x %d columns: %.0f ms (%s)\n", kRows, RESULTLIST::kHostColumns,
                 saveMs, saveOk ? "ok" : "FAILED");
+    std::printf("phase: display-order read of the rows, as stored: %.0f ms; as shown: %.0f ms\n",
+                Milliseconds([&] { list.ForEachRowInOrder([](const std::vector<std::wstring>&) { return true; }); }),
+                Milliseconds([&] {
+                    list.ForEachRowInOrder([](const std::vector<std::wstring>&) { return true; }, true);
+                }));
     try {
         Figure("HTML page", Milliseconds([&] { RESULTLIST::ExportHtml(window, page); }), saveMs);
         size_t bytes = 0;
