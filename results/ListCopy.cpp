@@ -2,10 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
-#include <set>
 
 #include "foundation/Clipboard.h"
 #include "foundation/StringUtil.h"
@@ -73,6 +72,9 @@ std::string GetListText(const ResultWindow& window) {
     }
     text += "\r\n";
     std::string cell;
+    const size_t head = text.size();
+    const size_t rows = static_cast<size_t>(window.ItemCount());
+    bool first = true;
     const bool queried = list.ForEachRowInOrder(
         [&](const std::vector<std::wstring>& texts) {
             for (size_t i = 0; i < texts.size(); ++i) {
@@ -81,6 +83,10 @@ std::string GetListText(const ResultWindow& window) {
                 text += cell;
             }
             text += "\r\n";
+            // Room for rows like the first: a large list is not copied over
+            // and over as it grows.
+            if (first) text.reserve(head + (text.size() - head) * rows * 5 / 4);
+            first = false;
             return true;
         },
         true);
@@ -118,8 +124,10 @@ std::string GetHostsText(const ResultWindow& window) {
         addresses.push_back({v4, AF_INET});
         addresses.push_back({indexOf(static_cast<int>(DispItemID::IPV6)), AF_INET6});
     }
-    std::map<ULONG, std::set<std::wstring>> v4Lines;
-    std::map<std::array<unsigned char, 16>, std::set<std::wstring>> v6Lines;
+    // (address, line) pairs, sorted and made unique at the end: IPv4 by
+    // its number, IPv6 byte by byte, then the lines in text order.
+    std::vector<std::pair<ULONG, std::wstring>> v4Lines;
+    std::vector<std::pair<std::array<unsigned char, 16>, std::wstring>> v6Lines;
     const bool queried = list.ForEachRowInOrder([&](const std::vector<std::wstring>& texts) {
         if (name < 0 || texts[name].empty()) return true;
         bool nameChecked = false;
@@ -134,11 +142,11 @@ std::string GetHostsText(const ResultWindow& window) {
             }
             std::wstring line = addr.GetText() + L"\t" + texts[name];
             if (family == AF_INET) {
-                v4Lines[ntohl(addr.GetIPv4())].insert(std::move(line));
+                v4Lines.emplace_back(ntohl(addr.GetIPv4()), std::move(line));
             } else {
                 std::array<unsigned char, 16> key;
                 std::memcpy(key.data(), addr.GetIPv6().u.Byte, 16);
-                v6Lines[key].insert(std::move(line));
+                v6Lines.emplace_back(key, std::move(line));
             }
         }
         return true;
@@ -146,11 +154,18 @@ std::string GetHostsText(const ResultWindow& window) {
     if (!queried) throw std::wstring(kDatabaseFailed);
     if (v4Lines.empty() && v6Lines.empty()) throw std::wstring(L"検索結果一覧に有効なデータがありません。");
     std::string text;
-    auto append = [&text](const std::set<std::wstring>& lines) {
-        for (const auto& line : lines) text += STRING::ToAnsi(line) + "\r\n";
+    std::string line;
+    auto append = [&](auto& lines) {
+        std::sort(lines.begin(), lines.end());
+        lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+        for (const auto& entry : lines) {
+            STRING::WideToMultiByte(entry.second, CP_ACP, line);
+            text += line;
+            text += "\r\n";
+        }
     };
-    for (const auto& [key, lines] : v4Lines) append(lines);
-    for (const auto& [key, lines] : v6Lines) append(lines);
+    append(v4Lines);
+    append(v6Lines);
     return text;
 }
 
