@@ -15,9 +15,9 @@
 #include "net/MacInfo.h"
 #include "net/PortProbe.h"
 #include "net/SharedRead.h"
-#include "results/SearchResultDlg.h"
 #include "results/SearchResultList.h"
 #include "results/SearchResultRow.h"
+#include "results/SearchTarget.h"
 #include "search/EchoLog.h"
 #include "search/HostRecords.h"
 #include "search/workers/HostNameWoker.h"
@@ -109,7 +109,7 @@ struct EchoResultRow {
     bool operator==(const EchoResultRow& other) const = default;
 };
 
-SearchResultList* ListOf(SearchResultDlg* window) { return window ? window->List() : nullptr; }
+SearchResultList* ListOf(RESULTLIST::SearchTarget* target) { return target ? target->List() : nullptr; }
 
 template <class T>
 const wchar_t* Name(const wchar_t* v4, const wchar_t* v6) {
@@ -199,8 +199,9 @@ template <class T>
 std::atomic<SEARCH::SweepStageTimes*> IcmpEchoSearcher<T>::stageTimes{nullptr};
 
 template <class T>
-IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings& settings)
-    : SearcherBase(settings),
+IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings& settings,
+                                      const SEARCH::Services& services)
+    : SearcherBase(settings, services),
       _source(source),
       _ping_timeout(settings.pingTimeOut),
       _ping_ttl(settings.pingTTL),
@@ -220,40 +221,6 @@ IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings&
         _wake_tick_waiters();
     });
     _echo->SetHopLimit(static_cast<int>(_ping_ttl & 0xFF));
-
-    _dialog.AddHandler(WM_INITDIALOG, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
-        // The ticker first: the sweep threads find the pacing settled.
-        if (_ping_interval > 0) {
-            // Set here, not by the ticker: a sweep that ends before the
-            // ticker first runs must still be able to stop it.
-            _ticking = true;
-            try {
-                _ticker_thread = std::make_unique<std::thread>([this] { _tick(); });
-            } catch (const std::system_error&) {
-                // Unpaced rather than stuck.
-                CV_TRACE(SWEEP_NAME(L"start"), L"ティッカー生成失敗");
-                _ticking = false;
-                _ping_interval = 0;
-            }
-        }
-        try {
-            _sweep_thread = std::make_unique<std::thread>([this] { _exec(); });
-        } catch (const std::system_error&) {
-            // Without its thread the sweep cannot run: the dialog ends at once.
-            CV_TRACE(SWEEP_NAME(L"start"), L"検索スレッド生成失敗");
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-        }
-        return 0;
-    });
-    _dialog.AddHandler(WM_COMMAND, [this](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
-        if (LOWORD(wParam) != IDC_PROGRESS_CANCEL) return 0;
-        CV_TRACE(SWEEP_NAME(L"start"), L"キャンセルボタン 押下");
-        // Through the same slot as the sweep's texts, so a text already
-        // waiting there does not cover it.
-        _dialog.PostStatusText(L"キャンセル中…");
-        Cancel();
-        return 0;
-    });
 
     const bool requests = _log_requests && SEARCH::EchoLog::Requests().Open();
     const bool replies = _log_replies && SEARCH::EchoLog::Replies().Open();
@@ -294,9 +261,29 @@ void IcmpEchoSearcher<T>::_detach_echo() {
 
 template <class T>
 void IcmpEchoSearcher<T>::start() {
-    SearchResultDlg* window = _result_window;
-    HWND owner = window ? window->MdiChildHandle() : nullptr;
-    _dialog.DoModal(GetModuleHandleW(nullptr), owner);
+    _run_progress([this](std::function<void()> done) { _begin(std::move(done)); }, SWEEP_NAME(L"start"));
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_begin(std::function<void()> done) {
+    _done = std::move(done);
+    // The ticker first: the sweep threads find the pacing settled.
+    if (_ping_interval > 0) {
+        // Set here, not by the ticker: a sweep that ends before the ticker
+        // first runs must still be able to stop it.
+        _ticking = true;
+        try {
+            _ticker_thread = std::make_unique<std::thread>([this] { _tick(); });
+        } catch (const std::system_error&) {
+            // Unpaced rather than stuck.
+            CV_TRACE(SWEEP_NAME(L"start"), L"ティッカー生成失敗");
+            _ticking = false;
+            _ping_interval = 0;
+        }
+    }
+    // Without its thread the sweep cannot run: the std::system_error ends
+    // the progress at once.
+    _sweep_thread = std::make_unique<std::thread>([this] { _exec(); });
 }
 
 template <class T>
@@ -370,7 +357,7 @@ template <class T>
 void IcmpEchoSearcher<T>::_exec() {
     SearchResultList* list = ListOf(_result_window);
     SYSTEM::ScopeExit closeDialog([this, list] {
-        SendMessageW(_dialog.GetHwnd(), WM_CLOSE, 0, 0);
+        if (_done) _done();
         if (list) list->ClearHiddenColumns();
     });
     CV_TRACE(SWEEP_NAME(L"_exec"), L"検索開始");
@@ -378,8 +365,8 @@ void IcmpEchoSearcher<T>::_exec() {
 
     const uint64_t total = CountAddresses();
     const int32_t range = static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
-    if (auto upper = _dialog.Upper()) upper->SetRange(range);
-    if (auto lower = _dialog.Lower()) lower->SetRange(range);
+    if (auto upper = _dialog->Upper()) upper->SetRange(range);
+    if (auto lower = _dialog->Lower()) lower->SetRange(range);
 
     AddressQueue<T> queue(static_cast<uint32_t>(std::max(_thread_max, 1)));
     CV_TRACE(SWEEP_NAME(L"_exec"), L"検索スレッド生成");
@@ -570,9 +557,9 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
     SweepStageClock progressClock(times, SweepStageTimes::kProgress);
     wchar_t buffer[1024];
     swprintf(buffer, 1024, L"%ls スキャン終了", text.c_str());
-    _dialog.PostStatusText(buffer);
-    auto upper = _dialog.Upper();
-    auto lower = _dialog.Lower();
+    _dialog->PostStatusText(buffer);
+    auto upper = _dialog->Upper();
+    auto lower = _dialog->Lower();
     if (upper) upper->StepIt();
 
     if (IsCancelled()) return;
@@ -583,7 +570,7 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
             wchar_t done[1024];
             swprintf(done, 1024, L"情報取得済…　%u/%u", static_cast<unsigned>(lower->GetPos()),
                      static_cast<unsigned>(lower->GetRange()));
-            _dialog.PostStatusText(done);
+            _dialog->PostStatusText(done);
         }
     });
 

@@ -1,9 +1,9 @@
 #pragma once
 // The ping sweep: one ICMP echo to every address of the search scope through
 // the process-wide echo engine, several addresses at a time on the sweep's
-// own threads, paced by a ticker, while the progress dialog shows how far it
-// got. An address that answers (or, on request, any address) becomes a row of
-// the result window, with further host information for answering hosts.
+// own threads, paced by a ticker, while its progress is shown over the search
+// target. An address that answers (or, on request, any address) becomes a row
+// of the target's list, with further host information for answering hosts.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -34,7 +34,6 @@
 #include "search/Searcher.h"
 #include "search/SweepStageTimes.h"
 
-class SearchResultDlg;
 namespace RESULTLIST {
 class SearchResultRow;
 }
@@ -89,15 +88,15 @@ public:
     static constexpr int kFamily = std::is_same_v<T, in_addr> ? AF_INET : AF_INET6;
     using Engine = IP::ICMPEcho<kFamily>;
 
-    IcmpEchoSearcher(const T& source, const PingSearchSettings& settings);
+    IcmpEchoSearcher(const T& source, const PingSearchSettings& settings, const SEARCH::Services& services = {});
     ~IcmpEchoSearcher() override;
 
     // IPv4: half-open ranges [start, end) in network byte order; IPv6: per
     // range the known addresses. Filled before start.
     std::vector<ScopeOf<T>> scope;
 
-    // Runs the progress dialog modally over the result window; returns when
-    // the sweep has ended.
+    // Shows the progress over the search target and runs the sweep; returns
+    // when the sweep has ended.
     void start() override;
 
     // The number of addresses of the scope.
@@ -120,6 +119,8 @@ public:
 private:
     void _attach_echo();
     void _detach_echo();
+    // Starts the sweep and the ticker; `done` runs when the sweep has ended.
+    void _begin(std::function<void()> done);
     void _exec();
     // One sweep thread: addresses from the queue until its end mark.
     void _sweep_worker(AddressQueue<T>& queue);
@@ -184,6 +185,7 @@ private:
     Engine* _echo = nullptr;
     // The echo logs this sweep asked for, observing the engine while it runs.
     std::unique_ptr<typename Engine::Observer> _echo_log;
+    std::function<void()> _done;
     std::unique_ptr<std::thread> _sweep_thread;
     std::unique_ptr<std::thread> _ticker_thread;
     // Set before the ticker starts and cleared to end it.
