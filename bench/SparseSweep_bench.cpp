@@ -14,6 +14,10 @@
 // at the time: how fast one thread sends echo requests on one raw socket
 // (every send is a trip to the wine server), how long this process takes
 // to start 1,024 threads as the sweep does, and the machine's load average.
+// PING_SWEEP_STAGES=1: after each setting's run, the ping sweep benchmark
+// (PingSweep_bench.exe, beside this one) sweeps the same range in the same
+// setting inside its own process and prints where the sweep threads spend
+// their time, and the echo engine alone with as many callers.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -203,6 +207,40 @@ double SendRate(int count) {
     return sent / seconds;
 }
 
+// The sweep in one setting inside PingSweep_bench.exe, with its stage
+// clocks, then the echo engine alone; its lines go to this output.
+void RunStages(unsigned interval, unsigned threads) {
+    const std::wstring exe = ProgramFolder() + L"\\PingSweep_bench.exe";
+    const std::string first = AddressText(kFirst);
+    for (const wchar_t* only : {L"sweep", L"engine"}) {
+        SetEnvironmentVariableW(L"PING_SWEEP_ONLY", only);
+        SetEnvironmentVariableW(L"PING_SWEEP_ADDRESSES", std::to_wstring(kCount).c_str());
+        SetEnvironmentVariableW(L"PING_SWEEP_FIRST", std::wstring(first.begin(), first.end()).c_str());
+        SetEnvironmentVariableW(L"PING_SWEEP_TIMEOUT", std::to_wstring(kTimeoutMs).c_str());
+        SetEnvironmentVariableW(L"PING_SWEEP_INTERVAL", std::to_wstring(interval).c_str());
+        SetEnvironmentVariableW(L"PING_SWEEP_THREADS", std::to_wstring(threads).c_str());
+        std::wstring command = L"\"" + exe + L"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION pi{};
+        std::fflush(stdout);
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+            std::printf("  stages: PingSweep_bench.exe did not start\n");
+            break;
+        }
+        WaitForSingleObject(pi.hProcess, 900000);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    for (const wchar_t* name : {L"PING_SWEEP_ONLY", L"PING_SWEEP_ADDRESSES", L"PING_SWEEP_FIRST", L"PING_SWEEP_TIMEOUT",
+                                L"PING_SWEEP_INTERVAL", L"PING_SWEEP_THREADS"})
+        SetEnvironmentVariableW(name, nullptr);
+}
+
 // The 1-minute load average of the machine, as Linux tells it.
 std::string LoadAverage() {
     std::ifstream in("Z:\\proc\\loadavg");
@@ -285,7 +323,9 @@ int main() {
         else std::printf("fping did not run (%s)\n", fping.c_str());
         std::printf("  floor %.1f s; exit %lu; %zu other addresses listed; fping found %d\n", floor,
                     static_cast<unsigned long>(run.code), run.listed.size() - found, fpingAlive);
+        std::printf("  machine load average %s\n", LoadAverage().c_str());
         std::fflush(stdout);
+        if (std::getenv("PING_SWEEP_STAGES")) RunStages(s.interval, s.threads);
     }
     const double start = ThreadStartSeconds(1024);
     if (start >= 0) std::printf("  starting 1024 threads under Wine, 16 on their way at a time: %.2f s\n", start);
