@@ -1,5 +1,7 @@
 #include "IcmpEcho.h"
 
+#include <mmsystem.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -38,6 +40,22 @@ public:
 private:
     SRWLOCK& _lock;
 };
+
+// Milliseconds of the performance counter. The engine's times (when a
+// request left, its deadline, when the socket was last seen empty) come from
+// it rather than from the system tick, which on Windows moves in steps of
+// the system timer (15.6 ms by default): counted in those steps a 100 ms
+// time-out could end after 84 ms.
+ULONGLONG NowMs() {
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart > 0 ? f.QuadPart : 1;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<ULONGLONG>(now.QuadPart / frequency * 1000 + now.QuadPart % frequency * 1000 / frequency);
+}
 
 DWORD KeyAt(const UCHAR* p) {
     USHORT id, seq;
@@ -172,6 +190,14 @@ ICMPEcho<Family>::ICMPEcho()
     _winsock = true;
     _socket = CreateIcmpSocket(Family);
     if (!_socket) return;
+    // While the engine runs the system timer ticks every millisecond: its
+    // threads look for requests and answers every millisecond while echoes
+    // are out, and its callers wait to their deadlines. At Windows' default
+    // of 15.6 ms a tick, every request would wait up to a tick to leave and
+    // every silent address would be held up to a tick past its time-out,
+    // which with a 100 ms time-out would make a sweep a sixth to a third
+    // slower.
+    _timerRaised = timeBeginPeriod(1) == TIMERR_NOERROR;
     _answerThread = std::thread([this] { _answer_loop(); });
     _receiveThread = std::thread([this] { _receive_loop(); });
     WaitForSingleObject(_started.get(), INFINITE);
@@ -204,6 +230,7 @@ ICMPEcho<Family>::~ICMPEcho() {
         Sleep(1);
     }
     _socket.reset();
+    if (_timerRaised) timeEndPeriod(1);
     if (_winsock) WSACleanup();
 }
 
@@ -235,7 +262,7 @@ UCHAR ICMPEcho<Family>::SendEcho(const Addr& destination, DWORD timeoutMs) {
         outgoing.to.sin6_addr = destination;
     }
 
-    const ULONGLONG start = GetTickCount64();
+    const ULONGLONG start = NowMs();
     // On the heap, not on this thread's stack: the same spot on every
     // thread's stack would put every caller's wait in one list again.
     auto held = std::make_unique<Pending>();
@@ -282,7 +309,7 @@ UCHAR ICMPEcho<Family>::SendEcho(const Addr& destination, DWORD timeoutMs) {
     // or two, unless the machine keeps the engine's threads from running),
     // but no longer than kSettleLimitMs past its deadline.
     for (;;) {
-        const ULONGLONG now = GetTickCount64();
+        const ULONGLONG now = NowMs();
         const bool sent = pending.sent.load();
         ULONGLONG deadline = (sent ? pending.sendTick.load() : start) + timeoutMs;
         if (now >= deadline) {
@@ -331,7 +358,7 @@ void ICMPEcho<Family>::_send_loop() {
                                             reinterpret_cast<const char*>(&item.message), sizeof(item.message));
             // Taken once the request has left: the time-out is never cut
             // short by a send thread that was kept waiting.
-            const ULONGLONG tick = GetTickCount64();
+            const ULONGLONG tick = NowMs();
             // Its caller's time-out counts from now on.
             Shard& shard = _shard(item.key);
             SYSTEM::WaitFlag::WakeKey wake = nullptr;
@@ -360,11 +387,11 @@ void ICMPEcho<Family>::_receive_loop() {
     SetEvent(_started.get());
     _RawData packet;
     // When the socket was last seen empty: what is read now came after it.
-    ULONGLONG emptySince = GetTickCount64();
+    ULONGLONG emptySince = NowMs();
     // A flag, not an event: a wait on an event, even one that does not wait,
     // is a trip to the wine server, and this runs once a packet.
     while (!_closing.load()) {
-        const ULONGLONG before = GetTickCount64();
+        const ULONGLONG before = NowMs();
         packet.length = _socket->Receive(packet.data, sizeof(packet.data));
         if (packet.length < 0) {
             // Everything that came before this read has been read.

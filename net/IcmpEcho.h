@@ -197,6 +197,7 @@ private:
 
     std::unique_ptr<IcmpRawSocket> _socket;
     bool _winsock = false;
+    bool _timerRaised = false;  // the system timer set to 1 ms while the engine runs
     std::atomic<int> _inside{0};       // callers inside SendEcho
     std::atomic<bool> _closing{false};  // set by the destructor
     // Under Wine each packet read is two trips to the wine server, and on

@@ -40,6 +40,11 @@ using namespace ROWCELL;
 
 // Sweep threads started but not yet running, at most.
 constexpr LONG kThreadsOnTheirWay = 16;
+// Address space reserved for the stack of each sweep thread. The program's
+// default (2 MiB) would take 2 GiB of a 32-bit process's address space for
+// the 1,024 threads of the largest sweep; what a sweep thread runs (the
+// echo, the host information workers, name lookups) needs far less.
+constexpr unsigned kSweepThreadStack = 256 * 1024;
 
 // Ping status of the ICMP type of an answer.
 const std::map<int, int>& ReplyTypeTable(int family) {
@@ -416,7 +421,8 @@ void IcmpEchoSearcher<T>::_exec() {
                 // Wine, and a sweep starts hundreds.
                 auto start = std::make_unique<SweepStart>(SweepStart{this, &queue, &entered});
                 HANDLE thread = reinterpret_cast<HANDLE>(
-                    _beginthreadex(nullptr, 0, &IcmpEchoSearcher::_sweep_thread_main, start.get(), 0, nullptr));
+                    _beginthreadex(nullptr, kSweepThreadStack, &IcmpEchoSearcher::_sweep_thread_main, start.get(),
+                                   STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
                 if (!thread)
                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 start.release();  // the thread owns it now
