@@ -28,7 +28,13 @@ public:
             // use is the same program already.
             if (Size(from) != Size(to)) CopyFileW(from.c_str(), to.c_str(), FALSE);
         }
-        SetEnvironmentVariableW(L"CORVALE_FAKE_COMMANDS", _dir.Path().c_str());
+        // A folder of its own: a test process killed earlier may have left
+        // recordings under the same temporary name.
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        _folder = _dir.File(L"fake" + std::to_wstring(now.QuadPart));
+        CreateDirectoryW(_folder.c_str(), nullptr);
+        SetEnvironmentVariableW(L"CORVALE_FAKE_COMMANDS", _folder.c_str());
     }
     ~FakeCommands() { SetEnvironmentVariableW(L"CORVALE_FAKE_COMMANDS", nullptr); }
     FakeCommands(const FakeCommands&) = delete;
@@ -39,23 +45,23 @@ public:
         RecordBytes(name, STRING::ToAnsi(output), exitCode);
     }
     void RecordBytes(const std::wstring& name, const std::string& bytes, int exitCode = 0) const {
-        _dir.Write(name + L".txt", bytes);
-        _dir.Write(name + L".exit", std::to_string(exitCode));
+        _write(name + L".txt", bytes);
+        _write(name + L".exit", std::to_string(exitCode));
     }
     void RecordHelp(const std::wstring& name, const std::wstring& output) const {
-        _dir.Write(name + L".help.txt", STRING::ToAnsi(output));
+        _write(name + L".help.txt", STRING::ToAnsi(output));
     }
     // After printing, `name` (or its help) never ends.
     void NeverEnds(const std::wstring& name, bool help = false) const {
-        _dir.Write(name + (help ? L".help.forever" : L".forever"), "1");
+        _write(name + (help ? L".help.forever" : L".forever"), "1");
     }
     // The process id of the last start of `name` (0 when it never ran).
     DWORD LastProcessId(const std::wstring& name) const {
-        const std::string text = ReadBytes(_dir.File(name + L".pid"));
+        const std::string text = ReadBytes(_folder + L"\\" + name + L".pid");
         return text.empty() ? 0 : static_cast<DWORD>(std::stoul(text));
     }
-    std::wstring Commands() const { return STRING::FromUtf8(ReadBytes(_dir.File(L"commands.log"))); }
-    const std::wstring& Folder() const { return _dir.Path(); }
+    std::wstring Commands() const { return STRING::FromUtf8(ReadBytes(_folder + L"\\commands.log")); }
+    const std::wstring& Folder() const { return _folder; }
 
     static LONGLONG Size(const std::wstring& path) {
         WIN32_FILE_ATTRIBUTE_DATA data;
@@ -83,7 +89,12 @@ public:
     }
 
 private:
+    void _write(const std::wstring& name, const std::string& bytes) const {
+        std::ofstream out((_folder + L"\\" + name).c_str(), std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
     TempDir _dir;
+    std::wstring _folder;
 };
 
 }  // namespace TESTS

@@ -20,7 +20,10 @@ HelpRun RunHelpProgram(const std::wstring& commandLine, const std::function<void
     auto timings = CurrentHelpTimings();
     SYSTEM::CommandRunner runner(commandLine);
     run.started = runner.Started();
-    if (!run.started) return run;
+    if (!run.started) {
+        run.error = runner.StartError();
+        return run;
+    }
     const ULONGLONG end = GetTickCount64() + timings->TimeoutMs();
     size_t shown = 0;
     for (;;) {

@@ -32,6 +32,8 @@ std::shared_ptr<HelpTimings> SetHelpTimings(std::shared_ptr<HelpTimings> timings
 struct HelpRun {
     std::wstring output;
     bool started = false;
+    // Why it did not start.
+    DWORD error = 0;
     // The program was still running at the time limit and was ended.
     bool timedOut = false;
 };
