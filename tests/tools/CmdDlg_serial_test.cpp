@@ -15,6 +15,7 @@
 #include "foundation/CommandRunner.h"
 #include "foundation/OpenFileDlg.h"
 #include "foundation/StringUtil.h"
+#include "foundation/window/EnterKey.h"
 #include "foundation/window/WindowUtil.h"
 #include "resources/command_ids.h"
 #include "resources/resource_ids.h"
@@ -226,7 +227,7 @@ TEST(CmdDlg, HostnameAndPingShowTheirOutputIntactAndEnterTheHistory) {
 TEST(CmdDlg, AMissingTargetIsToldAndWhoisHasNoHelp) {
     TempDir dir;
     const std::wstring settings = WriteSettings(dir, "");
-    SeenBox seen;
+    SeenBox seen, asked;
     HWND focus = nullptr, target = nullptr;
     RunMainWindow(settings, [&](HWND frame) {
         CmdDlg* cmd = OpenCommandRunner(frame);
@@ -242,6 +243,15 @@ TEST(CmdDlg, AMissingTargetIsToldAndWhoisHasNoHelp) {
         EXPECT_FALSE(cmd->IsBusy());
         EXPECT_TRUE(History(cmd).empty());
 
+        // From the keyboard (Enter down) a run is asked first; No stops it.
+        Type(cmd, IDC_CMD_PARAM1, L"127.0.0.1");
+        SYSTEM::SetEnterKeyProbe([] { return true; });
+        AnswerNextBox(&asked, IDNO);
+        Click(dialog, IDC_CMD_RUN);
+        SYSTEM::SetEnterKeyProbe(nullptr);
+        EXPECT_FALSE(cmd->IsBusy());
+        EXPECT_TRUE(History(cmd).empty());
+
         Choose(cmd, IDC_CMD_COMMAND, L"WHOIS");
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CMD_HELP)));
         EXPECT_FALSE(ItemEnabled(cmd->MenuPopup(), IDM_CMD_HELP));
@@ -253,6 +263,7 @@ TEST(CmdDlg, AMissingTargetIsToldAndWhoisHasNoHelp) {
     EXPECT_EQ(seen.text, L"IPアドレス( ホスト名 )が入力されていません。");
     EXPECT_EQ(seen.caption, L"コマンド実行");
     EXPECT_EQ(focus, target);
+    EXPECT_EQ(asked.text, L"コマンドを実行します。\nよろしいですか？");
 }
 
 TEST(CmdDlg, ALongOutputKeepsItsNewestLinesAndAMissingProgramIsReportedAtOnce) {

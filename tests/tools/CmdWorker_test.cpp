@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "FakeCommands.h"
+#include "WhoisServer.h"
 #include "foundation/CommandRunner.h"
 #include "tools/cmd/CmdWorker.h"
 #include "tools/cmd/CommandForm.h"
@@ -308,4 +309,38 @@ TEST(CommandWoker, AProgramThatIsMissingIsReportedAtOnceAndStopEndsARunWithoutQu
     EXPECT_TRUE(FakeCommands::ProcessEnded(pid));
     EXPECT_TRUE(view.Boxes().empty());
     EXPECT_EQ(view.history.size(), 1u);
+}
+
+TEST(CommandWoker, AWhoisEntryShowsTheAnswerAndItsFailure) {
+    WhoisServer server({"Domain Information:\n[Domain Name] EXAMPLE.JP\n"});
+    TESTS::WhoisEndpointScope scope(std::make_shared<TESTS::LoopbackWhois>(server.Port()));
+    {
+        RecordingView view;
+        WorkerRun run({L"WHOIS"}, {L"-h example.jp"}, view);
+        ASSERT_TRUE(run.Join());
+        EXPECT_EQ(view.output, L"WHOIS -h example.jp\r\nDomain Information:\r\n[Domain Name] EXAMPLE.JP\r\n");
+        EXPECT_TRUE(view.Boxes().empty());
+    }
+    {
+        // A failure is told once the entry has ended.
+        RecordingView view;
+        WorkerRun run({L"WHOIS"}, {L"-h 127.0.0.1"}, view);
+        ASSERT_TRUE(run.Join());
+        EXPECT_EQ(view.Boxes(), (std::vector<std::wstring>{L"WHOIS検索サーバの設定に失敗しました。"}));
+        EXPECT_EQ(view.output, L"WHOIS -h 127.0.0.1\r\n");
+    }
+}
+
+TEST(CommandWoker, AWhoisServerThatNeverClosesIsCancelled) {
+    WhoisServer server({"partial\n"}, false);
+    TESTS::WhoisEndpointScope scope(std::make_shared<TESTS::LoopbackWhois>(server.Port()));
+    RecordingView view;
+    view.answers = {IDYES, IDOK};
+    WorkerRun run({L"WHOIS"}, {L"-h example.com"}, view);
+    Sleep(800);
+    const DWORD start = GetTickCount();
+    run.worker->Cancel();
+    ASSERT_TRUE(run.Join(5000));
+    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_EQ(view.Boxes().back(), L"現在実行中のコマンドをキャンセルしました。");
 }
