@@ -17,6 +17,7 @@
 #include "foundation/StringUtil.h"
 #include "foundation/window/WindowUtil.h"
 #include "resources/resource_ids.h"
+#include "tools/cmd/CmdTables.h"
 #include "window/TestFrame.h"
 
 using namespace TESTS;
@@ -151,6 +152,8 @@ TEST(ProgramStart, OptionDCreatesTheDatabaseBesideTheTraceWithTheResultTables) {
     std::set<std::wstring> expected;
     for (const auto& sql : APP::ResultSchemaStatements())
         if (sql.rfind(L"CREATE", 0) == 0) expected.insert(sql);
+    // The command runner's tables come with them.
+    for (int table = 0; table < CMD::CMD_TABLE_COUNT; ++table) expected.insert(CMD::CmdTableDefinition(table));
     std::set<std::wstring> stored;
     {
         SYSTEM::SqliteDb connection(db, SYSTEM::ProgramFolder());

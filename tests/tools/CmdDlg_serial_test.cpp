@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeCommands.h"
+#include "FailingHistoryWriter.h"
 #include "MainWindowRun.h"
 #include "ProgramRun.h"
 #include "TestFrame.h"
@@ -164,14 +165,6 @@ public:
     DWORD PollMs() override { return 20; }
 };
 
-class FailingWriter : public CMD::HistoryFileWriter {
-public:
-    bool Write(HANDLE file, const std::string& bytes) override {
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size() / 2), &written, nullptr);
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -576,7 +569,7 @@ TEST(CmdDlg, HistoryIsSavedLoadedMovedAndClearedThroughTheWindow) {
 
         // A failed write: told, and the file stays as it was.
         SendMessageW(cmd->HistoryHandle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"ARP -a"));
-        CMD::SetHistoryFileWriter(std::make_shared<FailingWriter>());
+        CMD::SetHistoryFileWriter(std::make_shared<FailingHistoryWriter>());
         AnswerNextBox(&boxes[3], IDOK);
         Click(page, IDC_CMS_SAVE);
         CMD::SetHistoryFileWriter(nullptr);

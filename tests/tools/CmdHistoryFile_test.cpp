@@ -3,25 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "FailingHistoryWriter.h"
 #include "foundation/StringUtil.h"
 #include "tools/cmd/CmdHistoryFile.h"
 #include "tools/cmd/CmdTables.h"
 
 using namespace TESTS;
-
-namespace {
-
-// Writes part of the bytes and then fails, as a full disk does.
-class FailingWriter : public CMD::HistoryFileWriter {
-public:
-    bool Write(HANDLE file, const std::string& bytes) override {
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size() / 2), &written, nullptr);
-        return false;
-    }
-};
-
-}  // namespace
 
 TEST(CmdHistoryFile, SavedLinesLoadBackTheSame) {
     TempDir dir;
@@ -76,7 +63,7 @@ TEST(CmdHistoryFile, LoadTakesAtMostOneHundredWholeEntryLines) {
 TEST(CmdHistoryFile, AFailedSaveLeavesTheOldFileIntact) {
     TempDir dir;
     const std::wstring path = dir.Write(L"CmdHistory.txt", "PING old\r\n");
-    CMD::SetHistoryFileWriter(std::make_shared<FailingWriter>());
+    CMD::SetHistoryFileWriter(std::make_shared<FailingHistoryWriter>());
     const bool saved = CMD::SaveHistoryFile(path, {L"PING new", L"HOSTNAME "});
     CMD::SetHistoryFileWriter(nullptr);
     EXPECT_FALSE(saved);
