@@ -11,6 +11,7 @@
 #include "FailingHistoryWriter.h"
 #include "MainWindowRun.h"
 #include "ProgramRun.h"
+#include "SlotScope.h"
 #include "TestFrame.h"
 #include "app/MainDlg.h"
 #include "foundation/CommandRunner.h"
@@ -423,6 +424,75 @@ TEST(CmdDlg, QuittingDuringARunLeavesNoChild) {
     EXPECT_LT(GetTickCount() - start, 20000u);
 }
 
+namespace {
+
+// The frame closed as soon as a question of the run shows.
+HWND g_closingFrame = nullptr;
+std::wstring g_closedAtQuestion;
+BOOL CALLBACK FindBox(HWND hwnd, LPARAM found) {
+    if (IsWindowVisible(hwnd) && SYSTEM::GetClassNameString(hwnd) == L"#32770" &&
+        (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) == 0) {
+        *reinterpret_cast<HWND*>(found) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+void CALLBACK CloseAtQuestion(HWND, UINT, UINT_PTR, DWORD) {
+    if (!g_closedAtQuestion.empty() || !g_closingFrame) return;
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    if (!box) return;
+    g_closedAtQuestion = SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF));
+    PostMessageW(g_closingFrame, WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+TEST(CmdDlg, QuittingWhileTheCancelQuestionIsOpenEndsAndLeavesNoChild) {
+    FakeCommands fakes({L"route"});
+    fakes.Record(L"route", L"ルート待機中\r\n");
+    fakes.NeverEnds(L"route");
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    DWORD pid = 0;
+    g_closedAtQuestion.clear();
+    const DWORD start = GetTickCount();
+    const int code = RunMainWindow(settings, [&](HWND frame) {
+        CmdDlg* cmd = OpenCommandRunner(frame);
+        ASSERT_NE(cmd, nullptr);
+        Choose(cmd, IDC_CMD_COMMAND, L"ROUTE");
+        Click(cmd->GetDialogHandle(), IDC_CMD_RUN);
+        pid = WaitStarted(fakes, L"route");
+        ASSERT_NE(pid, 0u);
+        g_closingFrame = frame;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseAtQuestion);
+        SendMessageW(frame, WM_COMMAND, IDM_CMD_CANCEL, 0);
+        // The program's own loop: the question's box runs inside it, and
+        // the frame is closed from inside the box.
+        MSG msg;
+        while (IsWindow(frame) && GetTickCount() - start < 30000) {
+            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+                continue;
+            }
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        KillTimer(nullptr, timer);
+        g_closingFrame = nullptr;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(g_closedAtQuestion,
+              L"実行中のコマンドをキャンセルしますか？\n（確認中に処理が終了した場合はキャンセルできません）");
+    ASSERT_NE(pid, 0u);
+    EXPECT_TRUE(FakeCommands::ProcessEnded(pid));
+    EXPECT_LT(GetTickCount() - start, 30000u);
+}
+
 TEST(CmdDlg, TheWindowsMenuReachesItAndTheOtherItemsKeepTheirStates) {
     TempDir dir;
     const std::wstring settings = WriteSettings(dir, "");
@@ -522,11 +592,12 @@ TEST(CmdDlg, HelpShowsTheProgramsTextFittedAndAProgramThatNeverEndsIsStopped) {
 
         // A help program that never ends is stopped at the time limit.
         fakes.NeverEnds(L"tracert", true);
-        CMD::SetHelpTimings(std::make_shared<ShortHelp>());
-        const DWORD start = GetTickCount();
-        Click(cmd->GetDialogHandle(), IDC_CMD_HELP);
-        stoppedMs = GetTickCount() - start;
-        CMD::SetHelpTimings(nullptr);
+        {
+            SlotScope<CMD::HelpTimingsSlot> shorter(std::make_shared<ShortHelp>());
+            const DWORD start = GetTickCount();
+            Click(cmd->GetDialogHandle(), IDC_CMD_HELP);
+            stoppedMs = GetTickCount() - start;
+        }
         buffer.assign(4096, L'\0');
         buffer.resize(static_cast<size_t>(GetWindowTextW(text, buffer.data(), 4096)));
         stoppedText = buffer;
@@ -569,10 +640,11 @@ TEST(CmdDlg, HistoryIsSavedLoadedMovedAndClearedThroughTheWindow) {
 
         // A failed write: told, and the file stays as it was.
         SendMessageW(cmd->HistoryHandle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"ARP -a"));
-        CMD::SetHistoryFileWriter(std::make_shared<FailingHistoryWriter>());
-        AnswerNextBox(&boxes[3], IDOK);
-        Click(page, IDC_CMS_SAVE);
-        CMD::SetHistoryFileWriter(nullptr);
+        {
+            SlotScope<CMD::HistoryFileWriterSlot> failing(std::make_shared<FailingHistoryWriter>());
+            AnswerNextBox(&boxes[3], IDOK);
+            Click(page, IDC_CMS_SAVE);
+        }
         afterFailedSave = ReadBytes(file);
 
         // Loading into a list that holds entries asks first, then tells.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeCommands.h"
+#include "SlotScope.h"
 #include "tools/cmd/CmdHelpRunner.h"
 #include "tools/cmd/CommandForm.h"
 
@@ -33,11 +34,13 @@ TEST(CmdHelpRunner, HelpTextIsCollectedAndAProgramThatNeverEndsIsStopped) {
     EXPECT_NE(fakes.Commands().find(L" /?"), std::wstring::npos);
 
     fakes.NeverEnds(L"tracert", true);
-    CMD::SetHelpTimings(std::make_shared<ShortTimings>());
-    const DWORD start = GetTickCount();
-    run = CMD::RunHelpProgram(line);
-    const DWORD elapsed = GetTickCount() - start;
-    CMD::SetHelpTimings(nullptr);
+    DWORD elapsed = 0;
+    {
+        TESTS::SlotScope<CMD::HelpTimingsSlot> shorter(std::make_shared<ShortTimings>());
+        const DWORD start = GetTickCount();
+        run = CMD::RunHelpProgram(line);
+        elapsed = GetTickCount() - start;
+    }
     EXPECT_TRUE(run.timedOut);
     EXPECT_EQ(run.output, help);  // what arrived is kept
     EXPECT_LT(elapsed, 5000u);

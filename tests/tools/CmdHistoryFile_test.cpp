@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "FailingHistoryWriter.h"
+#include "SlotScope.h"
 #include "foundation/StringUtil.h"
 #include "tools/cmd/CmdHistoryFile.h"
 #include "tools/cmd/CmdTables.h"
@@ -63,9 +64,11 @@ TEST(CmdHistoryFile, LoadTakesAtMostOneHundredWholeEntryLines) {
 TEST(CmdHistoryFile, AFailedSaveLeavesTheOldFileIntact) {
     TempDir dir;
     const std::wstring path = dir.Write(L"CmdHistory.txt", "PING old\r\n");
-    CMD::SetHistoryFileWriter(std::make_shared<FailingHistoryWriter>());
-    const bool saved = CMD::SaveHistoryFile(path, {L"PING new", L"HOSTNAME "});
-    CMD::SetHistoryFileWriter(nullptr);
+    bool saved = true;
+    {
+        TESTS::SlotScope<CMD::HistoryFileWriterSlot> failing(std::make_shared<FailingHistoryWriter>());
+        saved = CMD::SaveHistoryFile(path, {L"PING new", L"HOSTNAME "});
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(ReadBytes(path), "PING old\r\n");
     // A folder that does not exist cannot take the file.

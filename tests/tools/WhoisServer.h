@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "SlotScope.h"
 #include "tools/cmd/WhoisWorker.h"
 
 namespace TESTS {
@@ -116,11 +117,7 @@ private:
     DWORD _timeout;
 };
 
-// Installs an endpoint while it lives.
-class WhoisEndpointScope {
-public:
-    explicit WhoisEndpointScope(std::shared_ptr<CMD::WhoisEndpoint> endpoint) { CMD::SetWhoisEndpoint(endpoint); }
-    ~WhoisEndpointScope() { CMD::SetWhoisEndpoint(nullptr); }
-};
+// Sends the queries to the endpoint while it lives.
+using WhoisEndpointScope = SlotScope<CMD::WhoisEndpointSlot>;
 
 }  // namespace TESTS

@@ -7,6 +7,7 @@
 
 #include "foundation/CommandRunner.h"
 #include "foundation/ProgramState.h"
+#include "foundation/ScopeExit.h"
 #include "foundation/SqliteDb.h"
 #include "foundation/Trace.h"
 #include "foundation/window/EnterKey.h"
@@ -492,6 +493,8 @@ INT_PTR CmdDlg::_on_run_done(HWND, UINT, WPARAM, LPARAM) {
 }
 
 INT_PTR CmdDlg::_on_view_call(HWND, UINT, WPARAM, LPARAM lParam) {
+    ++_viewCalls;
+    SYSTEM::ScopeExit done([this] { --_viewCalls; });
     if (const auto* call = reinterpret_cast<const std::function<void()>*>(lParam)) (*call)();
     return TRUE;
 }
@@ -511,6 +514,11 @@ void CmdDlg::_join_run() {
 void CmdDlg::StopRun() {
     if (!_thread.joinable()) return;
     if (_worker) _worker->Stop();
+    // Called from inside one of the worker's calls (the program ends while
+    // a question of the run is open): the worker waits for that call to
+    // return, so it cannot be waited for here. It stops once the call has
+    // returned, and the destructor waits for it.
+    if (_viewCalls > 0) return;
     // The worker may be calling this thread: take its calls while waiting.
     HANDLE done = _worker ? _worker->DoneEvent() : nullptr;
     while (done && MsgWaitForMultipleObjects(1, &done, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {

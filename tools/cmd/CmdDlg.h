@@ -144,6 +144,8 @@ private:
     bool _busy = false;
     bool _updatingParts = false;
     bool _cancelling = false;
+    // Calls of the run's worker being made on the window's thread now.
+    int _viewCalls = 0;
     std::unique_ptr<View> _view;
     std::unique_ptr<WORKER::CommandWoker> _worker;
     std::thread _thread;

@@ -2,22 +2,12 @@
 
 #include "foundation/CommandRunner.h"
 #include "foundation/Trace.h"
-#include "net/ServiceSlot.h"
 
 namespace CMD {
 
-namespace {
-using Timings = IP::ServiceSlot<HelpTimings, PlatformHelpTimings>;
-}  // namespace
-
-std::shared_ptr<HelpTimings> CurrentHelpTimings() { return Timings::Current(); }
-std::shared_ptr<HelpTimings> SetHelpTimings(std::shared_ptr<HelpTimings> timings) {
-    return Timings::Set(std::move(timings));
-}
-
 HelpRun RunHelpProgram(const std::wstring& commandLine, const std::function<void(const std::wstring&)>& grew) {
     HelpRun run;
-    auto timings = CurrentHelpTimings();
+    auto timings = HelpTimingsSlot::Current();
     SYSTEM::CommandRunner runner(commandLine);
     run.started = runner.Started();
     if (!run.started) {

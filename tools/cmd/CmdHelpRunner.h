@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "net/ServiceSlot.h"
+
 namespace CMD {
 
 // How long a help program may run, and the pause between polls. The
@@ -25,9 +27,8 @@ public:
     DWORD PollMs() override { return 50; }
 };
 
-std::shared_ptr<HelpTimings> CurrentHelpTimings();
-// nullptr restores the platform's; returns the previous one.
-std::shared_ptr<HelpTimings> SetHelpTimings(std::shared_ptr<HelpTimings> timings);
+// The program-wide timings (tests give shorter ones).
+using HelpTimingsSlot = IP::ServiceSlot<HelpTimings, PlatformHelpTimings>;
 
 struct HelpRun {
     std::wstring output;

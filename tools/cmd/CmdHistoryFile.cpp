@@ -7,14 +7,9 @@
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
 #include "foundation/UniqueHandle.h"
-#include "net/ServiceSlot.h"
 #include "results/ResultListFile.h"
 
 namespace CMD {
-
-namespace {
-using Writer = IP::ServiceSlot<HistoryFileWriter, PlatformHistoryFileWriter>;
-}  // namespace
 
 bool PlatformHistoryFileWriter::Write(HANDLE file, const std::string& bytes) {
     size_t done = 0;
@@ -25,11 +20,6 @@ bool PlatformHistoryFileWriter::Write(HANDLE file, const std::string& bytes) {
         done += written;
     }
     return true;
-}
-
-std::shared_ptr<HistoryFileWriter> CurrentHistoryFileWriter() { return Writer::Current(); }
-std::shared_ptr<HistoryFileWriter> SetHistoryFileWriter(std::shared_ptr<HistoryFileWriter> writer) {
-    return Writer::Set(std::move(writer));
 }
 
 bool SaveHistoryFile(const std::wstring& path, const std::vector<std::wstring>& entries) {
@@ -51,7 +41,7 @@ bool SaveHistoryFile(const std::wstring& path, const std::vector<std::wstring>& 
         SYSTEM::UniqueHandle file(
             CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) return false;
-        if (!CurrentHistoryFileWriter()->Write(file.get(), bytes)) return false;
+        if (!HistoryFileWriterSlot::Current()->Write(file.get(), bytes)) return false;
         if (!FlushFileBuffers(file.get())) return false;
     }
     if (!MoveFileExW(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

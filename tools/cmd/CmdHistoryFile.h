@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "net/ServiceSlot.h"
+
 namespace CMD {
 
 // The longest line a history file may hold, without its line end.
@@ -27,9 +29,8 @@ public:
     bool Write(HANDLE file, const std::string& bytes) override;
 };
 
-std::shared_ptr<HistoryFileWriter> CurrentHistoryFileWriter();
-// nullptr restores the platform's; returns the previous one.
-std::shared_ptr<HistoryFileWriter> SetHistoryFileWriter(std::shared_ptr<HistoryFileWriter> writer);
+// The program-wide writer (tests give one that fails).
+using HistoryFileWriterSlot = IP::ServiceSlot<HistoryFileWriter, PlatformHistoryFileWriter>;
 
 // Writes the entries into a new file beside `path`, which then replaces
 // the file: a failure leaves the old file as it was. False on failure.

@@ -5,24 +5,15 @@
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
 #include "net/HostNameCheck.h"
-#include "net/ServiceSlot.h"
 #include "tools/cmd/Iso2022Jp.h"
 
 namespace CMD {
 
 namespace {
 
-using Endpoint = IP::ServiceSlot<WhoisEndpoint, PlatformWhoisEndpoint>;
-
 constexpr const wchar_t* kServerError = L"WHOIS検索サーバの設定に失敗しました。";
 
-
 }  // namespace
-
-std::shared_ptr<WhoisEndpoint> CurrentWhoisEndpoint() { return Endpoint::Current(); }
-std::shared_ptr<WhoisEndpoint> SetWhoisEndpoint(std::shared_ptr<WhoisEndpoint> endpoint) {
-    return Endpoint::Set(std::move(endpoint));
-}
 
 std::wstring WhoisServerName(const std::wstring& name) {
     if (name.find(L'.') == std::wstring::npos || !IP::IsValidHostName(name)) return std::wstring();
@@ -152,7 +143,7 @@ void WhoisWorker::Query() {
         _finish(std::wstring(), L"ソケットの作成に失敗しました。");
         return;
     }
-    auto endpoint = CMD::CurrentWhoisEndpoint();
+    auto endpoint = CMD::WhoisEndpointSlot::Current();
     const DWORD timeoutMs = endpoint->TimeoutMs();
     const std::string host = STRING::ToAnsi(endpoint->Host(_server));
     addrinfo hints{};

@@ -12,6 +12,7 @@
 
 #include "foundation/CriticalSection.h"
 #include "foundation/UniqueHandle.h"
+#include "net/ServiceSlot.h"
 #include "tools/cmd/CmdWorker.h"
 
 namespace CMD {
@@ -43,9 +44,8 @@ public:
     DWORD TimeoutMs() override { return 30000; }
 };
 
-std::shared_ptr<WhoisEndpoint> CurrentWhoisEndpoint();
-// nullptr restores the platform's; returns the previous one.
-std::shared_ptr<WhoisEndpoint> SetWhoisEndpoint(std::shared_ptr<WhoisEndpoint> endpoint);
+// The program-wide endpoint (tests send queries to a server on 127.0.0.1).
+using WhoisEndpointSlot = IP::ServiceSlot<WhoisEndpoint, PlatformWhoisEndpoint>;
 
 // The server of a queried name: its last label in lower case followed by
 // the alias suffix; "" when the name is no valid host name with a ".".
