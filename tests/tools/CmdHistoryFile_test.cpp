@@ -14,8 +14,11 @@ using namespace TESTS;
 TEST(CmdHistoryFile, SavedLinesLoadBackTheSame) {
     TempDir dir;
     const std::wstring path = dir.File(L"CmdHistory.txt");
+    // The longest entry a run makes, 1,023 characters, takes more than one
+    // block of the file in Japanese.
     const std::vector<std::wstring> entries = {L"PING 127.0.0.1 -n 2", L"HOSTNAME ", L"NET USER /help",
-                                               L"NSLOOKUP 日本語.example", L"NETSTAT"};
+                                               L"NSLOOKUP 日本語.example", L"NETSTAT",
+                                               L"NSLOOKUP " + std::wstring(1014, L'日')};
     // A longer old file: nothing of it is left behind.
     dir.Write(L"CmdHistory.txt", std::string(5000, 'x'));
     ASSERT_TRUE(CMD::SaveHistoryFile(path, entries));
@@ -52,7 +55,8 @@ TEST(CmdHistoryFile, LoadTakesAtMostOneHundredWholeEntryLines) {
     // and so are lines of other programs, empty lines and a last line
     // without its end.
     const std::string longLine = "PING " + std::string(1100, 'a') + " NET USER";
-    const std::string mixed = "PING before\r\n" + longLine + "\r\nNET USER x\r\nNETSTAT -a\r\nnet view\r\n\r\n"
+    const std::string longJapanese = STRING::ToAnsi(L"PING " + std::wstring(1019, L'日'));
+    const std::string mixed = "PING before\r\n" + longLine + "\r\n" + longJapanese + "\r\nNET USER x\r\nNETSTAT -a\r\nnet view\r\n\r\n"
                               "COPY a b\r\nHOSTNAME\r\nPING " + std::string(1017, 'b') + "\r\nTRACERT last";
     ASSERT_EQ(CMD::LoadHistoryFile(dir.Write(L"mixed.txt", mixed), CMD::CommandNames(), lines), CMD::HistoryLoad::Read);
     EXPECT_EQ(lines, (std::vector<std::wstring>{L"PING before", L"NET USER x", L"NETSTAT -a", L"HOSTNAME",

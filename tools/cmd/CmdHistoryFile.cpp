@@ -70,14 +70,14 @@ HistoryLoad LoadHistoryFile(const std::wstring& path, const std::vector<std::wst
     while (lines.size() < limit && RESULTLIST::ReadLine(file, line, &ending)) {
         // Only whole lines: a line too long for the file's format, or one
         // the end of the file cut off, is no entry.
-        if (ending.empty() || line.empty() || line.size() > kMaxHistoryLineBytes) continue;
+        if (ending.empty() || line.empty() || line.size() > 2 * kMaxHistoryLineChars) continue;
         std::wstring text;
         try {
             text = STRING::FromAnsi(line);
         } catch (...) {
             return HistoryLoad::ConversionFailed;
         }
-        if (IsHistoryLine(text, commands)) lines.push_back(text);
+        if (text.size() <= kMaxHistoryLineChars && IsHistoryLine(text, commands)) lines.push_back(text);
     }
     return HistoryLoad::Read;
 }

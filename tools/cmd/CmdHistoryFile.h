@@ -12,8 +12,10 @@
 
 namespace CMD {
 
-// The longest line a history file may hold, without its line end.
-constexpr size_t kMaxHistoryLineBytes = 1022;
+// The longest line a history file may hold, without its line end: the
+// longest entry a run makes, in characters (in the ANSI code page it may
+// take up to twice as many bytes).
+constexpr size_t kMaxHistoryLineChars = 1023;
 // The most entries a load takes.
 constexpr size_t kMaxHistoryLoad = 100;
 
@@ -43,7 +45,7 @@ bool IsHistoryLine(const std::wstring& line, const std::vector<std::wstring>& co
 
 enum class HistoryLoad { Read, OpenFailed, ConversionFailed };
 // Reads the entry lines of the file, at most `limit`. A line longer than
-// kMaxHistoryLineBytes, an empty line and a last line without a line end
+// kMaxHistoryLineChars, an empty line and a last line without a line end
 // are skipped whole. ConversionFailed keeps the lines read before it.
 HistoryLoad LoadHistoryFile(const std::wstring& path, const std::vector<std::wstring>& commands,
                             std::vector<std::wstring>& lines, size_t limit = kMaxHistoryLoad);
