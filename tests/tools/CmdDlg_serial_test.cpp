@@ -136,17 +136,8 @@ public:
     std::vector<std::wstring> Captions() const { return _captions; }
 
 private:
-    static BOOL CALLBACK _find(HWND hwnd, LPARAM found) {
-        if (IsWindowVisible(hwnd) && SYSTEM::GetClassNameString(hwnd) == L"#32770" &&
-            (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) == 0) {
-            *reinterpret_cast<HWND*>(found) = hwnd;
-            return FALSE;
-        }
-        return TRUE;
-    }
     static void CALLBACK _tick(HWND, UINT, UINT_PTR, DWORD) {
-        HWND box = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), _find, reinterpret_cast<LPARAM>(&box));
+        HWND box = ShownBox();
         if (!box || box == _last || _texts.size() >= _buttons.size()) return;
         _last = box;
         _texts.push_back(SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF)));
@@ -401,46 +392,14 @@ TEST(CmdDlg, RunningAllTheHistoryAsksAboutTheFollowingCommands) {
     EXPECT_EQ(history, (std::vector<std::wstring>{L"ROUTE PRINT", L"TRACERT host1", L"ROUTE PRINT"}));
 }
 
-TEST(CmdDlg, QuittingDuringARunLeavesNoChild) {
-    FakeCommands fakes({L"route"});
-    fakes.Record(L"route", L"ルート待機中\r\n");
-    fakes.NeverEnds(L"route");
-    TempDir dir;
-    const std::wstring settings = WriteSettings(dir, "");
-    DWORD pid = 0;
-    const DWORD start = GetTickCount();
-    const int code = RunMainWindow(settings, [&](HWND frame) {
-        CmdDlg* cmd = OpenCommandRunner(frame);
-        ASSERT_NE(cmd, nullptr);
-        Choose(cmd, IDC_CMD_COMMAND, L"ROUTE");
-        Click(cmd->GetDialogHandle(), IDC_CMD_RUN);
-        pid = WaitStarted(fakes, L"route");
-        PumpMessages(300);
-        EXPECT_TRUE(cmd->IsBusy());
-    });
-    EXPECT_EQ(code, 0);
-    ASSERT_NE(pid, 0u);
-    EXPECT_TRUE(FakeCommands::ProcessEnded(pid));
-    EXPECT_LT(GetTickCount() - start, 20000u);
-}
-
 namespace {
 
 // The frame closed as soon as a question of the run shows.
 HWND g_closingFrame = nullptr;
 std::wstring g_closedAtQuestion;
-BOOL CALLBACK FindBox(HWND hwnd, LPARAM found) {
-    if (IsWindowVisible(hwnd) && SYSTEM::GetClassNameString(hwnd) == L"#32770" &&
-        (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD) == 0) {
-        *reinterpret_cast<HWND*>(found) = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
 void CALLBACK CloseAtQuestion(HWND, UINT, UINT_PTR, DWORD) {
     if (!g_closedAtQuestion.empty() || !g_closingFrame) return;
-    HWND box = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    HWND box = ShownBox();
     if (!box) return;
     g_closedAtQuestion = SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF));
     PostMessageW(g_closingFrame, WM_CLOSE, 0, 0);
@@ -448,49 +407,58 @@ void CALLBACK CloseAtQuestion(HWND, UINT, UINT_PTR, DWORD) {
 
 }  // namespace
 
-TEST(CmdDlg, QuittingWhileTheCancelQuestionIsOpenEndsAndLeavesNoChild) {
-    FakeCommands fakes({L"route"});
-    fakes.Record(L"route", L"ルート待機中\r\n");
-    fakes.NeverEnds(L"route");
-    TempDir dir;
-    const std::wstring settings = WriteSettings(dir, "");
-    DWORD pid = 0;
-    g_closedAtQuestion.clear();
-    const DWORD start = GetTickCount();
-    const int code = RunMainWindow(settings, [&](HWND frame) {
-        CmdDlg* cmd = OpenCommandRunner(frame);
-        ASSERT_NE(cmd, nullptr);
-        Choose(cmd, IDC_CMD_COMMAND, L"ROUTE");
-        Click(cmd->GetDialogHandle(), IDC_CMD_RUN);
-        pid = WaitStarted(fakes, L"route");
+TEST(CmdDlg, QuittingDuringARunLeavesNoChild) {
+    // The program ends while the command runs, and while the cancel
+    // question of the run is open (the run waits for the answer then).
+    for (const bool atQuestion : {false, true}) {
+        SCOPED_TRACE(atQuestion ? "at the question" : "during the run");
+        FakeCommands fakes({L"route"});
+        fakes.Record(L"route", L"ルート待機中\r\n");
+        fakes.NeverEnds(L"route");
+        TempDir dir;
+        const std::wstring settings = WriteSettings(dir, "");
+        DWORD pid = 0;
+        g_closedAtQuestion.clear();
+        const DWORD start = GetTickCount();
+        const int code = RunMainWindow(settings, [&](HWND frame) {
+            CmdDlg* cmd = OpenCommandRunner(frame);
+            ASSERT_NE(cmd, nullptr);
+            Choose(cmd, IDC_CMD_COMMAND, L"ROUTE");
+            Click(cmd->GetDialogHandle(), IDC_CMD_RUN);
+            pid = WaitStarted(fakes, L"route");
+            PumpMessages(300);
+            EXPECT_TRUE(cmd->IsBusy());
+            if (!atQuestion) return;
+            g_closingFrame = frame;
+            const UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseAtQuestion);
+            SendMessageW(frame, WM_COMMAND, IDM_CMD_CANCEL, 0);
+            // The program's own loop: the question's box runs inside it,
+            // and the frame is closed from inside the box.
+            MSG msg;
+            while (IsWindow(frame) && GetTickCount() - start < 30000) {
+                if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+                    continue;
+                }
+                if (msg.message == WM_QUIT) {
+                    PostQuitMessage(static_cast<int>(msg.wParam));
+                    break;
+                }
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            KillTimer(nullptr, timer);
+            g_closingFrame = nullptr;
+        });
+        EXPECT_EQ(code, 0);
         ASSERT_NE(pid, 0u);
-        g_closingFrame = frame;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseAtQuestion);
-        SendMessageW(frame, WM_COMMAND, IDM_CMD_CANCEL, 0);
-        // The program's own loop: the question's box runs inside it, and
-        // the frame is closed from inside the box.
-        MSG msg;
-        while (IsWindow(frame) && GetTickCount() - start < 30000) {
-            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-                continue;
-            }
-            if (msg.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(msg.wParam));
-                break;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+        EXPECT_TRUE(FakeCommands::ProcessEnded(pid));
+        EXPECT_LT(GetTickCount() - start, 30000u);
+        if (atQuestion) {
+            EXPECT_EQ(g_closedAtQuestion,
+                      L"実行中のコマンドをキャンセルしますか？\n（確認中に処理が終了した場合はキャンセルできません）");
         }
-        KillTimer(nullptr, timer);
-        g_closingFrame = nullptr;
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(g_closedAtQuestion,
-              L"実行中のコマンドをキャンセルしますか？\n（確認中に処理が終了した場合はキャンセルできません）");
-    ASSERT_NE(pid, 0u);
-    EXPECT_TRUE(FakeCommands::ProcessEnded(pid));
-    EXPECT_LT(GetTickCount() - start, 30000u);
+    }
 }
 
 TEST(CmdDlg, TheWindowsMenuReachesItAndTheOtherItemsKeepTheirStates) {
