@@ -212,7 +212,7 @@ TEST(CmdDlg, HostnameAndPingShowTheirOutputIntactAndEnterTheHistory) {
 TEST(CmdDlg, AMissingTargetIsToldAndWhoisHasNoHelp) {
     TempDir dir;
     const std::wstring settings = WriteSettings(dir, "");
-    SeenBox seen, asked;
+    SeenBox seen, asked, tooLong;
     HWND focus = nullptr, target = nullptr;
     RunMainWindow(settings, [&](HWND frame) {
         CmdDlg* cmd = OpenCommandRunner(frame);
@@ -237,6 +237,13 @@ TEST(CmdDlg, AMissingTargetIsToldAndWhoisHasNoHelp) {
         EXPECT_FALSE(cmd->IsBusy());
         EXPECT_TRUE(History(cmd).empty());
 
+        // A target longer than a command line may be: refused, never cut.
+        Type(cmd, IDC_CMD_PARAM1, std::wstring(1100, L'a'));
+        AnswerNextBox(&tooLong, IDOK);
+        Click(dialog, IDC_CMD_RUN);
+        EXPECT_FALSE(cmd->IsBusy());
+        EXPECT_TRUE(History(cmd).empty());
+
         Choose(cmd, IDC_CMD_COMMAND, L"WHOIS");
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_CMD_HELP)));
         EXPECT_FALSE(ItemEnabled(cmd->MenuPopup(), IDM_CMD_HELP));
@@ -249,6 +256,7 @@ TEST(CmdDlg, AMissingTargetIsToldAndWhoisHasNoHelp) {
     EXPECT_EQ(seen.caption, L"コマンド実行");
     EXPECT_EQ(focus, target);
     EXPECT_EQ(asked.text, L"コマンドを実行します。\nよろしいですか？");
+    EXPECT_EQ(tooLong.text, L"コマンドラインが長すぎます(最大1023文字)。");
 }
 
 TEST(CmdDlg, ALongOutputKeepsItsNewestLinesAndAMissingProgramIsReportedAtOnce) {
