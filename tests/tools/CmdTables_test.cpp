@@ -55,6 +55,12 @@ TEST(CmdTables, TheFourTablesHoldTheirRowsUnderTheirDefinitionsAndAreRebuiltTheS
         ASSERT_EQ(sql.rows.size(), 1u);
         EXPECT_EQ(sql.rows[0][0], CmdTableDefinition(i));
     }
+    EXPECT_EQ(CmdTableDefinition(0),
+              L"CREATE TABLE cmd_command ( cmd_id TEXT NOT NULL ,display TEXT ,command TEXT ,comment TEXT ,PRIMARY "
+              L"KEY( cmd_id ) )");
+    EXPECT_EQ(CmdTableDefinition(3),
+              L"CREATE TABLE cmd_detail ( cmd_id TEXT NOT NULL ,act_id TEXT NOT NULL ,prm_type TEXT NOT NULL ,prm_id "
+              L"TEXT NOT NULL ,display TEXT ,command TEXT ,PRIMARY KEY( cmd_id ,act_id ,prm_type ,prm_id ) )");
     EXPECT_EQ(CmdTableDefinition(1),
               L"CREATE TABLE cmd_action ( cmd_id TEXT NOT NULL ,act_id TEXT NOT NULL ,display TEXT ,command TEXT "
               L",direct\tTEXT ,PRIMARY KEY( cmd_id ,act_id ) )");
