@@ -44,6 +44,7 @@ class SettingsWindows;
 class CalcDlg;
 class SearchResultDlg;
 class SelConf;
+class CmdDlg;
 
 class MainDlg : public WindowBase, public MdiOwner {
 public:
@@ -127,6 +128,9 @@ public:
     // Passes WM_COMMAND of these ids on, unchanged, to the dialog that
     // `target` names at the time (a tool window's own menu).
     void ForwardCommands(std::initializer_list<int> ids, std::function<HWND()> target);
+    // A tool window's own popup of the menu bar that stays usable while the
+    // window is busy and the rest of the bar is grey (null: none).
+    void KeepMenuEnabled(HMENU popup) { _keptMenu = popup; }
     // Adds a close callback, run in order at WM_DESTROY.
     void AddCloseCallback(std::function<void()> callback) { _closeCallbacks.push_back(std::move(callback)); }
 
@@ -213,6 +217,8 @@ private:
     // The search settings and program settings windows.
     std::unique_ptr<APP::SettingsWindows> _settingsWindows;
     std::list<std::function<void()>> _closeCallbacks;
+    std::unique_ptr<CmdDlg> _cmdDlg;
+    HMENU _keptMenu = nullptr;
     HHOOK _hook = nullptr;
     HFONT _listFont = nullptr;
     bool _menuBarDisabled = false;
