@@ -55,7 +55,7 @@ int SearchSortColumn(int mode, int ipType) {
 
 void SortAscending(RESULTLIST::SearchResultList* list, int column) {
     {
-        CSLock view(list->ViewLock());
+        CSLock view = list->HoldView();
         list->sortDirections[column] = 1;
     }
     list->SortBy(column);
@@ -99,7 +99,7 @@ SearchResultDlg* MainDlg::_search_window(const SelConf& conf) {
             if (!window || !window->List() || window->List()->mode == RESULTLIST::FIND_ROUTE) continue;
             // The columns are laid out again for the search; the rows stay
             // in the store and come back with the refresh.
-            CSLock rows(window->List()->RowLock());
+            CSLock rows = window->List()->HoldRows();
             window->List()->ClearListView();
             return window;
         }

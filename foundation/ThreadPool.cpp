@@ -12,16 +12,15 @@ ThreadPool::ThreadPool(unsigned threads)
     for (unsigned i = 0; i < threads; ++i) {
         auto idle = std::make_unique<UniqueHandle>(CreateEventW(nullptr, TRUE, TRUE, nullptr));
         auto record = std::make_unique<ThreadRecord>(ThreadRecord{this, idle->get()});
-        HANDLE h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, kStackReservation, &ThreadPool::_thread_entry,
-                                                           record.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-        if (!*idle || h == nullptr) {
+        UniqueHandle thread = StartThread(&ThreadPool::_thread_entry, record.get(), kStackReservation);
+        if (!*idle || !thread) {
             // Stop the threads already started before reporting the failure.
             _shutdown();
             throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         }
         record.release();  // the thread frees its record
         _idle.push_back(std::move(idle));
-        _threads.emplace_back(h);
+        _threads.push_back(std::move(thread));
     }
 }
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "UniqueHandle.h"
 #include "Worker.h"
 

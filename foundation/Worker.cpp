@@ -7,20 +7,18 @@ void Worker_Base::Signal::Set() {
     // Either this sees the event, or Event, which publishes the event
     // before it reads the flag, sees the flag and sets it.
     if (!_made.load()) return;
-    AcquireSRWLockExclusive(&_lock);
+    SlimGuard hold(_lock);
     if (_set.load()) SetEvent(_event.get());
-    ReleaseSRWLockExclusive(&_lock);
 }
 
 void Worker_Base::Signal::Reset() {
-    AcquireSRWLockExclusive(&_lock);
+    SlimGuard hold(_lock);
     _set.store(false);
     if (_event) ResetEvent(_event.get());
-    ReleaseSRWLockExclusive(&_lock);
 }
 
 HANDLE Worker_Base::Signal::Event() const {
-    AcquireSRWLockExclusive(&_lock);
+    SlimGuard hold(_lock);
     // Made unset and published, then set if the flag is: a Set that did not
     // see the event yet is caught here. Set and Reset keep the two together
     // from then on.
@@ -29,9 +27,7 @@ HANDLE Worker_Base::Signal::Event() const {
         _made.store(_event.get());
         if (_event && _set.load()) SetEvent(_event.get());
     }
-    HANDLE event = _event.get();
-    ReleaseSRWLockExclusive(&_lock);
-    return event;
+    return _event.get();
 }
 
 bool Worker_Base::_start() {

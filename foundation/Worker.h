@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "UniqueHandle.h"
+#include "foundation/Synchronization.h"
 
 class Worker {
 public:
@@ -73,7 +74,7 @@ private:
 
     private:
         std::atomic<bool> _set{false};
-        mutable SRWLOCK _lock = SRWLOCK_INIT;  // guards _event
+        mutable SlimLock _lock;  // guards _event
         mutable SYSTEM::UniqueHandle _event;
         // _event once made, for Set to see without the lock.
         mutable std::atomic<HANDLE> _made{nullptr};

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/ScopeExit.h"
 
 namespace IP {

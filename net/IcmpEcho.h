@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "foundation/UniqueHandle.h"
-#include "foundation/WaitFlag.h"
+#include "foundation/Synchronization.h"
 
 namespace IP {
 
@@ -171,7 +171,7 @@ private:
     // The waiting callers, spread over shards by key so that callers, the
     // send thread and the receive thread seldom meet on one lock.
     struct alignas(64) Shard {
-        SRWLOCK lock = SRWLOCK_INIT;
+        SlimLock lock;
         std::map<DWORD, Pending*> pending;
     };
     static constexpr size_t kShards = 16;
@@ -209,8 +209,8 @@ private:
     std::thread _answerThread;
     // Guards _answers, _drained, _answerBusy, _answerIdle, _answerStop and
     // the changes of _settled.
-    SRWLOCK _answerLock = SRWLOCK_INIT;
-    CONDITION_VARIABLE _answerWake = CONDITION_VARIABLE_INIT;
+    SlimLock _answerLock;
+    SlimCondition _answerWake;
     std::vector<Answer> _answers;
     // When the receive thread last found the socket empty: every packet
     // that came before is in _answers or was handled.
@@ -233,15 +233,15 @@ private:
     // several threads at once on the one socket fail (most requests never
     // leave), and handing a send lock from thread to thread costs a thread
     // switch per request: one thread sends them all.
-    SRWLOCK _sendLock = SRWLOCK_INIT;
-    CONDITION_VARIABLE _sendWake = CONDITION_VARIABLE_INIT;
+    SlimLock _sendLock;
+    SlimCondition _sendWake;
     std::vector<Outgoing> _outgoing;
     bool _sendIdle = false;
     bool _sendStop = false;
     SYSTEM::UniqueHandle _started;
     // Guards _observers; held shared while they are called. _observed tells
     // the send and receive threads, without the lock, whether there are any.
-    SRWLOCK _observerLock = SRWLOCK_INIT;
+    SlimLock _observerLock;
     std::vector<Observer*> _observers;
     std::atomic<bool> _observed{false};
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 
 namespace IP {
 

@@ -53,7 +53,7 @@ StoreWriteQueue* StoreWriteQueue::Of(SYSTEM::SqliteDb* db) {
 }
 
 StoreWriteQueue::StoreWriteQueue(SYSTEM::SqliteDb* db) : _db(db) {
-    _thread.reset(CreateThread(nullptr, 0, &StoreWriteQueue::_threadMain, this, 0, nullptr));
+    _thread = SYSTEM::StartThread(&StoreWriteQueue::_threadMain, this);
     _db->SetBacklog(this);
 }
 
@@ -76,7 +76,7 @@ StoreWriteQueue::~StoreWriteQueue() {
     }
 }
 
-DWORD WINAPI StoreWriteQueue::_threadMain(void* self) {
+unsigned __stdcall StoreWriteQueue::_threadMain(void* self) {
     static_cast<StoreWriteQueue*>(self)->_loop();
     return 0;
 }
@@ -87,15 +87,15 @@ void StoreWriteQueue::_loop() {
             _db->Settle(kBatch);
             continue;
         }
-        AcquireSRWLockExclusive(&_wakeLock);
-        // A writer that hands a write over after this store sees it and
-        // wakes the thread; one that did before is seen in the count.
-        _sleeping = true;
-        if (!_woken && !_stop && (_held || _count.load() == 0))
-            SleepConditionVariableSRW(&_wakeCv, &_wakeLock, _held ? 20 : INFINITE, 0);
-        _woken = false;
-        _sleeping = false;
-        ReleaseSRWLockExclusive(&_wakeLock);
+        {
+            SlimHold hold(_wakeLock);
+            // A writer that hands a write over after this store sees it and
+            // wakes the thread; one that did before is seen in the count.
+            _sleeping = true;
+            if (!_woken && !_stop && (_held || _count.load() == 0)) _wakeCv.Wait(hold, _held ? 20 : INFINITE);
+            _woken = false;
+            _sleeping = false;
+        }
         // Woken by a write, the thread lets more come before it applies
         // them: a sweep hands over a row at a time from hundreds of
         // threads, and waking for each would cost a thread switch per row.
@@ -105,10 +105,11 @@ void StoreWriteQueue::_loop() {
 }
 
 void StoreWriteQueue::_wake() {
-    AcquireSRWLockExclusive(&_wakeLock);
-    _woken = true;
-    ReleaseSRWLockExclusive(&_wakeLock);
-    WakeConditionVariable(&_wakeCv);
+    {
+        SlimGuard hold(_wakeLock);
+        _woken = true;
+    }
+    _wakeCv.WakeOne();
 }
 
 void StoreWriteQueue::Push(StoreWrite write) {

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/SqliteDb.h"
 #include "foundation/UniqueHandle.h"
 
@@ -85,7 +85,7 @@ private:
         StoreWrite write;
     };
     explicit StoreWriteQueue(SYSTEM::SqliteDb* db);
-    static DWORD WINAPI _threadMain(void* self);
+    static unsigned __stdcall _threadMain(void* self);
     void _loop();
     // Moves the handed-over writes, oldest first, behind the taken ones.
     void _take();
@@ -111,8 +111,8 @@ private:
     // the wine server, and during a sweep the thread is woken about once a
     // row. `_woken` is guarded by `_wakeLock`.
     void _wake();
-    SRWLOCK _wakeLock = SRWLOCK_INIT;
-    CONDITION_VARIABLE _wakeCv = CONDITION_VARIABLE_INIT;
+    SlimLock _wakeLock;
+    SlimCondition _wakeCv;
     bool _woken = false;
     SYSTEM::UniqueHandle _thread;
     // Under the connection's lock: taken from the list, not yet applied;

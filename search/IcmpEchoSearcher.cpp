@@ -132,37 +132,37 @@ AddressQueue<T>::~AddressQueue() {
 
 template <class T>
 void AddressQueue<T>::Push(T* item) {
-    AcquireSRWLockExclusive(&_lock);
+    SlimHold hold(_lock);
     if (_items.size() >= _capacity) {
         // Full: the walk goes on once half the queue has been taken, not
         // after every address taken, so that it is woken (a thread switch
         // and a system call under Wine) once per half a queue.
         ++_pushersWaiting;
-        while (_items.size() > _capacity / 2) SleepConditionVariableSRW(&_not_full, &_lock, INFINITE, 0);
+        while (_items.size() > _capacity / 2) _not_full.Wait(hold);
         --_pushersWaiting;
     }
     _items.push_back(item);
-    ReleaseSRWLockExclusive(&_lock);
-    WakeConditionVariable(&_not_empty);
+    hold.unlock();
+    _not_empty.WakeOne();
 }
 
 template <class T>
 T* AddressQueue<T>::Pop() {
-    AcquireSRWLockExclusive(&_lock);
-    while (_items.empty()) SleepConditionVariableSRW(&_not_empty, &_lock, INFINITE, 0);
+    SlimHold hold(_lock);
+    while (_items.empty()) _not_empty.Wait(hold);
     T* item = _items.front();
     _items.pop_front();
     const bool wake = _pushersWaiting > 0 && _items.size() <= _capacity / 2;
-    ReleaseSRWLockExclusive(&_lock);
-    if (wake) WakeAllConditionVariable(&_not_full);
+    hold.unlock();
+    if (wake) _not_full.WakeAll();
     return item;
 }
 
 template <class T>
 size_t AddressQueue<T>::Size() {
-    AcquireSRWLockExclusive(&_lock);
+    SlimHold hold(_lock);
     const size_t size = _items.size();
-    ReleaseSRWLockExclusive(&_lock);
+    hold.unlock();
     return size;
 }
 
@@ -316,7 +316,7 @@ void IcmpEchoSearcher<T>::_tick() {
     while (_ticking.load()) {
         QueryPerformanceCounter(&now);
         uint64_t next = 0;
-        AcquireSRWLockExclusive(&_tick_lock);
+        SlimHold hold(_tick_lock);
         if (_tick_began != 0) {
             const uint64_t due = (static_cast<uint64_t>(now.QuadPart) - _tick_began) / perRequest + 1;
             _tick_released = std::max(_tick_released, due);
@@ -327,7 +327,7 @@ void IcmpEchoSearcher<T>::_tick() {
             }
             next = _tick_began + due * perRequest;
         }
-        ReleaseSRWLockExclusive(&_tick_lock);
+        hold.unlock();
         for (auto wake : wakes) SYSTEM::WaitFlag::WakeWaiter(wake);
         wakes.clear();
         // Until the next request is due; before the first one has left, an
@@ -374,8 +374,8 @@ void IcmpEchoSearcher<T>::_exec() {
     // Starting a thread takes a millisecond or more under Wine: the threads
     // are started on a thread of their own while the walk already feeds the
     // ones that run. `started` and `starting` are guarded by `startLock`.
-    SRWLOCK startLock = SRWLOCK_INIT;
-    CONDITION_VARIABLE startChanged = CONDITION_VARIABLE_INIT;
+    SlimLock startLock;
+    SlimCondition startChanged;
     size_t started = 0;
     bool starting = true;
     std::unique_ptr<std::thread> starter;
@@ -415,27 +415,26 @@ void IcmpEchoSearcher<T>::_exec() {
                 // costs a good part of a millisecond more a thread under
                 // Wine, and a sweep starts hundreds.
                 auto start = std::make_unique<SweepStart>(SweepStart{this, &queue, &entered});
-                HANDLE thread = reinterpret_cast<HANDLE>(
-                    _beginthreadex(nullptr, 0, &IcmpEchoSearcher::_sweep_thread_main, start.get(), 0, nullptr));
+                SYSTEM::UniqueHandle thread = SYSTEM::StartThread(&IcmpEchoSearcher::_sweep_thread_main, start.get());
                 if (!thread)
                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 start.release();  // the thread owns it now
-                threads.emplace_back(thread);
+                threads.push_back(std::move(thread));
             } catch (const std::system_error&) {
                 // The sweep runs with the threads it has.
                 CV_TRACE(SWEEP_NAME(L"_exec"),
                          L"検索スレッド生成失敗 " + std::to_wstring(i) + L"/" + std::to_wstring(wanted));
                 break;
             }
-            AcquireSRWLockExclusive(&startLock);
+            SlimHold hold(startLock);
             started = threads.size();
-            ReleaseSRWLockExclusive(&startLock);
-            WakeAllConditionVariable(&startChanged);
+            hold.unlock();
+            startChanged.WakeAll();
         }
-        AcquireSRWLockExclusive(&startLock);
+        SlimHold hold(startLock);
         starting = false;
-        ReleaseSRWLockExclusive(&startLock);
-        WakeAllConditionVariable(&startChanged);
+        hold.unlock();
+        startChanged.WakeAll();
     };
     try {
         starter = std::make_unique<std::thread>(startThreads);
@@ -444,10 +443,10 @@ void IcmpEchoSearcher<T>::_exec() {
     }
     // The walk begins once one thread runs to take the addresses; without
     // any the sweep ends here.
-    AcquireSRWLockExclusive(&startLock);
-    while (started == 0 && starting) SleepConditionVariableSRW(&startChanged, &startLock, INFINITE, 0);
+    SlimHold hold(startLock);
+    while (started == 0 && starting) startChanged.Wait(hold);
     const bool anyThread = started > 0;
-    ReleaseSRWLockExclusive(&startLock);
+    hold.unlock();
     if (!anyThread || IsCancelled()) return;
     WalkScope([&](const T& address) {
         if (IsCancelled()) return false;
@@ -493,11 +492,11 @@ bool IcmpEchoSearcher<T>::_wait_tick() {
     if (_ping_interval == 0) return !IsCancelled();
     // On the heap: see WaitFlag.
     auto flag = std::make_unique<SYSTEM::WaitFlag>();
-    AcquireSRWLockExclusive(&_tick_lock);
+    SlimHold hold(_tick_lock);
     // Checked under the lock the cancel takes to wake the waiters, so a
     // cancel cannot slip in between and leave this thread waiting.
     if (IsCancelled()) {
-        ReleaseSRWLockExclusive(&_tick_lock);
+        hold.unlock();
         return false;
     }
     // The first request leaves at once: the pace counts from it.
@@ -510,23 +509,23 @@ bool IcmpEchoSearcher<T>::_wait_tick() {
     // A request let go while no thread was waiting is still there to take.
     if (_tick_taken < _tick_released) {
         ++_tick_taken;
-        ReleaseSRWLockExclusive(&_tick_lock);
+        hold.unlock();
         return true;
     }
     _tick_waiters.push_back(flag.get());
-    ReleaseSRWLockExclusive(&_tick_lock);
+    hold.unlock();
     flag->Wait(INFINITE);
     return !IsCancelled();
 }
 
 template <class T>
 void IcmpEchoSearcher<T>::_wake_tick_waiters() {
-    AcquireSRWLockExclusive(&_tick_lock);
+    SlimHold hold(_tick_lock);
     std::deque<SYSTEM::WaitFlag*> waiters;
     waiters.swap(_tick_waiters);
     // Under the lock: a waiter's flag goes as soon as the waiter sees it set.
     for (SYSTEM::WaitFlag* flag : waiters) flag->Set();
-    ReleaseSRWLockExclusive(&_tick_lock);
+    hold.unlock();
 }
 
 template <class T>

@@ -23,9 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/UniqueHandle.h"
-#include "foundation/WaitFlag.h"
 #include "foundation/Worker.h"
 #include "net/AddrRange.h"
 #include "net/IcmpEcho.h"
@@ -77,9 +76,9 @@ private:
     std::deque<T*> _items;
     uint32_t _capacity;
     int _pushersWaiting = 0;  // pushes waiting for room (guarded by _lock)
-    SRWLOCK _lock = SRWLOCK_INIT;
-    CONDITION_VARIABLE _not_full = CONDITION_VARIABLE_INIT;
-    CONDITION_VARIABLE _not_empty = CONDITION_VARIABLE_INIT;
+    SlimLock _lock;
+    SlimCondition _not_full;
+    SlimCondition _not_empty;
 };
 
 template <class T>   // in_addr or in6_addr
@@ -196,7 +195,7 @@ private:
     // takes one (_tick_taken) before each echo, or waits for the next in
     // line. Each waiter has a flag of its own (see WaitFlag), woken oldest
     // first.
-    SRWLOCK _tick_lock = SRWLOCK_INIT;
+    SlimLock _tick_lock;
     uint64_t _tick_began = 0;
     uint64_t _tick_released = 0;
     uint64_t _tick_taken = 0;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/Trace.h"
 
 namespace {

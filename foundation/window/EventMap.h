@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 
 template <class T>
 struct EventResult;
