@@ -57,14 +57,8 @@ protected:
 
 private:
     // A manual-reset signal read through a flag; its event is made only
-    // when someone needs a handle to wait on. Most jobs run inline and are
-    // only ever asked through the flag, and under Wine every event call is
-    // a trip to the wine server.
-    //
-    // Set takes no lock while no event exists. Jobs are often made at the
-    // same spot of many threads' stacks, and under Wine every release of a
-    // slim lock searches a list of waiters chosen by the lock's address
-    // under a spin lock: hundreds of sweep threads then spun on one list.
+    // when someone needs a handle to wait on. Set takes no lock while no
+    // event exists (README, "Performance notes").
     class Signal {
     public:
         bool IsSet() const { return _set.load(); }

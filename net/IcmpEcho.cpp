@@ -114,27 +114,9 @@ private:
     int _family;
 };
 
-CriticalSection& FactoryLock() {
-    static CriticalSection cs;
-    return cs;
-}
-IcmpSocketFactory& FactorySlot() {
-    static IcmpSocketFactory factory;
-    return factory;
-}
-
 }  // namespace
 
-void SetIcmpSocketFactory(IcmpSocketFactory factory) {
-    CSLock lock(FactoryLock());
-    FactorySlot() = std::move(factory);
-}
-
-std::unique_ptr<IcmpRawSocket> CreateIcmpSocket(int family) {
-    {
-        CSLock lock(FactoryLock());
-        if (FactorySlot()) return FactorySlot()(family);
-    }
+std::unique_ptr<IcmpRawSocket> CreatePlatformIcmpSocket(int family) {
     SOCKET s = socket(family, SOCK_RAW, family == AF_INET ? IPPROTO_ICMP : IPPROTO_ICMPV6);
     if (s == INVALID_SOCKET) return nullptr;
     // Room for the answers of a thousand senders arriving together.
@@ -146,7 +128,7 @@ std::unique_ptr<IcmpRawSocket> CreateIcmpSocket(int family) {
 }
 
 template <int Family>
-std::mutex ICMPEcho<Family>::_countLock;
+SlimLock ICMPEcho<Family>::_countLock;
 template <int Family>
 ICMPEcho<Family>* ICMPEcho<Family>::_engine = nullptr;
 template <int Family>
@@ -349,8 +331,7 @@ void ICMPEcho<Family>::_receive_loop() {
     _RawData packet;
     // When the socket was last seen empty: what is read now came after it.
     ULONGLONG emptySince = GetTickCount64();
-    // A flag, not an event: a wait on an event, even one that does not wait,
-    // is a trip to the wine server, and this runs once a packet.
+    // A flag, not an event: this runs once a packet (README, "Performance notes").
     while (!_closing.load()) {
         const ULONGLONG before = GetTickCount64();
         packet.length = _socket->Receive(packet.data, sizeof(packet.data));
@@ -363,10 +344,8 @@ void ICMPEcho<Family>::_receive_loop() {
                 if (_answers.empty() && !_answerBusy) _settle(before);
             }
             // Nothing waiting. While echoes are out the thread looks again
-            // after a millisecond: under Wine a wait for readability is
-            // several trips to the wine server, a sleep none, and the
-            // answers of that millisecond are then read in one go (the
-            // socket holds them). Idle, it waits for readability.
+            // after a millisecond and reads that millisecond's answers in one
+            // go (README, "Performance notes"). Idle, it waits for readability.
             if (_inside.load() > 0) Sleep(1);
             else _socket->WaitReadable(kIdleWaitMs);
             continue;
@@ -470,14 +449,14 @@ void ICMPEcho<Family>::_tell_observers(F&& tell) {
 
 template <int Family>
 ICMPEcho<Family>* ICMPEcho<Family>::Attach() {
-    std::lock_guard<std::mutex> guard(_countLock);
+    SlimGuard guard(_countLock);
     if (_users++ == 0) _engine = new ICMPEcho<Family>();
     return _engine;
 }
 
 template <int Family>
 void ICMPEcho<Family>::Detach() {
-    std::lock_guard<std::mutex> guard(_countLock);
+    SlimGuard guard(_countLock);
     if (_users == 0) return;
     if (--_users == 0) {
         delete _engine;

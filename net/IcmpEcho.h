@@ -27,6 +27,7 @@
 
 #include "foundation/UniqueHandle.h"
 #include "foundation/Synchronization.h"
+#include "foundation/ServiceSlot.h"
 
 namespace IP {
 
@@ -80,11 +81,14 @@ public:
         return false;
     }
 };
-using IcmpSocketFactory = std::function<std::unique_ptr<IcmpRawSocket>(int family)>;
-// nullptr restores the platform's raw sockets. Takes effect for engines
-// made afterwards.
-void SetIcmpSocketFactory(IcmpSocketFactory factory);
-std::unique_ptr<IcmpRawSocket> CreateIcmpSocket(int family);
+// A raw ICMP socket of the platform (nullptr when it cannot be made).
+std::unique_ptr<IcmpRawSocket> CreatePlatformIcmpSocket(int family);
+// The sockets the echo engines are made with; a test's put in takes effect
+// for engines made afterwards.
+struct IcmpSocketSeam;
+using IcmpSocketSlot = SYSTEM::Slot<SYSTEM::FunctionSeam<IcmpSocketSeam, std::unique_ptr<IcmpRawSocket>(int family),
+                                                         &CreatePlatformIcmpSocket>>;
+inline std::unique_ptr<IcmpRawSocket> CreateIcmpSocket(int family) { return IcmpSocketSlot::Current()(family); }
 
 template <int Family>
 struct EchoAddr;
@@ -146,11 +150,8 @@ public:
     static void Detach();
 
 private:
-    // One waiting caller. It waits on a flag of its own (see WaitFlag), made
-    // on the heap, rather than on an event: under Wine every event call is a
-    // trip to the wine server, which the server's one thread then serialises
-    // across all callers; nor on a condition variable of a shared lock, which
-    // puts all callers' waits in one list that every wake searches.
+    // One waiting caller. It waits on a flag of its own made on the heap,
+    // not on an event or a shared condition (README, "Performance notes").
     struct Pending {
         UCHAR replyType;
         UCHAR replyCode;
@@ -199,11 +200,9 @@ private:
     bool _winsock = false;
     std::atomic<int> _inside{0};       // callers inside SendEcho
     std::atomic<bool> _closing{false};  // set by the destructor
-    // Under Wine each packet read is two trips to the wine server, and on
-    // loopback the socket reads every request as well as its answer, so the
-    // receive thread does nothing else: it hands the answers to the answer
-    // thread, which finds and wakes their callers. (Two receive threads
-    // were slower than one.)
+    // The receive thread only reads and hands the answers to the answer
+    // thread, which finds and wakes their callers (README, "Performance notes"; two receive
+    // threads were slower than one).
     std::thread _receiveThread;
     std::thread _sendThread;
     std::thread _answerThread;
@@ -229,10 +228,8 @@ private:
     }
     // Each guards its map and the pending echoes in it.
     Shard _shards[kShards];
-    // Guards _outgoing, _sendIdle and _sendStop. Under Wine, sends from
-    // several threads at once on the one socket fail (most requests never
-    // leave), and handing a send lock from thread to thread costs a thread
-    // switch per request: one thread sends them all.
+    // Guards _outgoing, _sendIdle and _sendStop. One thread sends every
+    // request (README, "Performance notes").
     SlimLock _sendLock;
     SlimCondition _sendWake;
     std::vector<Outgoing> _outgoing;
@@ -245,7 +242,7 @@ private:
     std::vector<Observer*> _observers;
     std::atomic<bool> _observed{false};
 
-    static std::mutex _countLock;
+    static SlimLock _countLock;
     static ICMPEcho* _engine;
     static int _users;
 };

@@ -93,9 +93,7 @@ public:
     Result Get(F&& read) {
         const uint64_t since = TableFreshness::Since(_kind);
         // A slim lock held only briefly. Callers that wait do so each on a
-        // flag of its own (see SYSTEM::WaitFlag), not on one condition
-        // variable: a read that ends wakes its callers one by one without
-        // a herd queueing for the lock.
+        // flag of its own, not on one condition (README, "Performance notes").
         SlimHold hold(_lock);
         if (since != 0 ? (_finished > 0 && _lastMoment > since) : false) return _last;
         if (_reading) {

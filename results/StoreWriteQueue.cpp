@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "foundation/Trace.h"
+#include "foundation/Synchronization.h"
 
 namespace RESULTLIST {
 
@@ -31,14 +32,14 @@ namespace {
 class Queues {
 public:
     ~Queues() {
-        std::lock_guard<std::mutex> lock(_guard);
+        SlimGuard lock(_guard);
         for (auto& entry : _queues) {
             // A thread that cannot be stopped keeps its queue.
             if (entry.second->Stop()) entry.second.reset();
             else (void)entry.second.release();
         }
     }
-    std::mutex _guard;
+    SlimLock _guard;
     std::map<SYSTEM::SqliteDb*, std::unique_ptr<StoreWriteQueue>> _queues;
 };
 
@@ -46,7 +47,7 @@ public:
 
 StoreWriteQueue* StoreWriteQueue::Of(SYSTEM::SqliteDb* db) {
     static Queues queues;
-    std::lock_guard<std::mutex> lock(queues._guard);
+    SlimGuard lock(queues._guard);
     auto& queue = queues._queues[db];
     if (!queue) queue.reset(new StoreWriteQueue(db));
     return queue.get();

@@ -106,10 +106,8 @@ private:
     std::atomic<bool> _sleeping{false};
     std::atomic<bool> _stop{false};
     std::atomic<bool> _held{false};
-    // Wakes the thread. A slim lock and condition variable rather than an
-    // event: under Wine every event call and every wait on one is a trip to
-    // the wine server, and during a sweep the thread is woken about once a
-    // row. `_woken` is guarded by `_wakeLock`.
+    // Wakes the thread (a slim lock and condition, not an event: README, "Performance notes").
+    // `_woken` is guarded by `_wakeLock`.
     void _wake();
     SlimLock _wakeLock;
     SlimCondition _wakeCv;

@@ -191,12 +191,10 @@ void IcmpEchoSearcher<T>::_learn_keys() {
     _keys_known = true;
 }
 
-template <class T>
-std::function<bool(int)> IcmpEchoSearcher<T>::threadStartHook;
-template <class T>
-std::function<void(DWORD)> IcmpEchoSearcher<T>::tickWaitHook;
+#ifdef CORVALE_SWEEP_STAGES
 template <class T>
 std::atomic<SEARCH::SweepStageTimes*> IcmpEchoSearcher<T>::stageTimes{nullptr};
+#endif
 
 template <class T>
 IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings& settings,
@@ -344,8 +342,8 @@ void IcmpEchoSearcher<T>::_tick() {
 
 template <class T>
 void IcmpEchoSearcher<T>::_tick_wait(DWORD timeoutMs) {
-    if (tickWaitHook) {
-        tickWaitHook(timeoutMs);
+    if (const auto hook = TickWaitSlot::Current()) {
+        hook(timeoutMs);
         return;
     }
     // On the flag itself, so that clearing it ends the wait at once.
@@ -397,10 +395,10 @@ void IcmpEchoSearcher<T>::_exec() {
     _learn_keys();
     const uint64_t wanted = std::min<uint64_t>(total, static_cast<uint64_t>(std::max(_thread_max, 1)));
     auto startThreads = [&] {
-        SEARCH::SweepStageClock startClock(stageTimes.load(), SEARCH::SweepStageTimes::kStart);
+        SWEEP_STAGE_CLOCK(startClock, kStart);
         for (uint64_t i = 0; i < wanted && !IsCancelled(); ++i) {
             try {
-                if (threadStartHook && !threadStartHook(static_cast<int>(i)))
+                if (const auto hook = ThreadStartSlot::Current(); hook && !hook(static_cast<int>(i)))
                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 // A few threads at a time are on their way. Under Wine a new
                 // thread first sets itself up (its stack, several trips to
@@ -478,7 +476,7 @@ void IcmpEchoSearcher<T>::_sweep_worker(AddressQueue<T>& queue) {
     });
     SYSTEM::ScopeExit leave([&] { _cancel_dispatcher.Remove(handle); });
     for (;;) {
-        SEARCH::SweepStageClock waiting(stageTimes.load(), SEARCH::SweepStageTimes::kQueue);
+        SWEEP_STAGE_CLOCK(waiting, kQueue);
         T* address = queue.Pop();
         waiting.Stop();
         if (!address) break;
@@ -538,22 +536,19 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
     CV_TRACE(kName, L"検索開始:" + text);
     SYSTEM::ScopeExit traceEnd([&] { CV_TRACE(kName, L"検索終了:" + text); });
 
-    using SEARCH::SweepStageClock;
-    using SEARCH::SweepStageTimes;
-    SweepStageTimes* times = stageTimes.load();
-    SweepStageClock echoClock(times, SweepStageTimes::kEcho);
+    SWEEP_STAGE_CLOCK(echoClock, kEcho);
     if (!_wait_tick()) return;
     CV_TRACE(kName, L"Ping送信:" + text);
     const int status = StatusOf(kFamily, _echo->SendEcho(address, _ping_timeout));
 
-    echoClock.Stop();
+    SWEEP_STAGE_STOP(echoClock);
     // The neighbour entry of an address that answered was made before its
     // request left: any table read that begins from now on shows it, so the
     // reads of this address may share a read that other threads began. The
     // adapter tables (this machine's own interfaces) are read once a sweep.
     IP::TableFreshness fresh(IP::TableMoment(), _sweep_moment);
     if (IsCancelled()) return;
-    SweepStageClock progressClock(times, SweepStageTimes::kProgress);
+    SWEEP_STAGE_CLOCK(progressClock, kProgress);
     wchar_t buffer[1024];
     swprintf(buffer, 1024, L"%ls スキャン終了", text.c_str());
     _dialog->PostStatusText(buffer);
@@ -573,17 +568,17 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
         }
     });
 
-    progressClock.Stop();
-    SweepStageClock neighbourClock(times, SweepStageTimes::kNeighbour);
+    SWEEP_STAGE_STOP(progressClock);
+    SWEEP_STAGE_CLOCK(neighbourClock, kNeighbour);
     const bool arpHit = _use_arp && InNeighbourTable(address);
-    neighbourClock.Stop();
+    SWEEP_STAGE_STOP(neighbourClock);
     if (!(status == 0 || !_answering_only || arpHit) || IsCancelled()) return;
 
     SearchResultList* list = ListOf(_result_window);
     if (!list) return;
     std::unique_ptr<SearchResultRow> row;
     {
-        SweepStageClock rowClock(times, SweepStageTimes::kRow);
+        SWEEP_STAGE_CLOCK(rowClock, kRow);
         // One lock over the lookup and the insert: two threads that find the
         // same address missing cannot both add it.
         KeyShare& share = _key_share(text);
@@ -602,7 +597,7 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
     // The cells of the row go to the store in one update at the end.
     row->HoldUpdates();
     SYSTEM::ScopeExit flushRow([&] {
-        SweepStageClock flushClock(times, SweepStageTimes::kFlush);
+        SWEEP_STAGE_CLOCK(flushClock, kFlush);
         row->Flush();
     });
     SetCell(row.get(), kDATE, SYSTEM::GetLocalTimeText(L"%d/%02d/%02d %02d:%02d:%02d"));
@@ -619,7 +614,7 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
         if (arpHit) statusText = L"○";
         SetCell(row.get(), kICMP, statusText);
     }
-    SweepStageClock addClock(times, SweepStageTimes::kAddResult);
+    SWEEP_STAGE_CLOCK(addClock, kAddResult);
     _add_result(row.get(), map);
 }
 
@@ -649,15 +644,14 @@ HostAddrMap IcmpEchoSearcher<T>::_gather_additional_informations(SearchResultRow
     const USHORT family = static_cast<USHORT>(kFamily);
     HostAddrMap map;
     if (IsCancelled()) return map;
-    SEARCH::SweepStageTimes* times = stageTimes.load();
     {
-        SEARCH::SweepStageClock clock(times, SEARCH::SweepStageTimes::kMac);
+        SWEEP_STAGE_CLOCK(clock, kMac);
         WORKER::MacWorker worker(row, &map, text, family);
         _run_worker(worker, running);
     }
     if (IsCancelled()) return map;
     {
-        SEARCH::SweepStageClock clock(times, SEARCH::SweepStageTimes::kOtherIP);
+        SWEEP_STAGE_CLOCK(clock, kOtherIP);
         WORKER::OtherIPWorker worker(&map, text, family);
         _run_worker(worker, running);
     }
@@ -673,7 +667,7 @@ HostAddrMap IcmpEchoSearcher<T>::_gather_additional_informations(SearchResultRow
     }
     if (!_resolve || IsCancelled()) return map;
 
-    SEARCH::SweepStageClock namesClock(times, SEARCH::SweepStageTimes::kNames);
+    SWEEP_STAGE_CLOCK(namesClock, kNames);
     CV_TRACE(kName, L"名前解決実行:" + text);
     std::wstring name;
     {

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
 #include "foundation/Synchronization.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/Worker.h"
@@ -107,13 +108,17 @@ public:
 
     // Tests: asked before each sweep thread is started (its number from 0);
     // false makes that start fail as when the system has no thread to give.
-    static std::function<bool(int)> threadStartHook;
+    struct ThreadStartSeam;
+    using ThreadStartSlot = SYSTEM::Slot<SYSTEM::HookSeam<ThreadStartSeam, bool(int index)>>;
     // Tests: the ticker waits through it (the milliseconds until its next
     // request is due) instead of its own wait, as a coarse system timer
     // whose waits last longer than asked.
-    static std::function<void(DWORD)> tickWaitHook;
+    struct TickWaitSeam;
+    using TickWaitSlot = SYSTEM::Slot<SYSTEM::HookSeam<TickWaitSeam, void(DWORD ms)>>;
+#ifdef CORVALE_SWEEP_STAGES
     // Measuring programs: where the sweeps' time goes (null: not measured).
     static std::atomic<SEARCH::SweepStageTimes*> stageTimes;
+#endif
 
 private:
     void _attach_echo();

@@ -4,6 +4,7 @@
 
 #include "foundation/Trace.h"
 #include "search/Searcher.h"
+#include "foundation/Synchronization.h"
 
 SearchThread::SearchThread(std::unique_ptr<Searcher> searcher) : _searcher(std::move(searcher)) {}
 
@@ -34,7 +35,7 @@ void SearchThread::_run(std::function<void()> completion) {
     CV_TRACE(kName, L"検索完了");
     std::unique_ptr<Searcher> gone;
     {
-        std::lock_guard<std::mutex> guard(_lock);
+        SlimGuard guard(_lock);
         _done = true;
         gone = std::move(_searcher);
     }
@@ -43,12 +44,12 @@ void SearchThread::_run(std::function<void()> completion) {
 }
 
 bool SearchThread::IsDone() const {
-    std::lock_guard<std::mutex> guard(_lock);
+    SlimGuard guard(_lock);
     return _done;
 }
 
 bool SearchThread::Cancel() {
-    std::lock_guard<std::mutex> guard(_lock);
+    SlimGuard guard(_lock);
     if (_done || !_searcher) return false;
     _searcher->Cancel();
     return true;

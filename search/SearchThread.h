@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/Synchronization.h"
+
 class Searcher;
 
 class SearchThread {
@@ -30,7 +32,7 @@ private:
     void _run(std::function<void()> completion);
 
     std::unique_ptr<Searcher> _searcher;
-    mutable std::mutex _lock;  // guards _searcher against a cancel while it goes
+    mutable SlimLock _lock;  // guards _searcher against a cancel while it goes
     bool _done = false;
     std::unique_ptr<std::thread> _thread;
 };
