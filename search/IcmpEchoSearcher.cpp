@@ -478,7 +478,7 @@ void IcmpEchoSearcher<T>::_sweep_worker(AddressQueue<T>& queue) {
     for (;;) {
         SWEEP_STAGE_CLOCK(waiting, kQueue);
         T* address = queue.Pop();
-        waiting.Stop();
+        SWEEP_STAGE_STOP(waiting);
         if (!address) break;
         _search(*address, running);
         delete address;

@@ -28,7 +28,8 @@ bool IsSmb1ClientConfigured(const std::atomic<bool>* cancel = nullptr);
 // The probe run by the pages: IsSmb1ClientConfigured unless a test put
 // another in.
 struct Smb1ProbeSeam;
-using Smb1ProbeSlot = Slot<FunctionSeam<Smb1ProbeSeam, bool(const std::atomic<bool>* cancel), &IsSmb1ClientConfigured>>;
+using Smb1ProbeSlot =
+    Slot<FunctionSeam<Smb1ProbeSeam, bool(const std::atomic<bool>* cancel), &IsSmb1ClientConfigured>>;
 
 // One probe on its own thread; posts (message, found, 0) to the window when
 // it ends, unless stopped before. The destructor stops and joins it.
