@@ -316,13 +316,7 @@ void MainDlg::_check_settings_file(std::vector<std::wstring>& messages, UINT& ic
     // An unattended run does not rewrite the settings behind the user's
     // back: invalid settings are found, reported and refused, and the file
     // stays as it is for the user to mend.
-    SYSTEM::ScopeExit restore;
-    if (SYSTEM::IsUnattended()) {
-        IniFile::SetReplaceFunction([](const std::wstring&, const std::wstring&) { return true; });
-        restore.Set([] { IniFile::SetReplaceFunction(nullptr); });
-    }
-    const APP::StartupCheck check = APP::CheckSettingsAtStart(message);
-    restore.Execute();
+    const APP::StartupCheck check = APP::CheckSettingsAtStart(message, !SYSTEM::IsUnattended());
     _settingsInvalid = check == APP::StartupCheck::Repaired;
     if (_settingsInvalid && SYSTEM::IsUnattended()) message = APP::kInvalidSettingsText;
     if (!message.empty()) messages.push_back(message);

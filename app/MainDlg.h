@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
 #include "app/ResultWindows.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/EventMap.h"
@@ -108,7 +109,10 @@ public:
     bool FindNet(SelConf& conf);
     // Whether the network can be reached (replaceable for tests; an empty
     // function restores the system's answer).
-    static void SetNetworkCheck(std::function<bool()> check);
+    // The check of the network before a search: the system's unless a test
+    // put another in.
+    struct NetworkCheckSeam;
+    using NetworkCheckSlot = SYSTEM::Slot<SYSTEM::HookSeam<NetworkCheckSeam, bool()>>;
     static bool IsNetworkReachable();
 
     // Tool windows, by tool key (the dialog template id).

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "SystemQueries.h"
 
 namespace SYSTEM {

@@ -11,7 +11,7 @@
 #include "FailingHistoryWriter.h"
 #include "MainWindowRun.h"
 #include "ProgramRun.h"
-#include "SlotScope.h"
+#include "foundation/ServiceSlot.h"
 #include "TestFrame.h"
 #include "app/MainDlg.h"
 #include "foundation/CommandRunner.h"
@@ -569,7 +569,7 @@ TEST(CmdDlg, HelpShowsTheProgramsTextFittedAndAProgramThatNeverEndsIsStopped) {
         // A help program that never ends is stopped at the time limit.
         fakes.NeverEnds(L"tracert", true);
         {
-            SlotScope<CMD::HelpTimingsSlot> shorter(std::make_shared<ShortHelp>());
+            SYSTEM::ScopedSlot<CMD::HelpTimingsSlot> shorter(std::make_shared<ShortHelp>());
             const DWORD start = GetTickCount();
             Click(cmd->GetDialogHandle(), IDC_CMD_HELP);
             stoppedMs = GetTickCount() - start;
@@ -617,7 +617,7 @@ TEST(CmdDlg, HistoryIsSavedLoadedMovedAndClearedThroughTheWindow) {
         // A failed write: told, and the file stays as it was.
         SendMessageW(cmd->HistoryHandle(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"ARP -a"));
         {
-            SlotScope<CMD::HistoryFileWriterSlot> failing(std::make_shared<FailingHistoryWriter>());
+            SYSTEM::ScopedSlot<CMD::HistoryFileWriterSlot> failing(std::make_shared<FailingHistoryWriter>());
             AnswerNextBox(&boxes[3], IDOK);
             Click(page, IDC_CMS_SAVE);
         }

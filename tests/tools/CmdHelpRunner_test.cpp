@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FakeCommands.h"
-#include "SlotScope.h"
+#include "foundation/ServiceSlot.h"
 #include "tools/cmd/CmdHelpRunner.h"
 #include "tools/cmd/CommandForm.h"
 
@@ -36,7 +36,7 @@ TEST(CmdHelpRunner, HelpTextIsCollectedAndAProgramThatNeverEndsIsStopped) {
     fakes.NeverEnds(L"tracert", true);
     DWORD elapsed = 0;
     {
-        TESTS::SlotScope<CMD::HelpTimingsSlot> shorter(std::make_shared<ShortTimings>());
+        SYSTEM::ScopedSlot<CMD::HelpTimingsSlot> shorter(std::make_shared<ShortTimings>());
         const DWORD start = GetTickCount();
         run = CMD::RunHelpProgram(line);
         elapsed = GetTickCount() - start;

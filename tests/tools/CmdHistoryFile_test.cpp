@@ -4,7 +4,7 @@
 
 #include "TestSupport.h"
 #include "FailingHistoryWriter.h"
-#include "SlotScope.h"
+#include "foundation/ServiceSlot.h"
 #include "foundation/StringUtil.h"
 #include "tools/cmd/CmdHistoryFile.h"
 #include "tools/cmd/CmdTables.h"
@@ -70,7 +70,7 @@ TEST(CmdHistoryFile, AFailedSaveLeavesTheOldFileIntact) {
     const std::wstring path = dir.Write(L"CmdHistory.txt", "PING old\r\n");
     bool saved = true;
     {
-        TESTS::SlotScope<CMD::HistoryFileWriterSlot> failing(std::make_shared<FailingHistoryWriter>());
+        SYSTEM::ScopedSlot<CMD::HistoryFileWriterSlot> failing(std::make_shared<FailingHistoryWriter>());
         saved = CMD::SaveHistoryFile(path, {L"PING new", L"HOSTNAME "});
     }
     EXPECT_FALSE(saved);

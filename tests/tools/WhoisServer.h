@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "SlotScope.h"
+#include "foundation/ServiceSlot.h"
 #include "tools/cmd/WhoisWorker.h"
 
 namespace TESTS {
@@ -118,6 +118,6 @@ private:
 };
 
 // Sends the queries to the endpoint while it lives.
-using WhoisEndpointScope = SlotScope<CMD::WhoisEndpointSlot>;
+using WhoisEndpointScope = SYSTEM::ScopedSlot<CMD::WhoisEndpointSlot>;
 
 }  // namespace TESTS

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "net/ServiceSlot.h"
+#include "foundation/ServiceSlot.h"
 
 namespace CMD {
 
@@ -28,7 +28,7 @@ public:
 };
 
 // The program-wide timings (tests give shorter ones).
-using HelpTimingsSlot = IP::ServiceSlot<HelpTimings, PlatformHelpTimings>;
+using HelpTimingsSlot = SYSTEM::ServiceSlot<HelpTimings, PlatformHelpTimings>;
 
 struct HelpRun {
     std::wstring output;

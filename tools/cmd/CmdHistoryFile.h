@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "net/ServiceSlot.h"
+#include "foundation/ServiceSlot.h"
 
 namespace CMD {
 
@@ -32,7 +32,7 @@ public:
 };
 
 // The program-wide writer (tests give one that fails).
-using HistoryFileWriterSlot = IP::ServiceSlot<HistoryFileWriter, PlatformHistoryFileWriter>;
+using HistoryFileWriterSlot = SYSTEM::ServiceSlot<HistoryFileWriter, PlatformHistoryFileWriter>;
 
 // Writes the entries into a new file beside `path`, which then replaces
 // the file: a failure leaves the old file as it was. False on failure.

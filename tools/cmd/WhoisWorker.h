@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/UniqueHandle.h"
-#include "net/ServiceSlot.h"
+#include "foundation/ServiceSlot.h"
 #include "tools/cmd/CmdWorker.h"
 
 namespace CMD {
@@ -45,7 +45,7 @@ public:
 };
 
 // The program-wide endpoint (tests send queries to a server on 127.0.0.1).
-using WhoisEndpointSlot = IP::ServiceSlot<WhoisEndpoint, PlatformWhoisEndpoint>;
+using WhoisEndpointSlot = SYSTEM::ServiceSlot<WhoisEndpoint, PlatformWhoisEndpoint>;
 
 // The server of a queried name: its last label in lower case followed by
 // the alias suffix; "" when the name is no valid host name with a ".".
