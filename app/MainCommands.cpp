@@ -10,6 +10,7 @@
 #include "app/MainDlg.h"
 #include "app/MainToolbar.h"
 #include "app/VersionDlg.h"
+#include "foundation/CommandRunner.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/window/Window.h"
 #include "foundation/window/WindowUtil.h"
@@ -80,7 +81,12 @@ void MainDlg::_cmd_services_console(WORD, LPARAM) {
     ShellExecuteW(_hwnd, L"open", console.c_str(), L"/s", nullptr, SW_SHOW);
 }
 
-void MainDlg::_cmd_command_prompt(WORD, LPARAM) { ShellExecuteW(_hwnd, L"open", L"cmd.exe", nullptr, nullptr, SW_SHOW); }
+// The system folder's cmd.exe only, never one beside the program.
+void MainDlg::_cmd_command_prompt(WORD, LPARAM) {
+    const std::wstring cmd = SYSTEM::FindSystemProgram(L"cmd");
+    if (cmd.empty()) throw SYSTEM::SystemErrorText(ERROR_FILE_NOT_FOUND);
+    ShellExecuteW(_hwnd, L"open", cmd.c_str(), nullptr, nullptr, SW_SHOW);
+}
 
 void MainDlg::_cmd_about(WORD, LPARAM) {
     VersionDlg dialog;

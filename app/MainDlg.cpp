@@ -19,6 +19,7 @@
 #include "resources/resource_ids.h"
 #include "settings/IniFile.h"
 #include "tools/calc/CalcDlg.h"
+#include "tools/cmd/CmdDlg.h"
 
 namespace {
 
@@ -51,6 +52,15 @@ MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_uniq
     _menuBarDisabled = false;
     SetToolWindow(IDD_CALC, {_calc.get(), IDC_CALC_TAB, L"IDD_CLC", L"IPアドレス範囲計算", IDI_RANGE_CALC, false,
                              &CalcDlg::StaticDialogProc});
+
+    // The command runner: opened by 2310/2750, its menu's commands passed
+    // on to it, its run stopped when the program ends.
+    _cmdDlg = std::make_unique<CmdDlg>(
+        CmdDlg::Frame{[this](bool enable) { UpdateToolbar(enable); }, [this](HMENU popup) { KeepMenuEnabled(popup); }});
+    SetToolWindow(12000, {_cmdDlg.get(), 12120, L"IDD_CMD", L"コマンド実行", IDI_COMMAND, false, &CmdDlg::DialogProc});
+    for (int id : CmdDlg::MenuCommands())
+        ForwardCommands({id}, [this] { return _cmdDlg->GetMdiChildHandle() ? _cmdDlg->GetDialogHandle() : nullptr; });
+    AddCloseCallback([this] { _cmdDlg->StopRun(); });
 }
 
 MainDlg::~MainDlg() {
@@ -308,13 +318,7 @@ void MainDlg::_check_settings_file(std::vector<std::wstring>& messages, UINT& ic
     // An unattended run does not rewrite the settings behind the user's
     // back: invalid settings are found, reported and refused, and the file
     // stays as it is for the user to mend.
-    SYSTEM::ScopeExit restore;
-    if (SYSTEM::IsUnattended()) {
-        IniFile::SetReplaceFunction([](const std::wstring&, const std::wstring&) { return true; });
-        restore.Set([] { IniFile::SetReplaceFunction(nullptr); });
-    }
-    const APP::StartupCheck check = APP::CheckSettingsAtStart(message);
-    restore.Execute();
+    const APP::StartupCheck check = APP::CheckSettingsAtStart(message, !SYSTEM::IsUnattended());
     _settingsInvalid = check == APP::StartupCheck::Repaired;
     if (_settingsInvalid && SYSTEM::IsUnattended()) message = APP::kInvalidSettingsText;
     if (!message.empty()) messages.push_back(message);
@@ -547,6 +551,10 @@ void MainDlg::EnableMenuBar(bool enable) {
     for (int i = 0; i < count; ++i) {
         const UINT id = GetMenuItemID(_menu, i);
         if (id == SC_MAXIMIZE || id == SC_MINIMIZE || id == SC_RESTORE || id == SC_SIZE || id == SC_CLOSE) continue;
+        if (_keptMenu && GetSubMenu(_menu, i) == _keptMenu) {
+            EnableMenuItem(_menu, static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
+            continue;
+        }
         if (i == windowPosition) {
             EnableMenuItem(_menu, static_cast<UINT>(i),
                            MF_BYPOSITION | (enable && anyChild ? MF_ENABLED : MF_GRAYED | MF_DISABLED));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
 #include "app/ResultWindows.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/EventMap.h"
@@ -44,6 +45,7 @@ class SettingsWindows;
 class CalcDlg;
 class SearchResultDlg;
 class SelConf;
+class CmdDlg;
 
 class MainDlg : public WindowBase, public MdiOwner {
 public:
@@ -107,7 +109,10 @@ public:
     bool FindNet(SelConf& conf);
     // Whether the network can be reached (replaceable for tests; an empty
     // function restores the system's answer).
-    static void SetNetworkCheck(std::function<bool()> check);
+    // The check of the network before a search: the system's unless a test
+    // put another in.
+    struct NetworkCheckSeam;
+    using NetworkCheckSlot = SYSTEM::Slot<SYSTEM::HookSeam<NetworkCheckSeam, bool()>>;
     static bool IsNetworkReachable();
 
     // Tool windows, by tool key (the dialog template id).
@@ -127,6 +132,9 @@ public:
     // Passes WM_COMMAND of these ids on, unchanged, to the dialog that
     // `target` names at the time (a tool window's own menu).
     void ForwardCommands(std::initializer_list<int> ids, std::function<HWND()> target);
+    // A tool window's own popup of the menu bar that stays usable while the
+    // window is busy and the rest of the bar is grey (null: none).
+    void KeepMenuEnabled(HMENU popup) { _keptMenu = popup; }
     // Adds a close callback, run in order at WM_DESTROY.
     void AddCloseCallback(std::function<void()> callback) { _closeCallbacks.push_back(std::move(callback)); }
 
@@ -217,6 +225,8 @@ private:
     // The search settings and program settings windows.
     std::unique_ptr<APP::SettingsWindows> _settingsWindows;
     std::list<std::function<void()>> _closeCallbacks;
+    std::unique_ptr<CmdDlg> _cmdDlg;
+    HMENU _keptMenu = nullptr;
     HHOOK _hook = nullptr;
     HFONT _listFont = nullptr;
     bool _menuBarDisabled = false;

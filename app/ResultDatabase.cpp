@@ -3,6 +3,7 @@
 #include "foundation/SqliteDb.h"
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
+#include "tools/cmd/CmdTables.h"
 
 namespace APP {
 
@@ -66,7 +67,8 @@ bool CreateResultSchema() {
 bool OpenResultDatabase(const StartupOptions& options, std::wstring& message) {
     try {
         SYSTEM::SqliteDb* db = SYSTEM::SqliteDb::Instance(ResultDatabasePath(options));
-        if (db->IsReady() && CreateResultSchema()) return true;
+        std::wstring tablesError;
+        if (db->IsReady() && CreateResultSchema() && CMD::CreateCmdTables(*db, tablesError)) return true;
         message = options.unattended ? std::wstring(L"データベースの初期化に失敗したため、処理を中止しました。")
                                      : db->GetError();
         if (message.empty()) message = L"データベースの初期化に失敗したため、処理を中止しました。";

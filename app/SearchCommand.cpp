@@ -26,9 +26,6 @@ namespace {
 const wchar_t* const kName = L"MainDlg::FindNet";
 const wchar_t* const kStoreFailed = L"検索結果の一部をデータベースに書き込めませんでした。一覧に載っていない結果があります。";
 
-std::mutex g_networkCheckLock;
-std::function<bool()> g_networkCheck;
-
 // Display position of each of the 16 columns in the first display order of
 // the configuration (the default order when it has none); -1 hides it.
 std::array<int, RESULTLIST::kHostColumns> DisplayPositions(const SelConf& conf) {
@@ -55,7 +52,7 @@ int SearchSortColumn(int mode, int ipType) {
 
 void SortAscending(RESULTLIST::SearchResultList* list, int column) {
     {
-        CSLock view(list->ViewLock());
+        CSLock view = list->HoldView();
         list->sortDirections[column] = 1;
     }
     list->SortBy(column);
@@ -75,17 +72,8 @@ bool SystemNetworkAlive() {
 
 }  // namespace
 
-void MainDlg::SetNetworkCheck(std::function<bool()> check) {
-    std::lock_guard<std::mutex> guard(g_networkCheckLock);
-    g_networkCheck = std::move(check);
-}
-
 bool MainDlg::IsNetworkReachable() {
-    std::function<bool()> check;
-    {
-        std::lock_guard<std::mutex> guard(g_networkCheckLock);
-        check = g_networkCheck;
-    }
+    const auto check = NetworkCheckSlot::Current();
     return check ? check() : SystemNetworkAlive();
 }
 
@@ -99,7 +87,7 @@ SearchResultDlg* MainDlg::_search_window(const SelConf& conf) {
             if (!window || !window->List() || window->List()->mode == RESULTLIST::FIND_ROUTE) continue;
             // The columns are laid out again for the search; the rows stay
             // in the store and come back with the refresh.
-            CSLock rows(window->List()->RowLock());
+            CSLock rows = window->List()->HoldRows();
             window->List()->ClearListView();
             return window;
         }

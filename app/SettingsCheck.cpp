@@ -52,13 +52,13 @@ void SetSettingsPath(const std::wstring& path) {
 
 void LoadLookupSettingsFromFile() { LoadLookupSettings(); }
 
-StartupCheck CheckSettingsAtStart(std::wstring& message) {
+StartupCheck CheckSettingsAtStart(std::wstring& message, bool replaceFile) {
     std::vector<std::wstring> notes;
     const std::wstring& path = Options().settingsPath;
     if (FileExists(path) && !HasCorvaleSection(path)) notes.push_back(L"設定ファイルに必要なセクションを作成しました。");
     IniFile ini;
     ini.path = path;
-    const IniFile::VALIDATED result = ini.Repair();
+    const IniFile::VALIDATED result = ini.Repair(replaceFile);
     StartupCheck check = StartupCheck::Usable;
     if (result == IniFile::REPAIRED) {
         notes.push_back(SettingsFileMessage(result));

@@ -22,7 +22,9 @@ std::wstring SettingsFileMessage(int code);
 // replacement was held back, commented out and replaced by defaults).
 enum class StartupCheck { Usable, Repaired, ReadOnly, Unusable };
 // The check of the main window's creation; `message` gets what to report.
-StartupCheck CheckSettingsAtStart(std::wstring& message);
+// `replaceFile` false (an unattended start) finds invalid settings but
+// leaves the file as it is.
+StartupCheck CheckSettingsAtStart(std::wstring& message, bool replaceFile = true);
 
 // Says that a settings file holds values its check refuses.
 extern const wchar_t* const kInvalidSettingsText;

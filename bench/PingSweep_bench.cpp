@@ -9,6 +9,10 @@
 // from 127.0.0.1; 65534 is the whole of 127.0.0.1-127.0.255.254).
 // PING_SWEEP_ONLY=sweep|service|engine|loop runs one measure alone;
 // PING_SWEEP_STAGES=1 prints where the sweep threads spend their time.
+// Over another range (the sparse sweep benchmark runs it over its namespace
+// hosts): PING_SWEEP_FIRST (first address), PING_SWEEP_TIMEOUT (ms, 2000),
+// PING_SWEEP_INTERVAL (ms, 0) and PING_SWEEP_THREADS (256) for the sweep and
+// the engine.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
@@ -42,9 +46,16 @@
 
 namespace {
 
-constexpr ULONG kFirst = 0x7F000001;  // 127.0.0.1
-constexpr DWORD kTimeoutMs = 2000;
+ULONG kFirst = 0x7F000001;  // 127.0.0.1
+DWORD kTimeoutMs = 2000;
 ULONG g_count = 4094;
+DWORD g_interval = 0;
+int g_threads = 256;
+
+unsigned long EnvNumber(const char* name, unsigned long otherwise) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoul(text, nullptr, 10) : otherwise;
+}
 
 double PeakMiB() {
     PROCESS_MEMORY_COUNTERS pmc{};
@@ -147,6 +158,13 @@ int main(int argc, char** argv) {
     if (argc > 1) g_count = std::strtoul(argv[1], nullptr, 10);
     else if (const char* n = std::getenv("PING_SWEEP_ADDRESSES")) g_count = std::strtoul(n, nullptr, 10);
     g_count = std::clamp<ULONG>(g_count, 1, 65534);
+    if (const char* first = std::getenv("PING_SWEEP_FIRST")) {
+        in_addr a{};
+        if (InetPtonA(AF_INET, first, &a) == 1) kFirst = ntohl(a.s_addr);
+    }
+    kTimeoutMs = static_cast<DWORD>(EnvNumber("PING_SWEEP_TIMEOUT", kTimeoutMs));
+    g_interval = static_cast<DWORD>(EnvNumber("PING_SWEEP_INTERVAL", g_interval));
+    g_threads = static_cast<int>(std::clamp<unsigned long>(EnvNumber("PING_SWEEP_THREADS", 256), 1, 1024));
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     if (!APP::CreateResultSchema()) {
@@ -180,8 +198,8 @@ int main(int argc, char** argv) {
         PingSearchSettings settings;
         settings.resultWindow = window.get();
         settings.pingTimeOut = kTimeoutMs;
-        settings.pingInterval = 0;
-        settings.threadMax = 256;
+        settings.pingInterval = g_interval;
+        settings.threadMax = g_threads;
         settings.dns = false;
         settings.arp = false;
         // PING_SWEEP_STAGES=1: where the sweep threads spend their time.
@@ -246,7 +264,7 @@ int main(int argc, char** argv) {
             std::printf("echo engine: no raw ICMP socket (administrative rights needed)\n");
             return 1;
         }
-        raw = Ceiling(256, [engine] {
+        raw = Ceiling(g_threads, [engine] {
             return [engine](ULONG a) {
                 in_addr addr;
                 addr.s_addr = a;
@@ -254,7 +272,7 @@ int main(int argc, char** argv) {
             };
         }, lost);
         IP::ICMPEcho4::Detach();
-        std::printf("echo engine   256 in flight: %8.0f addresses/s, %ld lost\n", raw, lost);
+        std::printf("echo engine  %4d in flight: %8.0f addresses/s, %ld lost\n", g_threads, raw, lost);
         std::fflush(stdout);
     }
     if (runs("loop")) {

@@ -18,7 +18,7 @@
 
 #include "BenchClock.h"
 #include "app/ResultDatabase.h"
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/StringUtil.h"
 #include "foundation/ValueValidator.h"
 #include "results/ResultListWorkers.h"

@@ -3,22 +3,15 @@
 #include <cstring>
 
 #include "foundation/StringUtil.h"
-#include "net/ServiceSlot.h"
 
 namespace SYSTEM {
 
 namespace {
 
-using Slot = IP::ServiceSlot<ClipboardApi, PlatformClipboardApi>;
-
 const wchar_t kNoMemory[] = L"メモリの確保に失敗しました。";
 const wchar_t kFailed[] = L"クリップボードへのコピーに失敗しました。";
 
 }  // namespace
-
-std::shared_ptr<ClipboardApi> CurrentClipboardApi() { return Slot::Current(); }
-
-std::shared_ptr<ClipboardApi> SetClipboardApi(std::shared_ptr<ClipboardApi> api) { return Slot::Set(std::move(api)); }
 
 int CopyTextToClipboard(HWND owner, const std::string& text, std::wstring& error) {
     error.clear();

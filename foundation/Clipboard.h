@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ServiceSlot.h"
+
 namespace SYSTEM {
 
 // The clipboard calls a copy makes, replaceable for tests.
@@ -29,9 +31,9 @@ public:
     bool Close() override { return CloseClipboard() != FALSE; }
 };
 
-std::shared_ptr<ClipboardApi> CurrentClipboardApi();
-// nullptr restores the platform's; returns the previous one.
-std::shared_ptr<ClipboardApi> SetClipboardApi(std::shared_ptr<ClipboardApi> api);
+// The clipboard calls every caller uses: the platform's unless a test put others in.
+using ClipboardSlot = SYSTEM::ServiceSlot<ClipboardApi, PlatformClipboardApi>;
+inline std::shared_ptr<ClipboardApi> CurrentClipboardApi() { return ClipboardSlot::Current(); }
 
 enum CLIPBOARD_CODE {
     CLIPBOARD_OK = 0,

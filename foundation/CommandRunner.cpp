@@ -41,23 +41,40 @@ std::wstring AnsiStreamDecoder::Flush() {
     return rest.empty() || rest[0] == '\0' ? std::wstring() : STRING::MultiByteToWide(rest, _codePage);
 }
 
-std::wstring FindSystemProgram(const std::wstring& name) {
-    if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos) return std::wstring();
+std::vector<std::wstring> SystemProgramCandidates(const std::wstring& name, bool wow64) {
+    std::vector<std::wstring> paths;
+    if (name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos) return paths;
     std::wstring file = name;
     const size_t dot = file.rfind(L'.');
     if (dot == std::wstring::npos) file += L".exe";
-    std::vector<std::wstring> folders;
-    BOOL wow64 = FALSE;
     wchar_t buf[MAX_PATH] = {};
-    if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64 && GetWindowsDirectoryW(buf, MAX_PATH))
-        folders.push_back(std::wstring(buf) + L"\\Sysnative");
-    if (GetSystemDirectoryW(buf, MAX_PATH)) folders.push_back(buf);
-    for (const auto& folder : folders) {
-        const std::wstring path = folder + L"\\" + file;
+    UINT n = 0;
+    if (wow64 && (n = GetWindowsDirectoryW(buf, MAX_PATH)) != 0 && n < MAX_PATH)
+        paths.push_back(std::wstring(buf) + L"\\Sysnative\\" + file);
+    if ((n = GetSystemDirectoryW(buf, MAX_PATH)) != 0 && n < MAX_PATH) paths.push_back(std::wstring(buf) + L"\\" + file);
+    return paths;
+}
+
+std::wstring FindSystemProgram(const std::wstring& name) {
+    BOOL wow64 = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &wow64)) wow64 = FALSE;
+    for (const auto& path : SystemProgramCandidates(name, wow64 != FALSE)) {
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return path;
     }
     return std::wstring();
+}
+
+std::wstring SystemErrorText(DWORD code) {
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::wstring message = text ? text : L"";
+    if (text) LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    if (message.empty()) message = L"error " + std::to_wstring(code);
+    return message;
 }
 
 namespace {
@@ -120,6 +137,14 @@ void CommandRunner::Start() {
     // whatever the current folder or PATH offers.
     const auto [program, rest] = SplitProgram(_commandLine);
     std::wstring application = FindSystemProgram(program);
+    if (application.empty() && program.find_first_of(L"\\/:") == std::wstring::npos) {
+        // A bare name that the system folder lacks would be looked for in
+        // the program's and the current folder: start nothing.
+        if (haveList) DeleteProcThreadAttributeList(list);
+        _startError = ERROR_FILE_NOT_FOUND;
+        _pipe->CloseWriteEnd();
+        return;
+    }
     std::wstring line = application.empty() ? _commandLine : L"\"" + application + L"\"" + rest;
     std::vector<wchar_t> writable(line.begin(), line.end());
     writable.push_back(L'\0');
@@ -127,6 +152,7 @@ void CommandRunner::Start() {
     const DWORD flags = CREATE_DEFAULT_ERROR_MODE | (haveList ? EXTENDED_STARTUPINFO_PRESENT : 0);
     BOOL ok = CreateProcessW(application.empty() ? nullptr : application.c_str(), writable.data(),
                              _pipe->Attributes(), &_sa, TRUE, flags, nullptr, nullptr, &six.StartupInfo, &_pi);
+    if (!ok) _startError = GetLastError();
     if (!ok && haveList) {
         // A system without handle lists: start it the plain way.
         writable.assign(line.begin(), line.end());
@@ -136,6 +162,7 @@ void CommandRunner::Start() {
                             &six.StartupInfo, &_pi);
     }
     if (haveList) DeleteProcThreadAttributeList(list);
+    if (ok) _startError = 0;
     if (!ok) _pi = PROCESS_INFORMATION{};
     // The child has its copy: with ours closed, the pipe ends with the child.
     _pipe->CloseWriteEnd();
@@ -147,6 +174,11 @@ CommandRunner::~CommandRunner() {
     if (_pi.hProcess) CloseHandle(_pi.hProcess);
     if (_pi.hThread) CloseHandle(_pi.hThread);
     _pi = PROCESS_INFORMATION{};
+}
+
+bool CommandRunner::GetExitCode(DWORD& code) const {
+    if (!_pi.hProcess || WaitForSingleObject(_pi.hProcess, 0) != WAIT_OBJECT_0) return false;
+    return GetExitCodeProcess(_pi.hProcess, &code) != FALSE;
 }
 
 bool CommandRunner::_process_ended() const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Pipe.h"
 
@@ -30,11 +31,19 @@ private:
 // C:\Windows\system32\cmd.exe); empty when there is none. A 32-bit process on
 // 64-bit Windows looks in the native system folder first.
 std::wstring FindSystemProgram(const std::wstring& name);
+// The paths FindSystemProgram looks at, in order, for a process that is (or
+// is not) a 32-bit process on 64-bit Windows; empty for a name with a
+// folder in it.
+std::vector<std::wstring> SystemProgramCandidates(const std::wstring& name, bool wow64);
+// The system's message text of an error code, without its line end.
+std::wstring SystemErrorText(DWORD code);
 
 class CommandRunner {
 public:
-    // Starts the command at once. A command that cannot start is not
-    // reported: the output stays empty. The pipe's exception leaves here.
+    // Starts the command at once. A program named without a folder runs
+    // from the system folder only: one that is not there is not started
+    // (StartError() then tells ERROR_FILE_NOT_FOUND). A command that cannot
+    // start leaves the output empty. The pipe's exception leaves here.
     explicit CommandRunner(const std::wstring& commandLine);
     virtual ~CommandRunner();
     CommandRunner(const CommandRunner&) = delete;
@@ -52,6 +61,11 @@ public:
     HANDLE ProcessHandle() const { return _pi.hProcess; }
     bool Started() const { return _pi.hProcess != nullptr; }
     bool Finished() const { return !_pipe; }
+    // Why the command did not start (0 when it did, or before Start).
+    DWORD StartError() const { return _startError; }
+    // The child's exit code once it has ended; false while it runs, when
+    // it never started or after Wait released it.
+    bool GetExitCode(DWORD& code) const;
     // Starts the command (once; the public constructor already has).
     void Start();
 
@@ -71,6 +85,7 @@ private:
     std::wstring _commandLine;
     AnsiStreamDecoder _decoder;
     bool _started = false;
+    DWORD _startError = 0;
 };
 
 }  // namespace SYSTEM

@@ -12,19 +12,12 @@ namespace SYSTEM {
 namespace {
 
 OpenFileDlg* g_shown = nullptr;  // the dialog being shown (one at a time)
-OpenFileDlg::DialogFunction g_open = GetOpenFileNameW;
-OpenFileDlg::DialogFunction g_save = GetSaveFileNameW;
 constexpr UINT_PTR kFallbackTimer = 0x5346;
 // Wine never reports EVENT_OBJECT_SHOW for the file dialog: after this
 // delay the dialog is restored all the same.
 constexpr UINT kFallbackDelayMs = 250;
 
 }  // namespace
-
-void OpenFileDlg::SetDialogFunctions(DialogFunction open, DialogFunction save) {
-    g_open = open ? open : GetOpenFileNameW;
-    g_save = save ? save : GetSaveFileNameW;
-}
 
 OpenFileDlg::OpenFileDlg(const HWND& owner, const std::wstring& defaultExtension, const std::wstring& defaultFileName,
                          const std::wstring& filter, const std::wstring& defaultFolder)
@@ -85,7 +78,7 @@ BOOL OpenFileDlg::Show(wchar_t* path, DWORD size, int iconId, const std::wstring
         _ofn.lCustData = reinterpret_cast<LPARAM>(this);
 
         g_shown = this;
-        const BOOL chosen = (open ? g_open : g_save)(&_ofn);
+        const BOOL chosen = open ? OpenSlot::Current()(&_ofn) : SaveSlot::Current()(&_ofn);
         g_shown = nullptr;
         if (_eventHook) {
             UnhookWinEvent(_eventHook);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "foundation/ServiceSlot.h"
 #include "foundation/window/WindowUtil.h"
 
 namespace SYSTEM {
@@ -33,9 +34,13 @@ public:
     const std::wstring& LastPath() const { return _lastPath; }
     const std::wstring& InitialFolder() const { return _initialFolder; }
 
-    using DialogFunction = BOOL(WINAPI*)(LPOPENFILENAMEW);
-    // Tests replace the system dialogs; null restores them.
-    static void SetDialogFunctions(DialogFunction open, DialogFunction save);
+    // The system's dialogs unless a test put others in.
+    static BOOL SystemOpenDialog(LPOPENFILENAMEW ofn) { return GetOpenFileNameW(ofn); }
+    static BOOL SystemSaveDialog(LPOPENFILENAMEW ofn) { return GetSaveFileNameW(ofn); }
+    struct OpenSeam;
+    struct SaveSeam;
+    using OpenSlot = Slot<FunctionSeam<OpenSeam, BOOL(LPOPENFILENAMEW), &SystemOpenDialog>>;
+    using SaveSlot = Slot<FunctionSeam<SaveSeam, BOOL(LPOPENFILENAMEW), &SystemSaveDialog>>;
 
 private:
     static UINT_PTR CALLBACK _hook_proc(HWND hdlg, UINT message, WPARAM wParam, LPARAM lParam);

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "foundation/Trace.h"
-#include "foundation/WaitFlag.h"
+#include "foundation/Synchronization.h"
 
 namespace PROGRESS {
 

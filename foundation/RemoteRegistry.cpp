@@ -26,8 +26,6 @@ LSTATUS PlatformRemoteRegistryApi::CloseKey(HKEY key) { return RegCloseKey(key);
 
 namespace {
 
-std::mutex g_apiLock;
-std::shared_ptr<RemoteRegistryApi> g_api;
 
 // One read, shared by the caller and the thread that makes the remote
 // calls: a caller that stops waiting leaves the state to the thread.
@@ -74,19 +72,6 @@ struct ReadState {
 };
 
 }  // namespace
-
-std::shared_ptr<RemoteRegistryApi> CurrentRemoteRegistryApi() {
-    std::lock_guard<std::mutex> guard(g_apiLock);
-    if (!g_api) g_api = std::make_shared<PlatformRemoteRegistryApi>();
-    return g_api;
-}
-
-std::shared_ptr<RemoteRegistryApi> SetRemoteRegistryApi(std::shared_ptr<RemoteRegistryApi> api) {
-    std::lock_guard<std::mutex> guard(g_apiLock);
-    auto previous = g_api;
-    g_api = std::move(api);
-    return previous;
-}
 
 RegistryReader::RegistryReader() : _abort(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 

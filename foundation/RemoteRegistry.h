@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/UniqueHandle.h"
+#include "foundation/ServiceSlot.h"
 
 namespace SYSTEM {
 
@@ -30,9 +31,9 @@ public:
     LSTATUS CloseKey(HKEY key) override;
 };
 
-std::shared_ptr<RemoteRegistryApi> CurrentRemoteRegistryApi();
-// nullptr restores the platform's; returns the previous one.
-std::shared_ptr<RemoteRegistryApi> SetRemoteRegistryApi(std::shared_ptr<RemoteRegistryApi> api);
+// The remote registry calls every caller uses: the platform's unless a test put others in.
+using RemoteRegistrySlot = SYSTEM::ServiceSlot<RemoteRegistryApi, PlatformRemoteRegistryApi>;
+inline std::shared_ptr<RemoteRegistryApi> CurrentRemoteRegistryApi() { return RemoteRegistrySlot::Current(); }
 
 class RegistryReader {
 public:

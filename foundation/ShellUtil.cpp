@@ -9,7 +9,6 @@
 #include "CommandRunner.h"
 #include "ProgramState.h"
 #include "ScopeExit.h"
-#include "net/ServiceSlot.h"
 
 namespace SYSTEM {
 
@@ -122,17 +121,11 @@ bool PlatformShellApi::Open(const std::wstring& program, const std::wstring& par
     return reinterpret_cast<INT_PTR>(result) > 32;
 }
 
-std::shared_ptr<ShellApi> CurrentShellApi() { return IP::ServiceSlot<ShellApi, PlatformShellApi>::Current(); }
-
-std::shared_ptr<ShellApi> SetShellApi(std::shared_ptr<ShellApi> api) {
-    return IP::ServiceSlot<ShellApi, PlatformShellApi>::Set(std::move(api));
-}
-
 bool OpenInBrowser(const std::wstring& browser, const std::wstring& target) {
     const std::wstring quoted = L"\"" + target + L"\"";
     if (!browser.empty() && PathFileExistsW(browser.c_str()) && !PathIsDirectoryW(browser.c_str()))
-        return CurrentShellApi()->Open(L"\"" + browser + L"\"", quoted);
-    return CurrentShellApi()->Open(quoted, L"");
+        return ShellSlot::Current()->Open(L"\"" + browser + L"\"", quoted);
+    return ShellSlot::Current()->Open(quoted, L"");
 }
 
 }  // namespace SYSTEM

@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "CriticalSection.h"
+#include "foundation/ServiceSlot.h"
+#include "foundation/Synchronization.h"
 #include "SystemQueries.h"
 
 namespace SYSTEM {
@@ -69,9 +70,9 @@ class PlatformShellApi : public ShellApi {
 public:
     bool Open(const std::wstring& program, const std::wstring& parameters) override;
 };
-std::shared_ptr<ShellApi> CurrentShellApi();
-// nullptr restores the platform's; returns the previous one.
-std::shared_ptr<ShellApi> SetShellApi(std::shared_ptr<ShellApi> api);
+// The shell calls every opener uses: the platform's unless a test put
+// others in.
+using ShellSlot = SYSTEM::ServiceSlot<ShellApi, PlatformShellApi>;
 
 // Shows a web page or a file in the browser: the browser program, when it
 // names an existing file, with the target in double quotes as its

@@ -1,9 +1,9 @@
 // The program's operator new and delete, spread over several heaps.
 //
 // A sweep runs hundreds of threads that each allocate a few dozen small
-// blocks per address (texts, map nodes, callbacks). On one heap they all
-// queue for its lock; under Wine that lock was the most contended one of the
-// whole program, with hundreds of wakes per address. Each thread allocates
+// blocks per address; on one heap they all queue for its lock (README,
+// "Performance notes", with the measured gain; CMake option
+// CORVALE_SPREAD_HEAP). Each thread allocates
 // from one of kHeaps heaps chosen by its thread ID, and a block remembers
 // its heap in a small header, so any thread may free it. On Windows every
 // heap has the low-fragmentation front end already; the spread costs little

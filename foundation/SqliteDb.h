@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include "CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "UniqueHandle.h"
 
 struct sqlite3;

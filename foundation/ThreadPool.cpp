@@ -1,11 +1,8 @@
 #include "ThreadPool.h"
 
-#include <process.h>
 #include <system_error>
 
 namespace SYSTEM {
-
-std::function<bool(unsigned)> ThreadPool::threadSetupHook;
 
 ThreadPool::ThreadPool(unsigned threads)
     : _slot_count(threads),
@@ -16,11 +13,10 @@ ThreadPool::ThreadPool(unsigned threads)
         // The slot is the pool's: a thread that cannot start leaves nothing
         // of its own behind.
         _slots[i].pool = this;
-        if (threadSetupHook && !threadSetupHook(i)) _fail();
-        HANDLE h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, kStackReservation, &ThreadPool::_thread_entry,
-                                                           &_slots[i], STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
-        if (h == nullptr) _fail();
-        _threads.emplace_back(h);
+        if (const auto setup = ThreadSetupSlot::Current(); setup && !setup(i)) _fail();
+        UniqueHandle thread = StartThread(&ThreadPool::_thread_entry, &_slots[i], kStackReservation);
+        if (!thread) _fail();
+        _threads.push_back(std::move(thread));
     }
 }
 

@@ -13,7 +13,8 @@
 #include <list>
 #include <memory>
 
-#include "CriticalSection.h"
+#include "foundation/ServiceSlot.h"
+#include "foundation/Synchronization.h"
 #include "UniqueHandle.h"
 #include "Worker.h"
 
@@ -52,7 +53,8 @@ public:
 
     // Tests: asked before each thread is started (its number from 0); false
     // makes the start fail as when the system has no thread to give.
-    static std::function<bool(unsigned)> threadSetupHook;
+    struct ThreadSetupSeam;
+    using ThreadSetupSlot = Slot<HookSeam<ThreadSetupSeam, bool(unsigned index)>>;
 
 private:
     friend class WORKER::Worker_Base;

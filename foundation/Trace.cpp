@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "ProgramState.h"
 #include "StringUtil.h"
 #include "TimeText.h"

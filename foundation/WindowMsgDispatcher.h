@@ -6,7 +6,7 @@
 #include <list>
 #include <map>
 
-#include "CriticalSection.h"
+#include "foundation/Synchronization.h"
 
 namespace CTRL {
 

@@ -14,15 +14,14 @@ void Worker_Base::Signal::Set() {
 }
 
 void Worker_Base::Signal::Reset() {
-    AcquireSRWLockExclusive(&_lock);
+    SlimGuard hold(_lock);
     _raising.store(false);
     _set.store(false);
     if (_event) ResetEvent(_event.get());
-    ReleaseSRWLockExclusive(&_lock);
 }
 
 HANDLE Worker_Base::Signal::Event() const {
-    AcquireSRWLockExclusive(&_lock);
+    SlimGuard hold(_lock);
     // Made unset and published, then set if a Set has begun: a Set that did
     // not see the event yet is caught here.
     if (!_event) {
@@ -30,9 +29,7 @@ HANDLE Worker_Base::Signal::Event() const {
         _made.store(_event.get());
         if (_event && _raising.load()) SetEvent(_event.get());
     }
-    HANDLE event = _event.get();
-    ReleaseSRWLockExclusive(&_lock);
-    return event;
+    return _event.get();
 }
 
 DWORD Worker_Base::Signal::Wait(DWORD milliseconds) const {

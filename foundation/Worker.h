@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "UniqueHandle.h"
+#include "foundation/Synchronization.h"
 
 namespace SYSTEM {
 class ThreadPool;
@@ -73,14 +74,8 @@ private:
     friend class SYSTEM::ThreadPool;
 
     // A manual-reset signal read through a flag; its event is made only
-    // when someone needs a handle to wait on. Most jobs run inline and are
-    // only ever asked through the flag, and under Wine every event call is
-    // a trip to the wine server.
-    //
-    // Set takes no lock while no event exists. Jobs are often made at the
-    // same spot of many threads' stacks, and under Wine every release of a
-    // slim lock searches a list of waiters chosen by the lock's address
-    // under a spin lock: hundreds of sweep threads then spun on one list.
+    // when someone needs a handle to wait on. Set takes no lock while no
+    // event exists (README, "Performance notes").
     //
     // Whoever sees the flag set may delete the object at once, so Set sets
     // the flag last and touches nothing after it; a waiter woken by the
@@ -99,7 +94,7 @@ private:
     private:
         std::atomic<bool> _raising{false};  // Set has begun
         std::atomic<bool> _set{false};      // Set has ended
-        mutable SRWLOCK _lock = SRWLOCK_INIT;  // guards _event
+        mutable SlimLock _lock;             // guards _event
         mutable SYSTEM::UniqueHandle _event;
         // _event once made, for Set to see without the lock.
         mutable std::atomic<HANDLE> _made{nullptr};

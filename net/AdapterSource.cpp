@@ -4,22 +4,12 @@
 #include <cstring>
 #include <new>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/ScopeExit.h"
 
 namespace IP {
 
 namespace {
-
-CriticalSection& SourceLock() {
-    static CriticalSection cs;
-    return cs;
-}
-
-std::shared_ptr<AdapterSource>& SourceSlot() {
-    static std::shared_ptr<AdapterSource> source;
-    return source;
-}
 
 SOCKADDR_INET ToSockaddrInet(const SOCKET_ADDRESS& sa) {
     SOCKADDR_INET out{};
@@ -32,20 +22,6 @@ SOCKADDR_INET ToSockaddrInet(const SOCKET_ADDRESS& sa) {
 }
 
 }  // namespace
-
-std::shared_ptr<AdapterSource> CurrentAdapterSource() {
-    CSLock lock(SourceLock());
-    auto& slot = SourceSlot();
-    if (!slot) slot = std::make_shared<PlatformAdapterSource>();
-    return slot;
-}
-
-std::shared_ptr<AdapterSource> SetAdapterSource(std::shared_ptr<AdapterSource> source) {
-    CSLock lock(SourceLock());
-    auto previous = SourceSlot();
-    SourceSlot() = source ? std::move(source) : std::make_shared<PlatformAdapterSource>();
-    return previous;
-}
 
 DWORD PlatformAdapterSource::ReadAdapters(USHORT family, std::vector<AdapterRecord>& out) {
     out.clear();

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
+
 namespace IP {
 
 // One unicast address of an adapter with its on-link prefix length.
@@ -52,12 +54,6 @@ public:
     virtual DWORD ReadIpNetTable2(std::vector<MIB_IPNET_ROW2>& out) = 0;
 };
 
-// The source every reader uses: the platform's unless one was set.
-std::shared_ptr<AdapterSource> CurrentAdapterSource();
-// Replaces the current source (nullptr restores the platform's) and returns
-// the previous one.
-std::shared_ptr<AdapterSource> SetAdapterSource(std::shared_ptr<AdapterSource> source);
-
 // The source backed by the IP Helper calls of this machine.
 class PlatformAdapterSource : public AdapterSource {
 public:
@@ -65,5 +61,9 @@ public:
     DWORD ReadIpNetTable(std::vector<MIB_IPNETROW>& out) override;
     DWORD ReadIpNetTable2(std::vector<MIB_IPNET_ROW2>& out) override;
 };
+
+// The adapter and neighbour tables every caller uses: the platform's unless a test put others in.
+using AdapterSourceSlot = SYSTEM::ServiceSlot<AdapterSource, PlatformAdapterSource>;
+inline std::shared_ptr<AdapterSource> CurrentAdapterSource() { return AdapterSourceSlot::Current(); }
 
 }  // namespace IP

@@ -7,45 +7,39 @@
 #include <deque>
 #include <utility>
 
+#include "foundation/Synchronization.h"
+
 namespace IP {
 
 template <typename T>
 class ConcurrentQueue {
 public:
-    ConcurrentQueue() {
-        InitializeSRWLock(&_lock);
-        InitializeConditionVariable(&_ready);
-    }
+    ConcurrentQueue() = default;
     ConcurrentQueue(const ConcurrentQueue&) = delete;
     ConcurrentQueue& operator=(const ConcurrentQueue&) = delete;
 
     void Push(T value) {
-        AcquireSRWLockExclusive(&_lock);
-        _items.push_back(std::move(value));
-        ReleaseSRWLockExclusive(&_lock);
-        WakeConditionVariable(&_ready);
+        {
+            SlimGuard hold(_lock);
+            _items.push_back(std::move(value));
+        }
+        _ready.WakeOne();
     }
     // False when nothing came within the time-out.
     bool Pop(T& out, DWORD timeoutMs = INFINITE) {
-        AcquireSRWLockExclusive(&_lock);
+        SlimHold hold(_lock);
         while (_items.empty()) {
-            if (!SleepConditionVariableSRW(&_ready, &_lock, timeoutMs, 0)) {
-                if (_items.empty()) {
-                    ReleaseSRWLockExclusive(&_lock);
-                    return false;
-                }
-            }
+            if (!_ready.Wait(hold, timeoutMs) && _items.empty()) return false;
         }
         out = std::move(_items.front());
         _items.pop_front();
-        ReleaseSRWLockExclusive(&_lock);
         return true;
     }
     bool TryPop(T& out) { return Pop(out, 0); }
 
 private:
-    SRWLOCK _lock;
-    CONDITION_VARIABLE _ready;
+    SlimLock _lock;
+    SlimCondition _ready;
     std::deque<T> _items;
 };
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/UniqueHandle.h"
 
 namespace IP {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/UniqueHandle.h"
 #include "net/DnsQuerier.h"
 #include "net/NbtQuery.h"

@@ -1,11 +1,13 @@
 #include "IcmpEcho.h"
 
+#include <mmsystem.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/ScopeExit.h"
 
 namespace IP {
@@ -27,17 +29,21 @@ USHORT NextEchoSequence() {
 
 namespace {
 
-// An exclusive hold of a slim lock for one scope.
-class SrwHold {
-public:
-    explicit SrwHold(SRWLOCK& lock) : _lock(lock) { AcquireSRWLockExclusive(&_lock); }
-    ~SrwHold() { ReleaseSRWLockExclusive(&_lock); }
-    SrwHold(const SrwHold&) = delete;
-    SrwHold& operator=(const SrwHold&) = delete;
-
-private:
-    SRWLOCK& _lock;
-};
+// Milliseconds of the performance counter. The engine's times (when a
+// request left, its deadline, when the socket was last seen empty) come from
+// it rather than from the system tick, which on Windows moves in steps of
+// the system timer (15.6 ms by default): counted in those steps a 100 ms
+// time-out could end after 84 ms.
+ULONGLONG NowMs() {
+    static const LONGLONG frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart > 0 ? f.QuadPart : 1;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<ULONGLONG>(now.QuadPart / frequency * 1000 + now.QuadPart % frequency * 1000 / frequency);
+}
 
 DWORD KeyAt(const UCHAR* p) {
     USHORT id, seq;
@@ -126,27 +132,9 @@ private:
     int _family;
 };
 
-CriticalSection& FactoryLock() {
-    static CriticalSection cs;
-    return cs;
-}
-IcmpSocketFactory& FactorySlot() {
-    static IcmpSocketFactory factory;
-    return factory;
-}
-
 }  // namespace
 
-void SetIcmpSocketFactory(IcmpSocketFactory factory) {
-    CSLock lock(FactoryLock());
-    FactorySlot() = std::move(factory);
-}
-
-std::unique_ptr<IcmpRawSocket> CreateIcmpSocket(int family) {
-    {
-        CSLock lock(FactoryLock());
-        if (FactorySlot()) return FactorySlot()(family);
-    }
+std::unique_ptr<IcmpRawSocket> CreatePlatformIcmpSocket(int family) {
     SOCKET s = socket(family, SOCK_RAW, family == AF_INET ? IPPROTO_ICMP : IPPROTO_ICMPV6);
     if (s == INVALID_SOCKET) return nullptr;
     // Room for the answers of a thousand senders arriving together.
@@ -158,7 +146,7 @@ std::unique_ptr<IcmpRawSocket> CreateIcmpSocket(int family) {
 }
 
 template <int Family>
-std::mutex ICMPEcho<Family>::_countLock;
+SlimLock ICMPEcho<Family>::_countLock;
 template <int Family>
 ICMPEcho<Family>* ICMPEcho<Family>::_engine = nullptr;
 template <int Family>
@@ -172,6 +160,14 @@ ICMPEcho<Family>::ICMPEcho()
     _winsock = true;
     _socket = CreateIcmpSocket(Family);
     if (!_socket) return;
+    // While the engine runs the system timer ticks every millisecond: its
+    // threads look for requests and answers every millisecond while echoes
+    // are out, and its callers wait to their deadlines. At Windows' default
+    // of 15.6 ms a tick, every request would wait up to a tick to leave and
+    // every silent address would be held up to a tick past its time-out,
+    // which with a 100 ms time-out would make a sweep a sixth to a third
+    // slower.
+    _timerRaised = timeBeginPeriod(1) == TIMERR_NOERROR;
     _answerThread = std::thread([this] { _answer_loop(); });
     _receiveThread = std::thread([this] { _receive_loop(); });
     WaitForSingleObject(_started.get(), INFINITE);
@@ -185,16 +181,16 @@ ICMPEcho<Family>::~ICMPEcho() {
         if (_receiveThread.joinable()) _receiveThread.join();
         // The answers read so far still reach their callers.
         {
-            SrwHold hold(_answerLock);
+            SlimGuard hold(_answerLock);
             _answerStop = true;
         }
-        WakeConditionVariable(&_answerWake);
+        _answerWake.WakeOne();
         if (_answerThread.joinable()) _answerThread.join();
         {
-            SrwHold hold(_sendLock);
+            SlimGuard hold(_sendLock);
             _sendStop = true;
         }
-        WakeConditionVariable(&_sendWake);
+        _sendWake.WakeOne();
         if (_sendThread.joinable()) _sendThread.join();
     }
     // Callers still inside SendEcho (their requests sent or not) leave
@@ -204,13 +200,14 @@ ICMPEcho<Family>::~ICMPEcho() {
         Sleep(1);
     }
     _socket.reset();
+    if (_timerRaised) timeEndPeriod(1);
     if (_winsock) WSACleanup();
 }
 
 template <int Family>
 void ICMPEcho<Family>::CancelAll() {
     for (Shard& shard : _shards) {
-        SrwHold hold(shard.lock);
+        SlimGuard hold(shard.lock);
         for (auto& [key, pending] : shard.pending) pending->done.Set();
     }
 }
@@ -235,7 +232,7 @@ UCHAR ICMPEcho<Family>::SendEcho(const Addr& destination, DWORD timeoutMs) {
         outgoing.to.sin6_addr = destination;
     }
 
-    const ULONGLONG start = GetTickCount64();
+    const ULONGLONG start = NowMs();
     // On the heap, not on this thread's stack: the same spot on every
     // thread's stack would put every caller's wait in one list again.
     auto held = std::make_unique<Pending>();
@@ -251,7 +248,7 @@ UCHAR ICMPEcho<Family>::SendEcho(const Addr& destination, DWORD timeoutMs) {
     // let go: every caller passes through its shard twice an echo.
     auto node = std::map<DWORD, Pending*>{{pending.key, &pending}}.extract(pending.key);
     {
-        SrwHold hold(shard.lock);
+        SlimGuard hold(shard.lock);
         auto placed = shard.pending.insert(std::move(node));
         if (!placed.inserted) placed.position->second = &pending;
     }
@@ -259,20 +256,20 @@ UCHAR ICMPEcho<Family>::SendEcho(const Addr& destination, DWORD timeoutMs) {
     // the guard must not hold the lock itself.
     SYSTEM::ScopeExit remove([&] {
         typename std::map<DWORD, Pending*>::node_type gone;
-        SrwHold hold(shard.lock);
+        SlimGuard hold(shard.lock);
         auto it = shard.pending.find(pending.key);
         if (it != shard.pending.end() && it->second == &pending) gone = shard.pending.extract(it);
     });
 
     bool wake = false;
     {
-        SrwHold hold(_sendLock);
+        SlimGuard hold(_sendLock);
         if (_sendStop) return kRequestType;
         _outgoing.push_back(outgoing);
         wake = _sendIdle;
         _sendIdle = false;
     }
-    if (wake) WakeConditionVariable(&_sendWake);
+    if (wake) _sendWake.WakeOne();
 
     // The time-out counts from the moment the request left. While it waits
     // for the send thread it counts from the hand-over, and a request still
@@ -282,7 +279,7 @@ UCHAR ICMPEcho<Family>::SendEcho(const Addr& destination, DWORD timeoutMs) {
     // or two, unless the machine keeps the engine's threads from running),
     // but no longer than kSettleLimitMs past its deadline.
     for (;;) {
-        const ULONGLONG now = GetTickCount64();
+        const ULONGLONG now = NowMs();
         const bool sent = pending.sent.load();
         ULONGLONG deadline = (sent ? pending.sendTick.load() : start) + timeoutMs;
         if (now >= deadline) {
@@ -306,20 +303,20 @@ void ICMPEcho<Family>::_send_loop() {
     std::vector<Outgoing> batch;
     for (;;) {
         {
-            SrwHold hold(_sendLock);
+            SlimHold hold(_sendLock);
             while (_outgoing.empty() && !_sendStop) {
                 // As the answer thread: while echoes are out it looks for
                 // requests every millisecond, and callers need not wake it
                 // (a wake per request, each on another processor, cost the
                 // sweep more than the millisecond a request may wait).
                 if (_inside.load() > 0) {
-                    ReleaseSRWLockExclusive(&_sendLock);
+                    hold.unlock();
                     Sleep(1);
-                    AcquireSRWLockExclusive(&_sendLock);
+                    hold.lock();
                     continue;
                 }
                 _sendIdle = true;
-                SleepConditionVariableSRW(&_sendWake, &_sendLock, INFINITE, 0);
+                _sendWake.Wait(hold);
             }
             // The destructor wakes the callers of requests left behind.
             if (_sendStop) return;
@@ -331,12 +328,12 @@ void ICMPEcho<Family>::_send_loop() {
                                             reinterpret_cast<const char*>(&item.message), sizeof(item.message));
             // Taken once the request has left: the time-out is never cut
             // short by a send thread that was kept waiting.
-            const ULONGLONG tick = GetTickCount64();
+            const ULONGLONG tick = NowMs();
             // Its caller's time-out counts from now on.
             Shard& shard = _shard(item.key);
             SYSTEM::WaitFlag::WakeKey wake = nullptr;
             {
-                SrwHold hold(shard.lock);
+                SlimGuard hold(shard.lock);
                 auto it = shard.pending.find(item.key);
                 if (it == shard.pending.end()) continue;
                 Pending* pending = it->second;
@@ -360,25 +357,22 @@ void ICMPEcho<Family>::_receive_loop() {
     SetEvent(_started.get());
     _RawData packet;
     // When the socket was last seen empty: what is read now came after it.
-    ULONGLONG emptySince = GetTickCount64();
-    // A flag, not an event: a wait on an event, even one that does not wait,
-    // is a trip to the wine server, and this runs once a packet.
+    ULONGLONG emptySince = NowMs();
+    // A flag, not an event: this runs once a packet (README, "Performance notes").
     while (!_closing.load()) {
-        const ULONGLONG before = GetTickCount64();
+        const ULONGLONG before = NowMs();
         packet.length = _socket->Receive(packet.data, sizeof(packet.data));
         if (packet.length < 0) {
             // Everything that came before this read has been read.
             emptySince = before;
             {
-                SrwHold hold(_answerLock);
+                SlimGuard hold(_answerLock);
                 _drained = before;
                 if (_answers.empty() && !_answerBusy) _settle(before);
             }
             // Nothing waiting. While echoes are out the thread looks again
-            // after a millisecond: under Wine a wait for readability is
-            // several trips to the wine server, a sleep none, and the
-            // answers of that millisecond are then read in one go (the
-            // socket holds them). Idle, it waits for readability.
+            // after a millisecond and reads that millisecond's answers in one
+            // go (README, "Performance notes"). Idle, it waits for readability.
             if (_inside.load() > 0) Sleep(1);
             else _socket->WaitReadable(kIdleWaitMs);
             continue;
@@ -390,12 +384,12 @@ void ICMPEcho<Family>::_receive_loop() {
         if (!MatchEchoPacket(Family, packet.data, packet.length, match)) continue;
         bool wake = false;
         {
-            SrwHold hold(_answerLock);
+            SlimGuard hold(_answerLock);
             _answers.push_back({match, emptySince});
             wake = _answerIdle;
             _answerIdle = false;
         }
-        if (wake) WakeConditionVariable(&_answerWake);
+        if (wake) _answerWake.WakeOne();
     }
 }
 
@@ -405,20 +399,20 @@ void ICMPEcho<Family>::_answer_loop() {
     for (;;) {
         ULONGLONG settled = 0;
         {
-            SrwHold hold(_answerLock);
+            SlimHold hold(_answerLock);
             while (_answers.empty() && !_answerStop) {
                 // While echoes are out the thread looks for answers every
                 // millisecond and the receive thread need not wake it: a
                 // wake for every packet costs more than the answers of a
                 // millisecond wait. Idle, it sleeps until it is woken.
                 if (_inside.load() > 0) {
-                    ReleaseSRWLockExclusive(&_answerLock);
+                    hold.unlock();
                     Sleep(1);
-                    AcquireSRWLockExclusive(&_answerLock);
+                    hold.lock();
                     continue;
                 }
                 _answerIdle = true;
-                SleepConditionVariableSRW(&_answerWake, &_answerLock, INFINITE, 0);
+                _answerWake.Wait(hold);
             }
             if (_answers.empty()) return;
             batch.swap(_answers);
@@ -430,7 +424,7 @@ void ICMPEcho<Family>::_answer_loop() {
             Shard& shard = _shard(answer.match.key);
             SYSTEM::WaitFlag::WakeKey wake = nullptr;
             {
-                SrwHold hold(shard.lock);
+                SlimGuard hold(shard.lock);
                 auto it = shard.pending.find(answer.match.key);
                 if (it == shard.pending.end()) continue;
                 Pending* pending = it->second;
@@ -451,7 +445,7 @@ void ICMPEcho<Family>::_answer_loop() {
             SYSTEM::WaitFlag::WakeWaiter(wake);
         }
         batch.clear();
-        SrwHold hold(_answerLock);
+        SlimGuard hold(_answerLock);
         _answerBusy = false;
         _settle(_answers.empty() ? _drained : settled);
     }
@@ -460,14 +454,14 @@ void ICMPEcho<Family>::_answer_loop() {
 template <int Family>
 void ICMPEcho<Family>::AddObserver(Observer* observer) {
     if (!observer) return;
-    SrwHold hold(_observerLock);
+    SlimGuard hold(_observerLock);
     _observers.push_back(observer);
     _observed = true;
 }
 
 template <int Family>
 void ICMPEcho<Family>::RemoveObserver(Observer* observer) {
-    SrwHold hold(_observerLock);
+    SlimGuard hold(_observerLock);
     _observers.erase(std::remove(_observers.begin(), _observers.end(), observer), _observers.end());
     _observed = !_observers.empty();
 }
@@ -476,21 +470,20 @@ template <int Family>
 template <class F>
 void ICMPEcho<Family>::_tell_observers(F&& tell) {
     if (!_observed.load()) return;
-    AcquireSRWLockShared(&_observerLock);
-    SYSTEM::ScopeExit release([this] { ReleaseSRWLockShared(&_observerLock); });
+    std::shared_lock<SlimLock> hold(_observerLock);
     for (Observer* observer : _observers) tell(*observer);
 }
 
 template <int Family>
 ICMPEcho<Family>* ICMPEcho<Family>::Attach() {
-    std::lock_guard<std::mutex> guard(_countLock);
+    SlimGuard guard(_countLock);
     if (_users++ == 0) _engine = new ICMPEcho<Family>();
     return _engine;
 }
 
 template <int Family>
 void ICMPEcho<Family>::Detach() {
-    std::lock_guard<std::mutex> guard(_countLock);
+    SlimGuard guard(_countLock);
     if (_users == 0) return;
     if (--_users == 0) {
         delete _engine;

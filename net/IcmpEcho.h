@@ -26,7 +26,8 @@
 #include <vector>
 
 #include "foundation/UniqueHandle.h"
-#include "foundation/WaitFlag.h"
+#include "foundation/Synchronization.h"
+#include "foundation/ServiceSlot.h"
 
 namespace IP {
 
@@ -80,11 +81,14 @@ public:
         return false;
     }
 };
-using IcmpSocketFactory = std::function<std::unique_ptr<IcmpRawSocket>(int family)>;
-// nullptr restores the platform's raw sockets. Takes effect for engines
-// made afterwards.
-void SetIcmpSocketFactory(IcmpSocketFactory factory);
-std::unique_ptr<IcmpRawSocket> CreateIcmpSocket(int family);
+// A raw ICMP socket of the platform (nullptr when it cannot be made).
+std::unique_ptr<IcmpRawSocket> CreatePlatformIcmpSocket(int family);
+// The sockets the echo engines are made with; a test's put in takes effect
+// for engines made afterwards.
+struct IcmpSocketSeam;
+using IcmpSocketSlot = SYSTEM::Slot<SYSTEM::FunctionSeam<IcmpSocketSeam, std::unique_ptr<IcmpRawSocket>(int family),
+                                                         &CreatePlatformIcmpSocket>>;
+inline std::unique_ptr<IcmpRawSocket> CreateIcmpSocket(int family) { return IcmpSocketSlot::Current()(family); }
 
 template <int Family>
 struct EchoAddr;
@@ -146,11 +150,8 @@ public:
     static void Detach();
 
 private:
-    // One waiting caller. It waits on a flag of its own (see WaitFlag), made
-    // on the heap, rather than on an event: under Wine every event call is a
-    // trip to the wine server, which the server's one thread then serialises
-    // across all callers; nor on a condition variable of a shared lock, which
-    // puts all callers' waits in one list that every wake searches.
+    // One waiting caller. It waits on a flag of its own made on the heap,
+    // not on an event or a shared condition (README, "Performance notes").
     struct Pending {
         UCHAR replyType;
         UCHAR replyCode;
@@ -171,7 +172,7 @@ private:
     // The waiting callers, spread over shards by key so that callers, the
     // send thread and the receive thread seldom meet on one lock.
     struct alignas(64) Shard {
-        SRWLOCK lock = SRWLOCK_INIT;
+        SlimLock lock;
         std::map<DWORD, Pending*> pending;
     };
     static constexpr size_t kShards = 16;
@@ -197,20 +198,19 @@ private:
 
     std::unique_ptr<IcmpRawSocket> _socket;
     bool _winsock = false;
+    bool _timerRaised = false;  // the system timer set to 1 ms while the engine runs
     std::atomic<int> _inside{0};       // callers inside SendEcho
     std::atomic<bool> _closing{false};  // set by the destructor
-    // Under Wine each packet read is two trips to the wine server, and on
-    // loopback the socket reads every request as well as its answer, so the
-    // receive thread does nothing else: it hands the answers to the answer
-    // thread, which finds and wakes their callers. (Two receive threads
-    // were slower than one.)
+    // The receive thread only reads and hands the answers to the answer
+    // thread, which finds and wakes their callers (README, "Performance notes"; two receive
+    // threads were slower than one).
     std::thread _receiveThread;
     std::thread _sendThread;
     std::thread _answerThread;
     // Guards _answers, _drained, _answerBusy, _answerIdle, _answerStop and
     // the changes of _settled.
-    SRWLOCK _answerLock = SRWLOCK_INIT;
-    CONDITION_VARIABLE _answerWake = CONDITION_VARIABLE_INIT;
+    SlimLock _answerLock;
+    SlimCondition _answerWake;
     std::vector<Answer> _answers;
     // When the receive thread last found the socket empty: every packet
     // that came before is in _answers or was handled.
@@ -229,23 +229,21 @@ private:
     }
     // Each guards its map and the pending echoes in it.
     Shard _shards[kShards];
-    // Guards _outgoing, _sendIdle and _sendStop. Under Wine, sends from
-    // several threads at once on the one socket fail (most requests never
-    // leave), and handing a send lock from thread to thread costs a thread
-    // switch per request: one thread sends them all.
-    SRWLOCK _sendLock = SRWLOCK_INIT;
-    CONDITION_VARIABLE _sendWake = CONDITION_VARIABLE_INIT;
+    // Guards _outgoing, _sendIdle and _sendStop. One thread sends every
+    // request (README, "Performance notes").
+    SlimLock _sendLock;
+    SlimCondition _sendWake;
     std::vector<Outgoing> _outgoing;
     bool _sendIdle = false;
     bool _sendStop = false;
     SYSTEM::UniqueHandle _started;
     // Guards _observers; held shared while they are called. _observed tells
     // the send and receive threads, without the lock, whether there are any.
-    SRWLOCK _observerLock = SRWLOCK_INIT;
+    SlimLock _observerLock;
     std::vector<Observer*> _observers;
     std::atomic<bool> _observed{false};
 
-    static std::mutex _countLock;
+    static SlimLock _countLock;
     static ICMPEcho* _engine;
     static int _users;
 };

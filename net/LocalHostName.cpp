@@ -3,19 +3,8 @@
 #include <winsock2.h>
 
 #include "foundation/StringUtil.h"
-#include "net/ServiceSlot.h"
 
 namespace IP {
-
-namespace {
-using Source = ServiceSlot<LocalNameSource, PlatformLocalNameSource>;
-}  // namespace
-
-std::shared_ptr<LocalNameSource> CurrentLocalNameSource() { return Source::Current(); }
-
-std::shared_ptr<LocalNameSource> SetLocalNameSource(std::shared_ptr<LocalNameSource> source) {
-    return Source::Set(std::move(source));
-}
 
 bool PlatformLocalNameSource::HostName(std::wstring& name) {
     name.clear();

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ServiceSlot.h"
+
 namespace IP {
 
 class LocalNameSource {
@@ -20,8 +22,8 @@ public:
     bool HostName(std::wstring& name) override;
 };
 
-std::shared_ptr<LocalNameSource> CurrentLocalNameSource();
-// nullptr restores the platform's; returns the previous one.
-std::shared_ptr<LocalNameSource> SetLocalNameSource(std::shared_ptr<LocalNameSource> source);
+// The local name every caller uses: the platform's unless a test put others in.
+using LocalNameSlot = SYSTEM::ServiceSlot<LocalNameSource, PlatformLocalNameSource>;
+inline std::shared_ptr<LocalNameSource> CurrentLocalNameSource() { return LocalNameSlot::Current(); }
 
 }  // namespace IP

@@ -11,10 +11,9 @@ namespace IP {
 
 namespace {
 
-// A sweep asks for the neighbour tables once an answering address. Each read
-// copies the whole table (under Wine: a dozen trips to the wine server and
-// its device service), so reads begin at most every 20 ms and the callers of
-// that time share one.
+// A sweep asks for the neighbour tables once an answering address; reads
+// begin at most every 20 ms and the callers of that time share one
+// (README, "Performance notes").
 constexpr DWORD kNeighbourReadSpacingMs = 20;
 
 // Many sweep threads ask for the same tables at once: each table is read

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/UniqueHandle.h"
 #include "net/DnsQuerier.h"
 #include "net/NbtQuery.h"

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/UniqueHandle.h"
 
 namespace IP {

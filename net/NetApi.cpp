@@ -2,22 +2,16 @@
 
 #include <lm.h>
 
-#include "net/ServiceSlot.h"
 #include "foundation/ScopeExit.h"
 
 namespace IP {
 
 namespace {
 
-using Api = ServiceSlot<NetApi, PlatformNetApi>;
 LPWSTR Server(const std::wstring& server) { return server.empty() ? nullptr : const_cast<LPWSTR>(server.c_str()); }
 std::wstring Text(LPCWSTR text) { return text ? std::wstring(text) : std::wstring(); }
 
 }  // namespace
-
-std::shared_ptr<NetApi> CurrentNetApi() { return Api::Current(); }
-
-std::shared_ptr<NetApi> SetNetApi(std::shared_ptr<NetApi> api) { return Api::Set(std::move(api)); }
 
 DWORD PlatformNetApi::WkstaGetInfo(const std::wstring& server, WkstaRecord& out) {
     LPBYTE buffer = nullptr;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
+
 namespace IP {
 
 struct WkstaRecord {           // level 100
@@ -49,8 +51,8 @@ public:
     DWORD EnumResource(NETRESOURCEW* parent, DWORD& count, void* buffer, DWORD size) override;
 };
 
-std::shared_ptr<NetApi> CurrentNetApi();
-// nullptr restores the platform's; returns the previous one.
-std::shared_ptr<NetApi> SetNetApi(std::shared_ptr<NetApi> api);
+// The network calls every caller uses: the platform's unless a test put others in.
+using NetApiSlot = SYSTEM::ServiceSlot<NetApi, PlatformNetApi>;
+inline std::shared_ptr<NetApi> CurrentNetApi() { return NetApiSlot::Current(); }
 
 }  // namespace IP

@@ -2,14 +2,11 @@
 
 #include <ws2tcpip.h>
 
-#include "net/ServiceSlot.h"
 #include "foundation/UniqueHandle.h"
 
 namespace IP {
 
 namespace {
-
-using Backend = ServiceSlot<ResolverBackend, PlatformResolverBackend>;
 
 using GetAddrInfoExCancelFn = INT(WSAAPI*)(LPHANDLE);
 
@@ -27,12 +24,6 @@ struct LookupState {
 };
 
 }  // namespace
-
-std::shared_ptr<ResolverBackend> CurrentResolverBackend() { return Backend::Current(); }
-
-std::shared_ptr<ResolverBackend> SetResolverBackend(std::shared_ptr<ResolverBackend> backend) {
-    return Backend::Set(std::move(backend));
-}
 
 bool _AddressResolver::Resolve(std::list<std::wstring>& out, USHORT family, DWORD timeoutMs, const std::wstring& name) {
     out.clear();

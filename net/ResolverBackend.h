@@ -9,6 +9,7 @@
 #include <string>
 
 #include "net/DnsQuerier.h"
+#include "foundation/ServiceSlot.h"
 
 namespace IP {
 
@@ -30,9 +31,9 @@ public:
     std::unique_ptr<DnsQuerier> StartPtrQuery(const std::wstring& queryName) override;
 };
 
-std::shared_ptr<ResolverBackend> CurrentResolverBackend();
-// Replaces the backend (nullptr restores the system's); returns the previous.
-std::shared_ptr<ResolverBackend> SetResolverBackend(std::shared_ptr<ResolverBackend> backend);
+// The name lookups every caller uses: the platform's unless a test put others in.
+using ResolverBackendSlot = SYSTEM::ServiceSlot<ResolverBackend, PlatformResolverBackend>;
+inline std::shared_ptr<ResolverBackend> CurrentResolverBackend() { return ResolverBackendSlot::Current(); }
 
 // One GetAddrInfoExW call in flight. Waits after a cancel are bounded: when
 // the platform does not end the call, its state is left alive rather than

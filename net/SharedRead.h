@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/WaitFlag.h"
+#include "foundation/Synchronization.h"
 
 namespace IP {
 
@@ -93,27 +93,21 @@ public:
     Result Get(F&& read) {
         const uint64_t since = TableFreshness::Since(_kind);
         // A slim lock held only briefly. Callers that wait do so each on a
-        // flag of its own (see SYSTEM::WaitFlag), not on one condition
-        // variable: a read that ends wakes its callers one by one without
-        // a herd queueing for the lock.
-        AcquireSRWLockExclusive(&_lock);
-        if (since != 0 ? (_finished > 0 && _lastMoment > since) : false) {
-            Result last = _last;
-            ReleaseSRWLockExclusive(&_lock);
-            return last;
-        }
+        // flag of its own, not on one condition (README, "Performance notes").
+        SlimHold hold(_lock);
+        if (since != 0 ? (_finished > 0 && _lastMoment > since) : false) return _last;
         if (_reading) {
             auto waiter = std::make_unique<Waiter>();
             // A read that runs serves a caller whose moment it began after;
             // any other caller needs the next read.
             if (since != 0 && _runningMoment != 0 && _runningMoment > since) _forRunning.push_back(waiter.get());
             else _forNext.push_back(waiter.get());
-            ReleaseSRWLockExclusive(&_lock);
+            hold.unlock();
             if (waiter->flag.Wait(INFINITE) == kServed) return std::move(waiter->result);
             // Handed the next read: _reading stays set for it.
         } else {
             _reading = true;
-            ReleaseSRWLockExclusive(&_lock);
+            hold.unlock();
         }
         return _read(std::forward<F>(read));
     }
@@ -138,11 +132,10 @@ private:
         }
         {
             // Every caller waiting so far asked before this read began.
-            AcquireSRWLockExclusive(&_lock);
+            SlimGuard hold(_lock);
             _runningMoment = moment;
             _forRunning.insert(_forRunning.end(), _forNext.begin(), _forNext.end());
             _forNext.clear();
-            ReleaseSRWLockExclusive(&_lock);
         }
         Result result;
         std::exception_ptr error;
@@ -157,19 +150,20 @@ private:
         }
         std::vector<Waiter*> served;
         Waiter* next = nullptr;
-        AcquireSRWLockExclusive(&_lock);
-        ++_finished;
-        _lastMoment = moment;
-        _runningMoment = 0;
-        _last = result;
-        served.swap(_forRunning);
-        if (!_forNext.empty()) {
-            next = _forNext.front();
-            _forNext.erase(_forNext.begin());
-        } else {
-            _reading = false;
+        {
+            SlimGuard hold(_lock);
+            ++_finished;
+            _lastMoment = moment;
+            _runningMoment = 0;
+            _last = result;
+            served.swap(_forRunning);
+            if (!_forNext.empty()) {
+                next = _forNext.front();
+                _forNext.erase(_forNext.begin());
+            } else {
+                _reading = false;
+            }
         }
-        ReleaseSRWLockExclusive(&_lock);
         for (Waiter* waiter : served) {
             waiter->result = result;
             waiter->flag.Set(kServed);
@@ -181,7 +175,7 @@ private:
 
     TableKind _kind;
     // Guards everything below but the spacing.
-    SRWLOCK _lock = SRWLOCK_INIT;
+    SlimLock _lock;
     uint64_t _finished = 0;
     // When the last finished read began, and the running one (0: none).
     uint64_t _lastMoment = 0, _runningMoment = 0;

@@ -5,6 +5,7 @@
 #include "foundation/ScopeExit.h"
 #include "net/NetApi.h"
 #include "net/NetQueries.h"
+#include "foundation/Synchronization.h"
 
 namespace IP {
 
@@ -34,34 +35,34 @@ WorkgroupCache::WorkgroupCache() {
 
 WorkgroupCache::~WorkgroupCache() {
     {
-        std::lock_guard<std::mutex> guard(_lock);
+        SlimGuard guard(_lock);
         _stop = true;
         _running = false;
     }
-    _wake.notify_all();
+    _wake.WakeAll();
     if (_thread.joinable()) _thread.join();
 }
 
 void WorkgroupCache::Request(ListFn onList, FinishFn onFinish) {
     auto* request = new WorkgroupRequest{std::move(onList), std::move(onFinish), nullptr};
     {
-        std::lock_guard<std::mutex> guard(_lock);
+        SlimGuard guard(_lock);
         request->alive = _generation;
         _stop = false;
         _pending.insert(request);
     }
-    _wake.notify_all();
+    _wake.WakeAll();
 }
 
 void WorkgroupCache::Cancel() {
-    std::lock_guard<std::mutex> guard(_lock);
+    SlimGuard guard(_lock);
     for (auto* request : _pending) delete request;
     _pending.clear();
     _stop = true;
     // Requests already taken by the thread belong to this generation too.
     *_generation = false;
     _generation = std::make_shared<std::atomic<bool>>(true);
-    _taken.notify_all();
+    _taken.WakeAll();
 }
 
 void WorkgroupCache::exec() { _run(); }
@@ -90,25 +91,25 @@ std::list<std::wstring> WorkgroupCache::_gather() {
 
 void WorkgroupCache::_run() {
     SYSTEM::ScopeExit exitGuard([this] {
-        std::lock_guard<std::mutex> guard(_lock);
+        SlimGuard guard(_lock);
         for (auto* request : _pending) {
             if (*request->alive && request->onFinish) request->onFinish();
             delete request;
         }
         _pending.clear();
-        _taken.notify_all();
+        _taken.WakeAll();
     });
     while (_running) {
         std::set<WorkgroupRequest*> batch;
         {
-            std::unique_lock<std::mutex> lock(_lock);
-            _wake.wait(lock, [this] { return !_pending.empty() || !_running; });
+            SlimHold lock(_lock);
+            _wake.WaitUntil(lock, [this] { return !_pending.empty() || !_running; });
             if (_stop) {
                 if (!_running) break;
                 continue;
             }
             batch.swap(_pending);
-            _taken.notify_all();
+            _taken.WakeAll();
         }
         std::list<std::wstring> names;
         _busy = true;

@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "foundation/Synchronization.h"
+
 namespace IP {
 
 struct WorkgroupRequest {
@@ -63,9 +65,9 @@ private:
     std::atomic<bool> _running{true};
     std::thread _thread;
     std::set<WorkgroupRequest*> _pending;
-    std::mutex _lock;
-    std::condition_variable _wake;
-    std::condition_variable _taken;
+    SlimLock _lock;
+    SlimCondition _wake;
+    SlimCondition _taken;
     std::atomic<bool> _stop{true};
     std::atomic<bool> _busy{false};
     std::shared_ptr<std::atomic<bool>> _generation = std::make_shared<std::atomic<bool>>(true);

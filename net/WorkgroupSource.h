@@ -10,7 +10,7 @@
 #include <list>
 #include <string>
 
-#include "net/ServiceSlot.h"
+#include "foundation/ServiceSlot.h"
 
 namespace IP {
 
@@ -54,7 +54,7 @@ private:
 };
 
 // The program-wide source: none until one is set.
-using WorkgroupSourceSlot = ServiceSlot<WorkgroupSource, NoWorkgroupSource>;
+using WorkgroupSourceSlot = SYSTEM::ServiceSlot<WorkgroupSource, NoWorkgroupSource>;
 
 // Whether a device cache from a finished WS-Discovery search exists.
 class DeviceCacheState {
@@ -74,7 +74,7 @@ private:
     std::atomic<bool> _filled{false};
 };
 
-using DeviceCacheSlot = ServiceSlot<DeviceCacheState, DeviceCacheFlag>;
+using DeviceCacheSlot = SYSTEM::ServiceSlot<DeviceCacheState, DeviceCacheFlag>;
 
 }  // namespace IP
 

@@ -2,7 +2,6 @@
 
 #include "foundation/ProgramState.h"
 #include "foundation/StringUtil.h"
-#include "net/ServiceSlot.h"
 
 namespace HTML {
 
@@ -10,7 +9,6 @@ const wchar_t kCreateFailed[] = L"ファイルの作成に失敗しました。"
 
 namespace {
 
-using Slot = IP::ServiceSlot<PageFileApi, PlatformPageFileApi>;
 constexpr size_t kWriteSize = 65536;
 
 }  // namespace
@@ -91,11 +89,7 @@ bool PlatformPageFileApi::Write(HANDLE file, const char* data, DWORD size) {
 
 bool PlatformPageFileApi::Close(HANDLE file) { return CloseHandle(file) != FALSE; }
 
-std::shared_ptr<PageFileApi> CurrentPageFileApi() { return Slot::Current(); }
-
-std::shared_ptr<PageFileApi> SetPageFileApi(std::shared_ptr<PageFileApi> api) { return Slot::Set(std::move(api)); }
-
-PageFile::PageFile(std::wstring path) : _path(std::move(path)), _api(CurrentPageFileApi()) {
+PageFile::PageFile(std::wstring path) : _path(std::move(path)), _api(PageFileSlot::Current()) {
     _file = CreateFileW(_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (_file == INVALID_HANDLE_VALUE) throw std::wstring(kCreateFailed);
     _buffer.reserve(kWriteSize + 4096);

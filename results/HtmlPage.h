@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
+
 namespace HTML {
 
 // & < > " ' as character references.
@@ -44,9 +46,9 @@ public:
     bool Write(HANDLE file, const char* data, DWORD size) override;
     bool Close(HANDLE file) override;
 };
-std::shared_ptr<PageFileApi> CurrentPageFileApi();
-// nullptr restores the platform's; returns the previous one.
-std::shared_ptr<PageFileApi> SetPageFileApi(std::shared_ptr<PageFileApi> api);
+// The file calls every page write uses: the platform's unless a test put
+// others in.
+using PageFileSlot = SYSTEM::ServiceSlot<PageFileApi, PlatformPageFileApi>;
 
 // A page file being written: created (replacing an earlier one) on
 // construction, written in large pieces, checked when finished. A page that

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "foundation/ConstantTables.h"
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
 #include "foundation/ValueValidator.h"
@@ -316,7 +316,7 @@ void ResultLoadWorker::exec() {
     }
     bool ok = false;
     {
-        CSLock view(_list->ViewLock());
+        CSLock view = _list->HoldView();
         _list->compareFlag = false;
         _list->compareBoundary = 0;
     }
@@ -355,7 +355,7 @@ void ResultLoadWorker::exec() {
             else column = v4 < v6 ? static_cast<int>(DispItemID::IPV4) : static_cast<int>(DispItemID::IPV6);
         }
         _sortColumn = column;
-        CSLock view(_list->ViewLock());
+        CSLock view = _list->HoldView();
         _list->sortDirections[column] = 1;
     } else {
         _list->ClearListView();

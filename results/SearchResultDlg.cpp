@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "foundation/Clipboard.h"
+#include "foundation/CommandRunner.h"
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
 #include "net/HostNameCheck.h"
@@ -653,5 +654,11 @@ void SearchResultDlg::RunInCommandPrompt(bool tracert) {
         CV_TRACE(L"SearchResultDlg::RunInCommandPrompt", L"not an address or host name: " + _hostText);
         return;
     }
-    ShellExecuteW(nullptr, L"open", L"cmd.exe", arguments.c_str(), nullptr, SW_SHOW);
+    // The system folder's cmd.exe only, never one beside the program.
+    const std::wstring cmd = SYSTEM::FindSystemProgram(L"cmd");
+    if (cmd.empty()) {
+        MessageBox(SYSTEM::SystemErrorText(ERROR_FILE_NOT_FOUND), nullptr, MB_ICONERROR);
+        return;
+    }
+    ShellExecuteW(nullptr, L"open", cmd.c_str(), arguments.c_str(), nullptr, SW_SHOW);
 }

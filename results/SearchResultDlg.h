@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "results/ResultListView.h"
 #include "results/ResultWindow.h"

@@ -45,7 +45,7 @@ SearchResultRow::SearchResultRow(SearchResultList* owner) : _owner(owner) {
 }
 
 void SearchResultRow::HoldUpdates() {
-    SlimLockGuard lock(_lock);
+    SlimGuard lock(_lock);
     _held = true;
 }
 
@@ -56,7 +56,7 @@ SearchResultCell* SearchResultRow::Cell(int column) {
 }
 
 bool SearchResultCell::_write(std::wstring text, int& lparam, bool& attempted) {
-    SlimLockGuard lock(_row->_lock);
+    SlimGuard lock(_row->_lock);
     _text = std::move(text);
     attempted = false;
     if (!writeThrough) return false;
@@ -372,7 +372,7 @@ bool SearchResultList::_flushRow(SearchResultRow& row) {
     std::vector<std::pair<int, std::wstring>> shown;
     int lparam;
     {
-        SlimLockGuard lock(row._lock);
+        SlimGuard lock(row._lock);
         row._held = false;
         lparam = row._lparam;
         CellValues cells;

@@ -23,7 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/SqliteDb.h"
 #include "results/ResultColumns.h"
 #include "results/ResultListView.h"
@@ -142,8 +142,9 @@ public:
     std::atomic<bool> zeroPad{false};
     void* owner = nullptr;
 
-    CriticalSection& RowLock() { return _rowLock; }
-    CriticalSection& ViewLock() { return _viewLock; }
+    // The row and view locks, held while the guard lives.
+    [[nodiscard]] CSLock HoldRows() { return CSLock(_rowLock); }
+    [[nodiscard]] CSLock HoldView() { return CSLock(_viewLock); }
 
 private:
     friend class SearchResultCell;

@@ -22,9 +22,7 @@ void PrepareStoreConnection(SYSTEM::SqliteDb* db) {
         db->Execute(kStoreCacheSize);
         // The private temporary database goes with the process, so its
         // rollback journal need not survive a crash: kept in memory, a
-        // transaction writes no journal file (under Wine every file write is
-        // a trip to the wine server, and a sweep's row writes made several
-        // per row). A database file of its own (debug runs) keeps its journal
+        // transaction writes no journal file (README, "Performance notes"). A database file of its own (debug runs) keeps its journal
         // on disk, so that a crash cannot leave it damaged.
         if (db->Path().empty()) db->Execute(L"PRAGMA journal_mode = MEMORY");
     });

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "foundation/Trace.h"
+#include "foundation/Synchronization.h"
 
 namespace RESULTLIST {
 
@@ -31,14 +32,14 @@ namespace {
 class Queues {
 public:
     ~Queues() {
-        std::lock_guard<std::mutex> lock(_guard);
+        SlimGuard lock(_guard);
         for (auto& entry : _queues) {
             // A thread that cannot be stopped keeps its queue.
             if (entry.second->Stop()) entry.second.reset();
             else (void)entry.second.release();
         }
     }
-    std::mutex _guard;
+    SlimLock _guard;
     std::map<SYSTEM::SqliteDb*, std::unique_ptr<StoreWriteQueue>> _queues;
 };
 
@@ -46,14 +47,14 @@ public:
 
 StoreWriteQueue* StoreWriteQueue::Of(SYSTEM::SqliteDb* db) {
     static Queues queues;
-    std::lock_guard<std::mutex> lock(queues._guard);
+    SlimGuard lock(queues._guard);
     auto& queue = queues._queues[db];
     if (!queue) queue.reset(new StoreWriteQueue(db));
     return queue.get();
 }
 
 StoreWriteQueue::StoreWriteQueue(SYSTEM::SqliteDb* db) : _db(db) {
-    _thread.reset(CreateThread(nullptr, 0, &StoreWriteQueue::_threadMain, this, 0, nullptr));
+    _thread = SYSTEM::StartThread(&StoreWriteQueue::_threadMain, this);
     _db->SetBacklog(this);
 }
 
@@ -76,7 +77,7 @@ StoreWriteQueue::~StoreWriteQueue() {
     }
 }
 
-DWORD WINAPI StoreWriteQueue::_threadMain(void* self) {
+unsigned __stdcall StoreWriteQueue::_threadMain(void* self) {
     static_cast<StoreWriteQueue*>(self)->_loop();
     return 0;
 }
@@ -87,15 +88,15 @@ void StoreWriteQueue::_loop() {
             _db->Settle(kBatch);
             continue;
         }
-        AcquireSRWLockExclusive(&_wakeLock);
-        // A writer that hands a write over after this store sees it and
-        // wakes the thread; one that did before is seen in the count.
-        _sleeping = true;
-        if (!_woken && !_stop && (_held || _count.load() == 0))
-            SleepConditionVariableSRW(&_wakeCv, &_wakeLock, _held ? 20 : INFINITE, 0);
-        _woken = false;
-        _sleeping = false;
-        ReleaseSRWLockExclusive(&_wakeLock);
+        {
+            SlimHold hold(_wakeLock);
+            // A writer that hands a write over after this store sees it and
+            // wakes the thread; one that did before is seen in the count.
+            _sleeping = true;
+            if (!_woken && !_stop && (_held || _count.load() == 0)) _wakeCv.Wait(hold, _held ? 20 : INFINITE);
+            _woken = false;
+            _sleeping = false;
+        }
         // Woken by a write, the thread lets more come before it applies
         // them: a sweep hands over a row at a time from hundreds of
         // threads, and waking for each would cost a thread switch per row.
@@ -105,10 +106,11 @@ void StoreWriteQueue::_loop() {
 }
 
 void StoreWriteQueue::_wake() {
-    AcquireSRWLockExclusive(&_wakeLock);
-    _woken = true;
-    ReleaseSRWLockExclusive(&_wakeLock);
-    WakeConditionVariable(&_wakeCv);
+    {
+        SlimGuard hold(_wakeLock);
+        _woken = true;
+    }
+    _wakeCv.WakeOne();
 }
 
 void StoreWriteQueue::Push(StoreWrite write) {

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/SqliteDb.h"
 #include "foundation/UniqueHandle.h"
 
@@ -85,7 +85,7 @@ private:
         StoreWrite write;
     };
     explicit StoreWriteQueue(SYSTEM::SqliteDb* db);
-    static DWORD WINAPI _threadMain(void* self);
+    static unsigned __stdcall _threadMain(void* self);
     void _loop();
     // Moves the handed-over writes, oldest first, behind the taken ones.
     void _take();
@@ -106,13 +106,11 @@ private:
     std::atomic<bool> _sleeping{false};
     std::atomic<bool> _stop{false};
     std::atomic<bool> _held{false};
-    // Wakes the thread. A slim lock and condition variable rather than an
-    // event: under Wine every event call and every wait on one is a trip to
-    // the wine server, and during a sweep the thread is woken about once a
-    // row. `_woken` is guarded by `_wakeLock`.
+    // Wakes the thread (a slim lock and condition, not an event: README, "Performance notes").
+    // `_woken` is guarded by `_wakeLock`.
     void _wake();
-    SRWLOCK _wakeLock = SRWLOCK_INIT;
-    CONDITION_VARIABLE _wakeCv = CONDITION_VARIABLE_INIT;
+    SlimLock _wakeLock;
+    SlimCondition _wakeCv;
     bool _woken = false;
     SYSTEM::UniqueHandle _thread;
     // Under the connection's lock: taken from the list, not yet applied;

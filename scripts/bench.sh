@@ -8,6 +8,16 @@ source "$(dirname "$0")/env.sh"
 "$CORVALE_ROOT/scripts/setup.sh" >/dev/null
 arch=$(corvale_pick_arch)
 "$CORVALE_ROOT/scripts/build.sh" "$arch" -DCORVALE_BUILD_BENCH=ON >/dev/null
+# The sparse sweep is measured beside Debian's fping.
+case SparseSweep in
+  ${CORVALE_BENCH_FILTER:-*})
+    if ! command -v fping >/dev/null 2>&1; then
+      echo "bench: installing fping"
+      apt-get install -y fping >/dev/null 2>&1 ||
+        { apt-get update >/dev/null 2>&1 && apt-get install -y fping >/dev/null 2>&1; } ||
+        echo "bench: fping could not be installed; the sparse sweep is measured without it"
+    fi ;;
+esac
 corvale_wine_env "$arch" "$CORVALE_ROOT/build/wine-test-$arch"
 wineserver -k >/dev/null 2>&1 || true
 echo "bench: $arch build under Wine"

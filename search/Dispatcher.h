@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 
 template <class Signature>
 class Dispatcher;

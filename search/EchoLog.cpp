@@ -7,13 +7,14 @@
 #include "foundation/ProgramState.h"
 #include "foundation/StringUtil.h"
 #include "net/IPAddrConverter.h"
+#include "foundation/Synchronization.h"
 
 namespace SEARCH {
 
 namespace {
 
-std::mutex& FolderLock() {
-    static std::mutex lock;
+SlimLock& FolderLock() {
+    static SlimLock lock;
     return lock;
 }
 std::wstring& FolderSlot() {
@@ -59,7 +60,7 @@ EchoLog::~EchoLog() { Close(); }
 std::wstring EchoLog::Path() const {
     std::wstring folder;
     {
-        std::lock_guard<std::mutex> guard(FolderLock());
+        SlimGuard guard(FolderLock());
         folder = FolderSlot();
     }
     if (folder.empty()) return SYSTEM::ProgramFile(_file_name);
@@ -109,7 +110,7 @@ EchoLog& EchoLog::Replies() {
 }
 
 void EchoLog::SetFolder(const std::wstring& folder) {
-    std::lock_guard<std::mutex> guard(FolderLock());
+    SlimGuard guard(FolderLock());
     FolderSlot() = folder;
 }
 

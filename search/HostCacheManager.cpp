@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/SqliteDb.h"
 #include "foundation/Trace.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/VectorEx.h"
 
 namespace WORKER {

@@ -1,6 +1,5 @@
 #include "search/IcmpEchoSearcher.h"
 
-#include <process.h>
 
 #include <algorithm>
 #include <cstring>
@@ -40,6 +39,11 @@ using namespace ROWCELL;
 
 // Sweep threads started but not yet running, at most.
 constexpr LONG kThreadsOnTheirWay = 16;
+// Address space reserved for the stack of each sweep thread. The program's
+// default (2 MiB) would take 2 GiB of a 32-bit process's address space for
+// the 1,024 threads of the largest sweep; what a sweep thread runs (the
+// echo, the host information workers, name lookups) needs far less.
+constexpr unsigned kSweepThreadStack = 256 * 1024;
 
 // Ping status of the ICMP type of an answer.
 const std::map<int, int>& ReplyTypeTable(int family) {
@@ -132,37 +136,37 @@ AddressQueue<T>::~AddressQueue() {
 
 template <class T>
 void AddressQueue<T>::Push(T* item) {
-    AcquireSRWLockExclusive(&_lock);
+    SlimHold hold(_lock);
     if (_items.size() >= _capacity) {
         // Full: the walk goes on once half the queue has been taken, not
         // after every address taken, so that it is woken (a thread switch
         // and a system call under Wine) once per half a queue.
         ++_pushersWaiting;
-        while (_items.size() > _capacity / 2) SleepConditionVariableSRW(&_not_full, &_lock, INFINITE, 0);
+        while (_items.size() > _capacity / 2) _not_full.Wait(hold);
         --_pushersWaiting;
     }
     _items.push_back(item);
-    ReleaseSRWLockExclusive(&_lock);
-    WakeConditionVariable(&_not_empty);
+    hold.unlock();
+    _not_empty.WakeOne();
 }
 
 template <class T>
 T* AddressQueue<T>::Pop() {
-    AcquireSRWLockExclusive(&_lock);
-    while (_items.empty()) SleepConditionVariableSRW(&_not_empty, &_lock, INFINITE, 0);
+    SlimHold hold(_lock);
+    while (_items.empty()) _not_empty.Wait(hold);
     T* item = _items.front();
     _items.pop_front();
     const bool wake = _pushersWaiting > 0 && _items.size() <= _capacity / 2;
-    ReleaseSRWLockExclusive(&_lock);
-    if (wake) WakeAllConditionVariable(&_not_full);
+    hold.unlock();
+    if (wake) _not_full.WakeAll();
     return item;
 }
 
 template <class T>
 size_t AddressQueue<T>::Size() {
-    AcquireSRWLockExclusive(&_lock);
+    SlimHold hold(_lock);
     const size_t size = _items.size();
-    ReleaseSRWLockExclusive(&_lock);
+    hold.unlock();
     return size;
 }
 
@@ -191,12 +195,10 @@ void IcmpEchoSearcher<T>::_learn_keys() {
     _keys_known = true;
 }
 
-template <class T>
-std::function<bool(int)> IcmpEchoSearcher<T>::threadStartHook;
-template <class T>
-std::function<void(DWORD)> IcmpEchoSearcher<T>::tickWaitHook;
+#ifdef CORVALE_SWEEP_STAGES
 template <class T>
 std::atomic<SEARCH::SweepStageTimes*> IcmpEchoSearcher<T>::stageTimes{nullptr};
+#endif
 
 template <class T>
 IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings& settings,
@@ -316,7 +318,7 @@ void IcmpEchoSearcher<T>::_tick() {
     while (_ticking.load()) {
         QueryPerformanceCounter(&now);
         uint64_t next = 0;
-        AcquireSRWLockExclusive(&_tick_lock);
+        SlimHold hold(_tick_lock);
         if (_tick_began != 0) {
             const uint64_t due = (static_cast<uint64_t>(now.QuadPart) - _tick_began) / perRequest + 1;
             _tick_released = std::max(_tick_released, due);
@@ -327,7 +329,7 @@ void IcmpEchoSearcher<T>::_tick() {
             }
             next = _tick_began + due * perRequest;
         }
-        ReleaseSRWLockExclusive(&_tick_lock);
+        hold.unlock();
         for (auto wake : wakes) SYSTEM::WaitFlag::WakeWaiter(wake);
         wakes.clear();
         // Until the next request is due; before the first one has left, an
@@ -344,8 +346,8 @@ void IcmpEchoSearcher<T>::_tick() {
 
 template <class T>
 void IcmpEchoSearcher<T>::_tick_wait(DWORD timeoutMs) {
-    if (tickWaitHook) {
-        tickWaitHook(timeoutMs);
+    if (const auto hook = TickWaitSlot::Current()) {
+        hook(timeoutMs);
         return;
     }
     // On the flag itself, so that clearing it ends the wait at once.
@@ -374,8 +376,8 @@ void IcmpEchoSearcher<T>::_exec() {
     // Starting a thread takes a millisecond or more under Wine: the threads
     // are started on a thread of their own while the walk already feeds the
     // ones that run. `started` and `starting` are guarded by `startLock`.
-    SRWLOCK startLock = SRWLOCK_INIT;
-    CONDITION_VARIABLE startChanged = CONDITION_VARIABLE_INIT;
+    SlimLock startLock;
+    SlimCondition startChanged;
     size_t started = 0;
     bool starting = true;
     std::unique_ptr<std::thread> starter;
@@ -397,10 +399,10 @@ void IcmpEchoSearcher<T>::_exec() {
     _learn_keys();
     const uint64_t wanted = std::min<uint64_t>(total, static_cast<uint64_t>(std::max(_thread_max, 1)));
     auto startThreads = [&] {
-        SEARCH::SweepStageClock startClock(stageTimes.load(), SEARCH::SweepStageTimes::kStart);
+        SWEEP_STAGE_CLOCK(startClock, kStart);
         for (uint64_t i = 0; i < wanted && !IsCancelled(); ++i) {
             try {
-                if (threadStartHook && !threadStartHook(static_cast<int>(i)))
+                if (const auto hook = ThreadStartSlot::Current(); hook && !hook(static_cast<int>(i)))
                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 // A few threads at a time are on their way. Under Wine a new
                 // thread first sets itself up (its stack, several trips to
@@ -415,27 +417,27 @@ void IcmpEchoSearcher<T>::_exec() {
                 // costs a good part of a millisecond more a thread under
                 // Wine, and a sweep starts hundreds.
                 auto start = std::make_unique<SweepStart>(SweepStart{this, &queue, &entered});
-                HANDLE thread = reinterpret_cast<HANDLE>(
-                    _beginthreadex(nullptr, 0, &IcmpEchoSearcher::_sweep_thread_main, start.get(), 0, nullptr));
+                SYSTEM::UniqueHandle thread =
+                    SYSTEM::StartThread(&IcmpEchoSearcher::_sweep_thread_main, start.get(), kSweepThreadStack);
                 if (!thread)
                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 start.release();  // the thread owns it now
-                threads.emplace_back(thread);
+                threads.push_back(std::move(thread));
             } catch (const std::system_error&) {
                 // The sweep runs with the threads it has.
                 CV_TRACE(SWEEP_NAME(L"_exec"),
                          L"検索スレッド生成失敗 " + std::to_wstring(i) + L"/" + std::to_wstring(wanted));
                 break;
             }
-            AcquireSRWLockExclusive(&startLock);
+            SlimHold hold(startLock);
             started = threads.size();
-            ReleaseSRWLockExclusive(&startLock);
-            WakeAllConditionVariable(&startChanged);
+            hold.unlock();
+            startChanged.WakeAll();
         }
-        AcquireSRWLockExclusive(&startLock);
+        SlimHold hold(startLock);
         starting = false;
-        ReleaseSRWLockExclusive(&startLock);
-        WakeAllConditionVariable(&startChanged);
+        hold.unlock();
+        startChanged.WakeAll();
     };
     try {
         starter = std::make_unique<std::thread>(startThreads);
@@ -444,10 +446,10 @@ void IcmpEchoSearcher<T>::_exec() {
     }
     // The walk begins once one thread runs to take the addresses; without
     // any the sweep ends here.
-    AcquireSRWLockExclusive(&startLock);
-    while (started == 0 && starting) SleepConditionVariableSRW(&startChanged, &startLock, INFINITE, 0);
+    SlimHold hold(startLock);
+    while (started == 0 && starting) startChanged.Wait(hold);
     const bool anyThread = started > 0;
-    ReleaseSRWLockExclusive(&startLock);
+    hold.unlock();
     if (!anyThread || IsCancelled()) return;
     WalkScope([&](const T& address) {
         if (IsCancelled()) return false;
@@ -479,9 +481,9 @@ void IcmpEchoSearcher<T>::_sweep_worker(AddressQueue<T>& queue) {
     });
     SYSTEM::ScopeExit leave([&] { _cancel_dispatcher.Remove(handle); });
     for (;;) {
-        SEARCH::SweepStageClock waiting(stageTimes.load(), SEARCH::SweepStageTimes::kQueue);
+        SWEEP_STAGE_CLOCK(waiting, kQueue);
         T* address = queue.Pop();
-        waiting.Stop();
+        SWEEP_STAGE_STOP(waiting);
         if (!address) break;
         _search(*address, running);
         delete address;
@@ -493,11 +495,11 @@ bool IcmpEchoSearcher<T>::_wait_tick() {
     if (_ping_interval == 0) return !IsCancelled();
     // On the heap: see WaitFlag.
     auto flag = std::make_unique<SYSTEM::WaitFlag>();
-    AcquireSRWLockExclusive(&_tick_lock);
+    SlimHold hold(_tick_lock);
     // Checked under the lock the cancel takes to wake the waiters, so a
     // cancel cannot slip in between and leave this thread waiting.
     if (IsCancelled()) {
-        ReleaseSRWLockExclusive(&_tick_lock);
+        hold.unlock();
         return false;
     }
     // The first request leaves at once: the pace counts from it.
@@ -510,23 +512,23 @@ bool IcmpEchoSearcher<T>::_wait_tick() {
     // A request let go while no thread was waiting is still there to take.
     if (_tick_taken < _tick_released) {
         ++_tick_taken;
-        ReleaseSRWLockExclusive(&_tick_lock);
+        hold.unlock();
         return true;
     }
     _tick_waiters.push_back(flag.get());
-    ReleaseSRWLockExclusive(&_tick_lock);
+    hold.unlock();
     flag->Wait(INFINITE);
     return !IsCancelled();
 }
 
 template <class T>
 void IcmpEchoSearcher<T>::_wake_tick_waiters() {
-    AcquireSRWLockExclusive(&_tick_lock);
+    SlimHold hold(_tick_lock);
     std::deque<SYSTEM::WaitFlag*> waiters;
     waiters.swap(_tick_waiters);
     // Under the lock: a waiter's flag goes as soon as the waiter sees it set.
     for (SYSTEM::WaitFlag* flag : waiters) flag->Set();
-    ReleaseSRWLockExclusive(&_tick_lock);
+    hold.unlock();
 }
 
 template <class T>
@@ -539,22 +541,19 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
     CV_TRACE(kName, L"検索開始:" + text);
     SYSTEM::ScopeExit traceEnd([&] { CV_TRACE(kName, L"検索終了:" + text); });
 
-    using SEARCH::SweepStageClock;
-    using SEARCH::SweepStageTimes;
-    SweepStageTimes* times = stageTimes.load();
-    SweepStageClock echoClock(times, SweepStageTimes::kEcho);
+    SWEEP_STAGE_CLOCK(echoClock, kEcho);
     if (!_wait_tick()) return;
     CV_TRACE(kName, L"Ping送信:" + text);
     const int status = StatusOf(kFamily, _echo->SendEcho(address, _ping_timeout));
 
-    echoClock.Stop();
+    SWEEP_STAGE_STOP(echoClock);
     // The neighbour entry of an address that answered was made before its
     // request left: any table read that begins from now on shows it, so the
     // reads of this address may share a read that other threads began. The
     // adapter tables (this machine's own interfaces) are read once a sweep.
     IP::TableFreshness fresh(IP::TableMoment(), _sweep_moment);
     if (IsCancelled()) return;
-    SweepStageClock progressClock(times, SweepStageTimes::kProgress);
+    SWEEP_STAGE_CLOCK(progressClock, kProgress);
     wchar_t buffer[1024];
     swprintf(buffer, 1024, L"%ls スキャン終了", text.c_str());
     _dialog->PostStatusText(buffer);
@@ -574,17 +573,17 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
         }
     });
 
-    progressClock.Stop();
-    SweepStageClock neighbourClock(times, SweepStageTimes::kNeighbour);
+    SWEEP_STAGE_STOP(progressClock);
+    SWEEP_STAGE_CLOCK(neighbourClock, kNeighbour);
     const bool arpHit = _use_arp && InNeighbourTable(address);
-    neighbourClock.Stop();
+    SWEEP_STAGE_STOP(neighbourClock);
     if (!(status == 0 || !_answering_only || arpHit) || IsCancelled()) return;
 
     SearchResultList* list = ListOf(_result_window);
     if (!list) return;
     std::unique_ptr<SearchResultRow> row;
     {
-        SweepStageClock rowClock(times, SweepStageTimes::kRow);
+        SWEEP_STAGE_CLOCK(rowClock, kRow);
         // One lock over the lookup and the insert: two threads that find the
         // same address missing cannot both add it.
         KeyShare& share = _key_share(text);
@@ -603,7 +602,7 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
     // The cells of the row go to the store in one update at the end.
     row->HoldUpdates();
     SYSTEM::ScopeExit flushRow([&] {
-        SweepStageClock flushClock(times, SweepStageTimes::kFlush);
+        SWEEP_STAGE_CLOCK(flushClock, kFlush);
         row->Flush();
     });
     SetCell(row.get(), kDATE, SYSTEM::GetLocalTimeText(L"%d/%02d/%02d %02d:%02d:%02d"));
@@ -620,7 +619,7 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
         if (arpHit) statusText = L"○";
         SetCell(row.get(), kICMP, statusText);
     }
-    SweepStageClock addClock(times, SweepStageTimes::kAddResult);
+    SWEEP_STAGE_CLOCK(addClock, kAddResult);
     _add_result(row.get(), map);
 }
 
@@ -650,15 +649,14 @@ HostAddrMap IcmpEchoSearcher<T>::_gather_additional_informations(SearchResultRow
     const USHORT family = static_cast<USHORT>(kFamily);
     HostAddrMap map;
     if (IsCancelled()) return map;
-    SEARCH::SweepStageTimes* times = stageTimes.load();
     {
-        SEARCH::SweepStageClock clock(times, SEARCH::SweepStageTimes::kMac);
+        SWEEP_STAGE_CLOCK(clock, kMac);
         WORKER::MacWorker worker(row, &map, text, family);
         _run_worker(worker, running);
     }
     if (IsCancelled()) return map;
     {
-        SEARCH::SweepStageClock clock(times, SEARCH::SweepStageTimes::kOtherIP);
+        SWEEP_STAGE_CLOCK(clock, kOtherIP);
         WORKER::OtherIPWorker worker(&map, text, family);
         _run_worker(worker, running);
     }
@@ -674,7 +672,7 @@ HostAddrMap IcmpEchoSearcher<T>::_gather_additional_informations(SearchResultRow
     }
     if (!_resolve || IsCancelled()) return map;
 
-    SEARCH::SweepStageClock namesClock(times, SEARCH::SweepStageTimes::kNames);
+    SWEEP_STAGE_CLOCK(namesClock, kNames);
     CV_TRACE(kName, L"名前解決実行:" + text);
     std::wstring name;
     {

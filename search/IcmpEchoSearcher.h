@@ -23,9 +23,9 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/ServiceSlot.h"
+#include "foundation/Synchronization.h"
 #include "foundation/UniqueHandle.h"
-#include "foundation/WaitFlag.h"
 #include "foundation/Worker.h"
 #include "net/AddrRange.h"
 #include "net/IcmpEcho.h"
@@ -77,9 +77,9 @@ private:
     std::deque<T*> _items;
     uint32_t _capacity;
     int _pushersWaiting = 0;  // pushes waiting for room (guarded by _lock)
-    SRWLOCK _lock = SRWLOCK_INIT;
-    CONDITION_VARIABLE _not_full = CONDITION_VARIABLE_INIT;
-    CONDITION_VARIABLE _not_empty = CONDITION_VARIABLE_INIT;
+    SlimLock _lock;
+    SlimCondition _not_full;
+    SlimCondition _not_empty;
 };
 
 template <class T>   // in_addr or in6_addr
@@ -108,13 +108,17 @@ public:
 
     // Tests: asked before each sweep thread is started (its number from 0);
     // false makes that start fail as when the system has no thread to give.
-    static std::function<bool(int)> threadStartHook;
+    struct ThreadStartSeam;
+    using ThreadStartSlot = SYSTEM::Slot<SYSTEM::HookSeam<ThreadStartSeam, bool(int index)>>;
     // Tests: the ticker waits through it (the milliseconds until its next
     // request is due) instead of its own wait, as a coarse system timer
     // whose waits last longer than asked.
-    static std::function<void(DWORD)> tickWaitHook;
+    struct TickWaitSeam;
+    using TickWaitSlot = SYSTEM::Slot<SYSTEM::HookSeam<TickWaitSeam, void(DWORD ms)>>;
+#ifdef CORVALE_SWEEP_STAGES
     // Measuring programs: where the sweeps' time goes (null: not measured).
     static std::atomic<SEARCH::SweepStageTimes*> stageTimes;
+#endif
 
 private:
     void _attach_echo();
@@ -196,7 +200,7 @@ private:
     // takes one (_tick_taken) before each echo, or waits for the next in
     // line. Each waiter has a flag of its own (see WaitFlag), woken oldest
     // first.
-    SRWLOCK _tick_lock = SRWLOCK_INIT;
+    SlimLock _tick_lock;
     uint64_t _tick_began = 0;
     uint64_t _tick_released = 0;
     uint64_t _tick_taken = 0;

@@ -8,7 +8,7 @@
 #include <exception>
 #include <system_error>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/Trace.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/Progress.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/WindowMsgDispatcher.h"

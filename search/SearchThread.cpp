@@ -4,8 +4,7 @@
 
 #include "foundation/Trace.h"
 #include "search/Searcher.h"
-
-std::function<bool()> SearchThread::startHook;
+#include "foundation/Synchronization.h"
 
 SearchThread::SearchThread(std::unique_ptr<Searcher> searcher) : _searcher(std::move(searcher)) {}
 
@@ -15,7 +14,7 @@ SearchThread::~SearchThread() {
 
 void SearchThread::start(std::function<void()> completion) {
     if (_thread) return;
-    if (startHook && !startHook())
+    if (const auto hook = StartSlot::Current(); hook && !hook())
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     try {
         _thread = std::make_unique<std::thread>([this, completion = std::move(completion)]() mutable {
@@ -38,7 +37,7 @@ void SearchThread::_run(std::function<void()> completion) {
     CV_TRACE(kName, L"検索完了");
     std::unique_ptr<Searcher> gone;
     {
-        std::lock_guard<std::mutex> guard(_lock);
+        SlimGuard guard(_lock);
         _done = true;
         gone = std::move(_searcher);
     }
@@ -47,12 +46,12 @@ void SearchThread::_run(std::function<void()> completion) {
 }
 
 bool SearchThread::IsDone() const {
-    std::lock_guard<std::mutex> guard(_lock);
+    SlimGuard guard(_lock);
     return _done;
 }
 
 bool SearchThread::Cancel() {
-    std::lock_guard<std::mutex> guard(_lock);
+    SlimGuard guard(_lock);
     if (_done || !_searcher) return false;
     _searcher->Cancel();
     return true;

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/ServiceSlot.h"
+#include "foundation/Synchronization.h"
+
 class Searcher;
 
 class SearchThread {
@@ -28,13 +31,14 @@ public:
 
     // Tests: asked before the thread is started; false makes the start fail
     // as when the system has no thread to give.
-    static std::function<bool()> startHook;
+    struct StartSeam;
+    using StartSlot = SYSTEM::Slot<SYSTEM::HookSeam<StartSeam, bool()>>;
 
 private:
     void _run(std::function<void()> completion);
 
     std::unique_ptr<Searcher> _searcher;
-    mutable std::mutex _lock;  // guards _searcher against a cancel while it goes
+    mutable SlimLock _lock;  // guards _searcher against a cancel while it goes
     bool _done = false;
     std::unique_ptr<std::thread> _thread;
 };

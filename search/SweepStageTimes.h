@@ -1,8 +1,9 @@
 #pragma once
 // Where a ping sweep's threads spend their time: per stage of the search of
-// one address, the summed time and the number of passes. Off unless a
-// measuring program hands the sweep a table (IcmpEchoSearcher::stageTimes);
-// then every stage adds what it took.
+// one address, the summed time and the number of passes. The clocks are
+// compiled only into the bench build (CORVALE_SWEEP_STAGES); even there
+// they are off unless a measuring program hands the sweep a table
+// (IcmpEchoSearcher::stageTimes), and then every stage adds what it took.
 
 #include <windows.h>
 
@@ -69,3 +70,14 @@ private:
 };
 
 }  // namespace SEARCH
+
+// A stage's clock inside the sweep's members, from here to the end of the
+// scope or to SWEEP_STAGE_STOP; nothing outside the bench build.
+#ifdef CORVALE_SWEEP_STAGES
+#define SWEEP_STAGE_CLOCK(name, stage) \
+    ::SEARCH::SweepStageClock name(stageTimes.load(), ::SEARCH::SweepStageTimes::stage)
+#define SWEEP_STAGE_STOP(name) name.Stop()
+#else
+#define SWEEP_STAGE_CLOCK(name, stage) static_cast<void>(0)
+#define SWEEP_STAGE_STOP(name) static_cast<void>(0)
+#endif

@@ -217,7 +217,7 @@ void WnfWkgrpSearcher::Cancel() {
 
 WsdWkgrpSearcher::WsdWkgrpSearcher(const WkgrpSearchArgs& args, WnfWkgrpSearcher* outer)
     : WkgrpSearcherBase(args), _outer(outer) {
-    if (_outer) _rows = &_outer->RowLock();
+    if (_outer) _share_rows_of(*_outer);
 }
 
 void WsdWkgrpSearcher::start() {

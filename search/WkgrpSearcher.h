@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "net/WorkgroupSource.h"
 #include "search/HostRecords.h"
 #include "search/Searcher.h"
@@ -61,7 +61,8 @@ public:
     void _event_update(const std::vector<WORKER::NtwkHostInfo*>& records);
 
     const WkgrpSearchArgs& Args() const { return _args; }
-    CriticalSection& RowLock() { return *_rows; }
+    // The row lock (the outer search's for a nested one), held while the guard lives.
+    [[nodiscard]] CSLock HoldRows() { return CSLock(_rows); }
 
 protected:
     void _status(const std::wstring& text);
@@ -76,6 +77,8 @@ protected:
     // The lock the row update takes: a nested discovery shares its outer
     // search's, so the two never both insert a row for one host.
     CriticalSection* _rows = &_row_lock;
+    // A nested search shares the row lock of the search it runs in.
+    void _share_rows_of(WkgrpSearcherBase& outer) { _rows = outer._rows; }
 };
 
 // Network-provider enumeration, with the device discovery (or the device

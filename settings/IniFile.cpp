@@ -25,17 +25,6 @@ std::wstring& ProgramWidePath() {
     return path;
 }
 
-IniFile::ReplaceFn& ReplaceStep() {
-    static IniFile::ReplaceFn fn;
-    return fn;
-}
-
-// Puts the finished copy in place of the file in one step: the settings file
-// is never deleted first, so a failure leaves it as it was.
-bool AtomicReplace(const std::wstring& repaired, const std::wstring& target) {
-    return MoveFileExW(repaired.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-}
-
 // The whole lines of a file, line ends (LF or CR LF) removed. False when
 // the file cannot be opened or read.
 bool ReadLines(const std::wstring& path, std::vector<std::string>& lines) {
@@ -102,8 +91,11 @@ std::wstring GetIniFilePath() {
     return ProgramWidePath();
 }
 
-void IniFile::SetReplaceFunction(ReplaceFn fn) { ReplaceStep() = std::move(fn); }
-
+// Puts the finished copy in place of the file in one step: the settings file
+// is never deleted first, so a failure leaves it as it was.
+bool IniFile::AtomicReplace(const std::wstring& repaired, const std::wstring& target) {
+    return MoveFileExW(repaired.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
 IniFile::IniFile() : section(L"GENERAL") {
     std::wstring file = GetIniFilePath();
     if (file.size() < kFileNameSize) path = file;
@@ -193,19 +185,19 @@ std::wstring IniFile::GetPassword() {
     return SYSTEM::DecryptPassword(text, key) ? text : L"";
 }
 
-IniFile::VALIDATED IniFile::Repair() {
+IniFile::VALIDATED IniFile::Repair(bool replaceFile) {
     VALIDATED state = IniFile().CheckFile();
     if (state != VALID_OK) return state;
-    return _repair(true);
+    return _repair(true, replaceFile);
 }
 
 IniFile::VALIDATED IniFile::Check() {
     VALIDATED state = CheckFile();
     if (state == NO_NAME || state == MISSING) return state;
-    return _repair(false);
+    return _repair(false, false);
 }
 
-IniFile::VALIDATED IniFile::_repair(bool writeCopy) {
+IniFile::VALIDATED IniFile::_repair(bool writeCopy, bool replaceFile) {
     static const wchar_t* const kName = L"IniFile::Repair";
     unconvertibleLine = 0;
     std::vector<std::string> lines;
@@ -310,9 +302,8 @@ IniFile::VALIDATED IniFile::_repair(bool writeCopy) {
         return OTHER_FAILURE;
     }
     out.reset();
-    if (outcome == REPAIRED && writeCopy) {
-        const ReplaceFn& replace = ReplaceStep();
-        if (!(replace ? replace(temp, path) : AtomicReplace(temp, path))) {
+    if (outcome == REPAIRED && writeCopy && replaceFile) {
+        if (!ReplaceSlot::Current()(temp, path)) {
             CV_TRACE(kName, L"置き換え失敗 " + path + L" " + std::to_wstring(GetLastError()));
             return FAILED;
         }

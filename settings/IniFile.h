@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "foundation/ServiceSlot.h"
+
 // The program-wide settings file path: option "/i" sets it; otherwise the
 // first IniFile makes it corvale5.ini in the program's folder. A path of
 // 260 characters or more is refused and leaves the objects without a name.
@@ -26,10 +28,12 @@ public:
     };
 
     // How the repair puts its finished copy in place of the settings file;
-    // true on success. Replaceable so that a failing replace can be shown.
-    using ReplaceFn = std::function<bool(const std::wstring& repaired, const std::wstring& target)>;
-    // An empty function restores the atomic replace.
-    static void SetReplaceFunction(ReplaceFn fn);
+    // true on success. The atomic replace unless a test put another in (so
+    // that a failing replace can be shown).
+    static bool AtomicReplace(const std::wstring& repaired, const std::wstring& target);
+    struct ReplaceSeam;
+    using ReplaceSlot = SYSTEM::Slot<
+        SYSTEM::FunctionSeam<ReplaceSeam, bool(const std::wstring& repaired, const std::wstring& target), &AtomicReplace>>;
 
     IniFile();
 
@@ -64,10 +68,12 @@ public:
     std::wstring GetPasswordKey();
     // Checks every line against the section registry and, when a key line
     // needed a change, replaces the file by a commented, corrected copy.
+    // With `replaceFile` false the copy is made but the file stays as it is
+    // (REPAIRED still tells that it would have been replaced).
     // A file whose lines would not survive the rewrite (bytes that are no
     // text of the ANSI code page, NUL bytes) is left alone: OTHER_FAILURE,
     // with the first such line in `unconvertibleLine`.
-    VALIDATED Repair();
+    VALIDATED Repair(bool replaceFile = true);
     // The same check of every line, with nothing written, also of a
     // read-only file: VALID_OK, REPAIRED when the repair would change a key
     // line, MISSING, NO_NAME, FAILED when the file cannot be read, and
@@ -82,5 +88,5 @@ public:
 
 private:
     bool _is_changed(const std::wstring& key, const std::wstring& value) const;
-    VALIDATED _repair(bool writeCopy);
+    VALIDATED _repair(bool writeCopy, bool replaceFile);
 };

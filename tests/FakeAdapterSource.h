@@ -70,15 +70,6 @@ inline MIB_IPNET_ROW2 Neighbour(const wchar_t* address, NL_NEIGHBOR_STATE state 
     return row;
 }
 
-// Installs a source for the life of the object and restores the previous one.
-class ScopedAdapterSource {
-public:
-    explicit ScopedAdapterSource(std::shared_ptr<IP::AdapterSource> source)
-        : _previous(IP::SetAdapterSource(std::move(source))) {}
-    ~ScopedAdapterSource() { IP::SetAdapterSource(_previous); }
-
-private:
-    std::shared_ptr<IP::AdapterSource> _previous;
-};
+using ScopedAdapterSource = SYSTEM::ScopedSlot<IP::AdapterSourceSlot>;
 
 }  // namespace TESTS

@@ -7,12 +7,15 @@
 
 #include <string>
 
+#include "foundation/ServiceSlot.h"
+
 namespace SYSTEM {
 
-bool IsEnterKeyDown();
-using EnterKeyProbe = bool (*)();
-// Null restores the keyboard's state; returns the previous probe.
-EnterKeyProbe SetEnterKeyProbe(EnterKeyProbe probe);
+// The keyboard's state of the key.
+bool KeyboardEnterDown();
+struct EnterKeySeam;
+using EnterKeySlot = Slot<FunctionSeam<EnterKeySeam, bool(), &KeyboardEnterDown>>;
+inline bool IsEnterKeyDown() { return EnterKeySlot::Current()(); }
 
 // True at once while Enter is not down; else asks the question (Yes/No,
 // question icon, captioned with the owner's title, centred on it) and is

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/window/MessageGuard.h"
 
 template <class T>

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
 #include "foundation/window/WindowBase.h"

@@ -73,8 +73,7 @@ void Toolbar::_fill_image_list(int key) {
     if (_icons.empty()) return;
 
     // The program's icons are 32-bit images of each size: they go into the
-    // list as one strip in one call. Put in one by one, an icon costs about
-    // three milliseconds under Wine, and a toolbar has dozens.
+    // list as one strip in one call (README, "Performance notes").
     const int count = static_cast<int>(_icons.size());
     std::vector<bool> inStrip(_icons.size(), false);
     BITMAPINFO info{};
@@ -127,8 +126,7 @@ void Toolbar::SetButtons(const std::vector<ToolbarButton>& buttons) {
     _entries.clear();
 
     // Only the icons of the size shown are loaded now; the other sizes when
-    // the toolbar first changes to them (loading an icon takes milliseconds
-    // under Wine, and a toolbar has dozens).
+    // the toolbar first changes to them (README, "Performance notes").
     auto addIcon = [this](int iconId) {
         _icons.push_back(iconId);
         return static_cast<int>(_icons.size()) - 1;

@@ -1,6 +1,6 @@
 #include "foundation/window/WindowBase.h"
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Trace.h"
 

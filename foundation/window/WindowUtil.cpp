@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/StringUtil.h"
 #include "foundation/VectorEx.h"
 

@@ -35,8 +35,6 @@ private:
     SYSTEM::FD::IFunctionInstanceCollection* _collection = nullptr;
 };
 
-std::mutex g_api_lock;
-std::shared_ptr<DiscoveryApi> g_api;
 
 }  // namespace
 
@@ -48,19 +46,6 @@ HRESULT PlatformDiscoveryApi::Create(std::unique_ptr<DiscoveryProvider>& out) {
     if (FAILED(hr) || !fd) return FAILED(hr) ? hr : E_FAIL;
     out = std::make_unique<PlatformDiscoveryProvider>(fd);
     return S_OK;
-}
-
-std::shared_ptr<DiscoveryApi> CurrentDiscoveryApi() {
-    std::lock_guard<std::mutex> lock(g_api_lock);
-    if (!g_api) g_api = std::make_shared<PlatformDiscoveryApi>();
-    return g_api;
-}
-
-std::shared_ptr<DiscoveryApi> SetDiscoveryApi(std::shared_ptr<DiscoveryApi> api) {
-    std::lock_guard<std::mutex> lock(g_api_lock);
-    auto previous = g_api;
-    g_api = std::move(api);
-    return previous;
 }
 
 }  // namespace WORKER

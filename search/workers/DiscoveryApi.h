@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/FDHelper.h"
+#include "foundation/ServiceSlot.h"
 
 namespace WORKER {
 
@@ -37,8 +38,8 @@ public:
     HRESULT Create(std::unique_ptr<DiscoveryProvider>& out) override;
 };
 
-std::shared_ptr<DiscoveryApi> CurrentDiscoveryApi();
-// nullptr restores the platform's; returns the previous one.
-std::shared_ptr<DiscoveryApi> SetDiscoveryApi(std::shared_ptr<DiscoveryApi> api);
+// The Function Discovery calls every caller uses: the platform's unless a test put others in.
+using DiscoveryApiSlot = SYSTEM::ServiceSlot<DiscoveryApi, PlatformDiscoveryApi>;
+inline std::shared_ptr<DiscoveryApi> CurrentDiscoveryApi() { return DiscoveryApiSlot::Current(); }
 
 }  // namespace WORKER

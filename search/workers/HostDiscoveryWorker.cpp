@@ -12,6 +12,7 @@
 #include "foundation/FDHelper.h"
 #include "foundation/Trace.h"
 #include "search/workers/DiscoveryApi.h"
+#include "foundation/Synchronization.h"
 
 namespace WORKER {
 
@@ -22,16 +23,16 @@ const wchar_t kTraceName[] = L"WORKER::HostDiscoveryWorker::_discover";
 // Lets the sinks' callbacks reach the worker only while its discovery runs:
 // a provider that answers late finds the gate closed.
 struct CallbackGate {
-    std::shared_mutex lock;
+    SlimLock lock;
     bool open = true;
 
     template <class Fn>
     void Pass(Fn&& fn) {
-        std::shared_lock<std::shared_mutex> guard(lock);
+        std::shared_lock<SlimLock> guard(lock);
         if (open) fn();
     }
     void Close() {
-        std::unique_lock<std::shared_mutex> guard(lock);
+        SlimGuard guard(lock);
         open = false;
     }
 };

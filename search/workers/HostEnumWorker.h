@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/ThreadPool.h"
 #include "foundation/Worker.h"
 #include "net/NetQueries.h"

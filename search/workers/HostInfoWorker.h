@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/Worker.h"
 #include "search/HostRecords.h"
 

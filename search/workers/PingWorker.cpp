@@ -12,21 +12,13 @@ namespace {
 
 const wchar_t* const kName = L"WORKER::PingWorker::exec";
 
-std::mutex g_factoryLock;
-PingWorker::PingFactory g_factory;
+}  // namespace
 
-std::unique_ptr<IP::Ping> SystemPing(int family, DWORD timeout, UCHAR ttl, const sockaddr_in6& source,
-                                     const SOCKADDR_INET& destination) {
+std::unique_ptr<IP::Ping> PingWorker::SystemPing(int family, DWORD timeout, UCHAR ttl, const sockaddr_in6& source,
+                                                 const SOCKADDR_INET& destination) {
     if (family == AF_INET)
         return std::make_unique<IP::IPv4Ping>(timeout, ttl, destination.Ipv4.sin_addr.S_un.S_addr);
     return std::make_unique<IP::IPv6Ping>(timeout, ttl, source, destination.Ipv6);
-}
-
-}  // namespace
-
-void PingWorker::SetPingFactory(PingFactory factory) {
-    std::lock_guard<std::mutex> guard(g_factoryLock);
-    g_factory = std::move(factory);
 }
 
 PingWorker::PingWorker(DWORD timeout, UCHAR ttl, std::wstring destination, int family, std::wstring source)
@@ -63,13 +55,7 @@ void PingWorker::exec() {
         SetDone();
         return;
     }
-    PingFactory factory;
-    {
-        std::lock_guard<std::mutex> guard(g_factoryLock);
-        factory = g_factory;
-    }
-    _ping = factory ? factory(_family, _timeout, _ttl, source, destination)
-                    : SystemPing(_family, _timeout, _ttl, source, destination);
+    _ping = FactorySlot::Current()(_family, _timeout, _ttl, source, destination);
     const int code = _ping ? _ping->Execute() : IP::PING_ERROR;
     if (!IsCancelled() && _ping) {
         _result = code;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
 #include "foundation/Worker.h"
 #include "net/Ping.h"
 
@@ -21,11 +22,14 @@ class PingWorker : public Worker_Base {
 public:
     // Makes the ping of one echo; tests put recorded echoes in its place.
     // `source` is used for IPv6 only.
-    using PingFactory = std::function<std::unique_ptr<IP::Ping>(int family, DWORD timeout, UCHAR ttl,
-                                                                const sockaddr_in6& source,
-                                                                const SOCKADDR_INET& destination)>;
-    // An empty factory restores the system's ICMP service.
-    static void SetPingFactory(PingFactory factory);
+    using PingSignature = std::unique_ptr<IP::Ping>(int family, DWORD timeout, UCHAR ttl, const sockaddr_in6& source,
+                                                    const SOCKADDR_INET& destination);
+    using PingFactory = std::function<PingSignature>;
+    // The system's ICMP service.
+    static std::unique_ptr<IP::Ping> SystemPing(int family, DWORD timeout, UCHAR ttl, const sockaddr_in6& source,
+                                                const SOCKADDR_INET& destination);
+    struct FactorySeam;
+    using FactorySlot = SYSTEM::Slot<SYSTEM::FunctionSeam<FactorySeam, PingSignature, &SystemPing>>;
 
     PingWorker(DWORD timeout, UCHAR ttl, std::wstring destination, int family, std::wstring source);
     void exec() override;

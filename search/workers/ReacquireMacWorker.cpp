@@ -37,7 +37,6 @@ std::wstring TextOf(const ReacquireMacWorker::Row& row, int column) {
 
 }  // namespace
 
-std::function<bool(int)> ReacquireMacWorker::threadStartHook;
 
 ReacquireMacWorker::ReacquireMacWorker(RESULTLIST::SearchResultList* list, const std::vector<int>& lparams,
                                        uint32_t threads)
@@ -87,7 +86,7 @@ void ReacquireMacWorker::_acquire() {
     std::vector<std::thread> threads;
     for (size_t i = 0; i < wanted; ++i) {
         try {
-            if (threadStartHook && !threadStartHook(static_cast<int>(i)))
+            if (const auto hook = ThreadStartSlot::Current(); hook && !hook(static_cast<int>(i)))
                 throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
             threads.emplace_back([this, &queue] {
                 const Row* row = nullptr;

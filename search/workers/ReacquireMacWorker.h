@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
 #include "foundation/Progress.h"
 #include "foundation/Worker.h"
 
@@ -57,7 +58,8 @@ public:
     std::shared_ptr<PROGRESS::Bar> progress;
     // Tests: asked before each lookup thread is started (its number from 0);
     // false makes that start fail as when the system has no thread to give.
-    static std::function<bool(int)> threadStartHook;
+    struct ThreadStartSeam;
+    using ThreadStartSlot = SYSTEM::Slot<SYSTEM::HookSeam<ThreadStartSeam, bool(int index)>>;
 
     // The new MAC, vendor and mark of a row; false when no lookup could run
     // (no address, and no name or one that resolves in neither family).

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/Worker.h"
 
 namespace RESULTLIST {

@@ -132,7 +132,7 @@ void TracertWorker::exec() {
         if (_list) {
             {
                 CSLock lock(_lock);
-                CSLock rows(_list->RowLock());
+                CSLock rows = _list->HoldRows();
                 row = _list->NewRow();
                 row->Cell(RESULTLIST::ROUTE_NO)->SetValue(std::to_wstring(_hop));
             }

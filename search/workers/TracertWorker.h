@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/Progress.h"
 #include "foundation/Worker.h"
 

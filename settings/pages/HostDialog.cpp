@@ -5,6 +5,7 @@
 #include "foundation/window/ListBase.h"
 #include "net/WorkgroupSource.h"
 #include "resources/settings_ids.h"
+#include "foundation/Synchronization.h"
 
 namespace {
 const std::map<int, std::wstring>& MethodTable() {
@@ -59,7 +60,7 @@ HostDialog::HostDialog(HWND hwnd) : SelConfDialog(hwnd) {
             [box](std::list<std::wstring>& names) {
                 auto mail = box.lock();
                 if (!mail) return;
-                std::lock_guard<std::mutex> lock(mail->lock);
+                SlimGuard lock(mail->lock);
                 if (!mail->page) return;
                 mail->names.insert(mail->names.end(), names.begin(), names.end());
                 PostMessageW(mail->page, WM_WORKGROUPS, 0, 0);
@@ -67,7 +68,7 @@ HostDialog::HostDialog(HWND hwnd) : SelConfDialog(hwnd) {
             [box] {
                 auto mail = box.lock();
                 if (!mail) return;
-                std::lock_guard<std::mutex> lock(mail->lock);
+                SlimGuard lock(mail->lock);
                 if (!mail->page) return;
                 mail->finished = true;
                 PostMessageW(mail->page, WM_WORKGROUPS, 0, 0);
@@ -85,7 +86,7 @@ HostDialog::~HostDialog() { _stop_callbacks(); }
 void HostDialog::_stop_callbacks() {
     IP::WorkgroupSourceSlot::Current()->Cancel();
     {
-        std::lock_guard<std::mutex> lock(_mailbox->lock);
+        SlimGuard lock(_mailbox->lock);
         _mailbox->page = nullptr;
         _mailbox->names.clear();
     }
@@ -96,7 +97,7 @@ void HostDialog::_take_mail() {
     std::list<std::wstring> names;
     bool finished = false;
     {
-        std::lock_guard<std::mutex> lock(_mailbox->lock);
+        SlimGuard lock(_mailbox->lock);
         names.swap(_mailbox->names);
         finished = _mailbox->finished;
         _mailbox->finished = false;

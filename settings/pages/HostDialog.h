@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "foundation/Synchronization.h"
 #include "settings/pages/SelConfDialog.h"
 #include "settings/pages/Smb1Probe.h"
 
@@ -29,7 +30,7 @@ public:
     // What the workgroup callbacks share with the page; they never touch
     // the page itself.
     struct Mailbox {
-        std::mutex lock;
+        SlimLock lock;
         HWND page = nullptr;  // null once the page is gone
         std::list<std::wstring> names;
         bool finished = false;

@@ -28,7 +28,6 @@ std::wstring GetBrowserPath() { return BrowserSlot(); }
 
 namespace {
 SetDlg* g_current = nullptr;
-SetDlg::CipherFn g_encrypt;
 constexpr size_t kPathChars = 261;
 
 const std::map<int, std::wstring>& Questions() {
@@ -48,8 +47,6 @@ bool IsExistingFile(const std::wstring& path) {
     return std::filesystem::is_regular_file(std::filesystem::path(path), error);
 }
 }  // namespace
-
-void SetDlg::SetEncryptFunction(CipherFn fn) { g_encrypt = std::move(fn); }
 
 SetDlg* SetDlg::Current() { return g_current; }
 
@@ -224,7 +221,8 @@ bool SetDlg::Save() {
     const std::wstring user = ItemText(_hwnd, IDC_SET_USER);
     std::wstring password = ItemText(_hwnd, IDC_SET_PASS);
     std::wstring stored = password;
-    bool enciphered = g_encrypt ? g_encrypt(stored) : SYSTEM::EncryptPassword(stored, ini.GetPasswordKey());
+    const auto encrypt = CipherSlot::Current();
+    bool enciphered = encrypt ? encrypt(stored) : SYSTEM::EncryptPassword(stored, ini.GetPasswordKey());
     if (!enciphered) {
         _error(L"設定の保存に失敗しました。", 0);
         return false;

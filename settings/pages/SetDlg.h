@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ServiceSlot.h"
 #include "foundation/OpenFileDlg.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/EventMap.h"
@@ -34,10 +35,10 @@ public:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static SetDlg* Current();
 
-    // The encipher step of the account save; replaceable for tests (empty
-    // restores SYSTEM::EncryptPassword).
-    using CipherFn = std::function<bool(std::wstring&)>;
-    static void SetEncryptFunction(CipherFn fn);
+    // The encipher step of the account save: SYSTEM::EncryptPassword with
+    // the file's key unless a test put another step in.
+    struct CipherSeam;
+    using CipherSlot = SYSTEM::Slot<SYSTEM::HookSeam<CipherSeam, bool(std::wstring& text)>>;
 
 private:
     INT_PTR OnInitDialog(HWND, UINT, WPARAM, LPARAM);

@@ -2,16 +2,13 @@
 
 #include "foundation/CommandRunner.h"
 #include "foundation/Trace.h"
+#include "foundation/Synchronization.h"
 
 namespace SYSTEM {
 
 namespace {
 constexpr DWORD kProbeTimeoutMs = 5000;
 
-Smb1ProbeFn& ProbeSlot() {
-    static Smb1ProbeFn probe;
-    return probe;
-}
 }  // namespace
 
 bool RunOutputProbe(const std::wstring& commandLine, const std::wstring& wanted, DWORD timeoutMs,
@@ -45,14 +42,11 @@ bool IsSmb1ClientConfigured(const std::atomic<bool>* cancel) {
     return RunOutputProbe(L"\"" + sc + L"\" qc mrxsmb10", L"QueryServiceConfig SUCCESS", kProbeTimeoutMs, cancel);
 }
 
-void SetSmb1Probe(Smb1ProbeFn probe) { ProbeSlot() = std::move(probe); }
-
 Smb1ProbeThread::Smb1ProbeThread(HWND target, UINT message) : _target(target), _message(message) {
-    Smb1ProbeFn probe = ProbeSlot();
-    if (!probe) probe = [](const std::atomic<bool>* cancel) { return IsSmb1ClientConfigured(cancel); };
+    auto probe = Smb1ProbeSlot::Current();
     _thread = std::thread([this, probe] {
         bool found = probe(&_cancel);
-        std::lock_guard<std::mutex> lock(_lock);
+        SlimGuard lock(_lock);
         if (!_cancel && _target) PostMessageW(_target, _message, found ? 1 : 0, 0);
     });
 }
@@ -63,7 +57,7 @@ Smb1ProbeThread::~Smb1ProbeThread() {
 }
 
 void Smb1ProbeThread::Stop() {
-    std::lock_guard<std::mutex> lock(_lock);
+    SlimGuard lock(_lock);
     _cancel = true;
     _target = nullptr;
 }

@@ -13,6 +13,9 @@
 #include <string>
 #include <thread>
 
+#include "foundation/Synchronization.h"
+#include "foundation/ServiceSlot.h"
+
 namespace SYSTEM {
 
 // Runs the command, drains its output until it ends or the time limit
@@ -22,9 +25,11 @@ bool RunOutputProbe(const std::wstring& commandLine, const std::wstring& wanted,
 // The probe of the SMB 1 client: the system's sc.exe by its full path.
 bool IsSmb1ClientConfigured(const std::atomic<bool>* cancel = nullptr);
 
-// The probe run by the pages; replaceable for tests (empty restores it).
-using Smb1ProbeFn = std::function<bool(const std::atomic<bool>* cancel)>;
-void SetSmb1Probe(Smb1ProbeFn probe);
+// The probe run by the pages: IsSmb1ClientConfigured unless a test put
+// another in.
+struct Smb1ProbeSeam;
+using Smb1ProbeSlot =
+    Slot<FunctionSeam<Smb1ProbeSeam, bool(const std::atomic<bool>* cancel), &IsSmb1ClientConfigured>>;
 
 // One probe on its own thread; posts (message, found, 0) to the window when
 // it ends, unless stopped before. The destructor stops and joins it.
@@ -37,7 +42,7 @@ public:
     void Stop();
 
 private:
-    std::mutex _lock;
+    SlimLock _lock;
     HWND _target;
     UINT _message;
     std::atomic<bool> _cancel{false};

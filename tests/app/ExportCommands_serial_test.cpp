@@ -115,7 +115,7 @@ TEST(ExportCommands, BrowserShowsTheActiveListAndNothingWhenThePageFails) {
         MainDlg* main = MainDlg::Instance();
         APP::Viewers().browser = browser;
         auto shell = std::make_shared<RecordingShell>();
-        auto previousShell = SYSTEM::SetShellApi(shell);
+        SYSTEM::ScopedSlot<SYSTEM::ShellSlot> recording(shell);
 
         // A window without rows, then the active one with rows.
         HostWindow(main, false);
@@ -138,12 +138,12 @@ TEST(ExportCommands, BrowserShowsTheActiveListAndNothingWhenThePageFails) {
 
         // A page that cannot be written: said once, no browser.
         shell->opened.clear();
-        auto previousFile = HTML::SetPageFileApi(std::make_shared<FailingWrites>());
-        EXPECT_EQ(Command(frame, IDM_BROWSER), (Boxes{{L"Corvale5", L"ファイルの作成に失敗しました。"}}));
-        HTML::SetPageFileApi(previousFile);
+        {
+            SYSTEM::ScopedSlot<HTML::PageFileSlot> failing(std::make_shared<FailingWrites>());
+            EXPECT_EQ(Command(frame, IDM_BROWSER), (Boxes{{L"Corvale5", L"ファイルの作成に失敗しました。"}}));
+        }
         EXPECT_TRUE(shell->opened.empty());
         EXPECT_FALSE(FileExists(page));
-        SYSTEM::SetShellApi(previousShell);
     });
     EXPECT_TRUE(checked);
 }

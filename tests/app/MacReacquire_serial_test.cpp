@@ -66,14 +66,7 @@ public:
     SYSTEM::UniqueHandle reached{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
-class ScopedSource {
-public:
-    explicit ScopedSource(std::shared_ptr<IP::AdapterSource> source) : _previous(IP::SetAdapterSource(source)) {}
-    ~ScopedSource() { IP::SetAdapterSource(_previous); }
-
-private:
-    std::shared_ptr<IP::AdapterSource> _previous;
-};
+using ScopedSource = SYSTEM::ScopedSlot<IP::AdapterSourceSlot>;
 
 BOOL CALLBACK FindProgressDialog(HWND hwnd, LPARAM found) {
     if (SYSTEM::GetClassNameString(hwnd) == L"#32770" && GetDlgItem(hwnd, IDC_PROGRESS_CANCEL)) {

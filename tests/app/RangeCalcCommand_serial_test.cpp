@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ServiceSlot.h"
 #include "MainWindowRun.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
@@ -96,8 +97,8 @@ TEST(RangeCalcCommand, OpensOneCalculatorThatEnterAndEscapeReach) {
     auto resolver = std::make_shared<FakeResolver>();
     resolver->forward[{AF_INET, L"calc-pc"}] = {L"127.0.0.5"};
     ScopedResolver scopedResolver(resolver);
-    auto previousName = IP::SetLocalNameSource(std::make_shared<FakeLocalName>());
-    SYSTEM::SetEnterKeyProbe(&FakeEnter);
+    SYSTEM::ScopedSlot<IP::LocalNameSlot> localName(std::make_shared<FakeLocalName>());
+    SYSTEM::ScopedSlot<SYSTEM::EnterKeySlot> enterKey(&FakeEnter);
     SeenBox question, noBox;
     bool checked = false;
     RunMainWindow(settings, [&](HWND frame) {
@@ -143,8 +144,6 @@ TEST(RangeCalcCommand, OpensOneCalculatorThatEnterAndEscapeReach) {
         EXPECT_EQ(CountCalculators(client), 0);
         checked = true;
     });
-    SYSTEM::SetEnterKeyProbe(nullptr);
-    IP::SetLocalNameSource(previousName);
     EXPECT_TRUE(checked);
     EXPECT_TRUE(question.seen);
     EXPECT_EQ(question.text, L"IPアドレス範囲計算を行います。\nよろしいですか？");

@@ -10,7 +10,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <optional>
 
+#include "foundation/ServiceSlot.h"
 #include "MainWindowRun.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
@@ -270,11 +272,11 @@ TEST(ResultWindows, ListFilesNamedWithoutExtensionAreCsvFiles) {
         // Under Wine the open dialog does not find a file by its name
         // without the extension: the extension it is given is checked.
         g_openChoice = dir.File(L"list.csv");
-        SYSTEM::OpenFileDlg::SetDialogFunctions(ChooseFileToOpen, nullptr);
+        std::optional<SYSTEM::ScopedSlot<SYSTEM::OpenFileDlg::OpenSlot>> chooser(std::in_place, ChooseFileToOpen);
         ListFileScript load;
         load.answerYes = false;
         RunListFileCommand(frame, IDM_LOAD_LIST, load);
-        SYSTEM::OpenFileDlg::SetDialogFunctions(nullptr, nullptr);
+        chooser.reset();
         EXPECT_EQ(g_openExtension, L"csv");
         ASSERT_FALSE(load.seen.empty());
         EXPECT_EQ(load.seen.back(), L"検索結果一覧を読み込みました。");

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <sstream>
 #include <thread>
+#include <optional>
 
+#include "foundation/ServiceSlot.h"
 #include "MainWindowRun.h"
 #include "ProgramRun.h"
 #include "TestSupport.h"
@@ -217,10 +219,10 @@ TEST(SearchCommand, NoSearchWithoutNetworkAndASilentEndForAnUnknownMode) {
         TraceCapture trace;
         // Unattended, so that the messages go to the trace.
         SYSTEM::SetUnattended(true);
-        MainDlg::SetNetworkCheck([] { return false; });
+        std::optional<SYSTEM::ScopedSlot<MainDlg::NetworkCheckSlot>> noNetwork(std::in_place, [] { return false; });
         SelConf conf(LoadIniAsObjectVar(settings));
         EXPECT_FALSE(main->FindNet(conf));
-        MainDlg::SetNetworkCheck(nullptr);
+        noNetwork.reset();
         EXPECT_NE(trace.Text().find(L"Network is not alived."), std::wstring::npos);
         EXPECT_NE(trace.Text().find(L"ネットワークに到達できません。"), std::wstring::npos);
 

@@ -13,6 +13,7 @@
 #include "app/WindowPoint.h"
 #include "foundation/ProgramState.h"
 #include "foundation/SqliteDb.h"
+#include "tools/cmd/CmdTables.h"
 
 using namespace TESTS;
 
@@ -131,12 +132,16 @@ TEST(ResultDatabase, TheSchemaIsLaidOutAgainEmptyAtEveryStart) {
     ASSERT_TRUE(db->Query(L"SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name", rows));
     std::vector<std::wstring> names;
     while (rows.Next(row)) names.push_back(row[0]);
+    // The command runner's tables come with the result tables.
     const std::vector<std::wstring> expected = {L"result_i_host",      L"result_i_ipv4",      L"result_i_ipv4_sort",
                                                 L"result_i_ipv6",      L"result_i_ipv6_sort", L"result_i_mac",
-                                                L"result_i_resno",     L"sqlite_autoindex_search_result_1",
+                                                L"result_i_resno",     L"sqlite_autoindex_cmd_action_1",
+                                                L"sqlite_autoindex_cmd_command_1", L"sqlite_autoindex_cmd_detail_1",
+                                                L"sqlite_autoindex_cmd_param_1", L"sqlite_autoindex_search_result_1",
                                                 L"sqlite_autoindex_search_state_1", L"state_i_src_handle",
                                                 L"state_i_src_lparam"};
     EXPECT_EQ(names, expected);
+    EXPECT_TRUE(CMD::CmdTablesReady(*db));
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include "foundation/StringUtil.h"
 #include "foundation/window/WindowUtil.h"
 #include "resources/resource_ids.h"
+#include "tools/cmd/CmdTables.h"
 #include "window/TestFrame.h"
 
 using namespace TESTS;
@@ -179,6 +180,15 @@ TEST(ProgramStart, OptionDCreatesTheDatabaseBesideTheTraceWithTheResultTables) {
                                      rows));
         std::vector<std::wstring> row;
         while (rows.Next(row)) stored.insert(row[0]);
+        // The command runner's tables come with them.
+        std::set<std::wstring> commandTables;
+        ASSERT_TRUE(connection.Query(L"SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND tbl_name LIKE 'cmd_%'",
+                                     rows));
+        while (rows.Next(row)) commandTables.insert(row[0]);
+        std::set<std::wstring> expectedCommandTables;
+        for (int table = 0; table < CMD::CMD_TABLE_COUNT; ++table)
+            expectedCommandTables.insert(CMD::CmdTableDefinition(table));
+        EXPECT_EQ(commandTables, expectedCommandTables);
     }
     EXPECT_EQ(stored, expected);
 }

@@ -5,6 +5,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "FakeAdapterSource.h"
 #include "MainWindowRun.h"
 #include "ProgramRun.h"
@@ -109,25 +111,19 @@ TEST(SearchCommand, ASearchThatCannotStartItsThreadsIsReportedOnceAndTheWindowsC
     auto source = std::make_shared<FakeAdapterSource>();
     source->adapters = {Adapter({L"127.0.0.1"})};
     ScopedAdapterSource scopedSource{source};
-    SYSTEM::ScopeExit unhook([] {
-        SearchThread::startHook = nullptr;
-        SYSTEM::ThreadPool::threadSetupHook = nullptr;
-    });
 
     const std::string workgroup = "FindType=0\r\nThreadMax=16\r\n[WindowsSearch]\r\nFindWkgrpFunc=1\r\n";
     const std::string route = "FindType=2\r\nThreadMax=16\r\n[RouteSearch]\r\nToAddress=127.0.0.1\r\n";
-    auto noSearchThread = [] { SearchThread::startHook = [] { return false; }; };
-    auto noPoolThread = [] { SYSTEM::ThreadPool::threadSetupHook = [](unsigned) { return false; }; };
     struct Case {
         const char* name;
         std::string settings;
-        std::function<void()> fail;
+        bool noSearchThread;  // else no pool thread
     };
     const Case cases[] = {
-        {"workgroup search, no search thread", workgroup, noSearchThread},
-        {"route search, no search thread", route, noSearchThread},
-        {"workgroup search, no pool thread", workgroup, noPoolThread},
-        {"route search, no pool thread", route, noPoolThread},
+        {"workgroup search, no search thread", workgroup, true},
+        {"route search, no search thread", route, true},
+        {"workgroup search, no pool thread", workgroup, false},
+        {"route search, no pool thread", route, false},
     };
     constexpr WORD kRunSearch = 2999;
     for (const Case& c : cases) {
@@ -142,12 +138,15 @@ TEST(SearchCommand, ASearchThatCannotStartItsThreadsIsReportedOnceAndTheWindowsC
             // The search runs from a command, as the search settings start it.
             int finished = -1;  // -1: FindNet did not return
             main->BindCommand({kRunSearch}, [&](WORD, LPARAM) { finished = main->FindNet(conf) ? 1 : 0; });
-            c.fail();
             SeenBox seen;
-            AnswerNextBox(&seen, IDOK);
-            SendMessageW(frame, WM_COMMAND, kRunSearch, 0);
-            SearchThread::startHook = nullptr;
-            SYSTEM::ThreadPool::threadSetupHook = nullptr;
+            {
+                std::optional<SYSTEM::ScopedSlot<SearchThread::StartSlot>> noSearch;
+                std::optional<SYSTEM::ScopedSlot<SYSTEM::ThreadPool::ThreadSetupSlot>> noPool;
+                if (c.noSearchThread) noSearch.emplace([] { return false; });
+                else noPool.emplace([](unsigned) { return false; });
+                AnswerNextBox(&seen, IDOK);
+                SendMessageW(frame, WM_COMMAND, kRunSearch, 0);
+            }
             EXPECT_NE(finished, 1);
             EXPECT_TRUE(seen.seen);
             EXPECT_EQ(seen.text, L"予期しないエラーが発生しました。");

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "foundation/CriticalSection.h"
+#include "foundation/Synchronization.h"
 #include "foundation/ScopeExit.h"
 
 TEST(CSLock, LeavesTheSectionWhenTheBlockEndsByAnException) {

@@ -109,3 +109,26 @@ TEST(CommandRunner, SystemProgramsAreFoundInTheSystemFolder) {
     EXPECT_EQ(FindSystemProgram(L"..\\cmd"), L"");
     EXPECT_EQ(FindSystemProgram(L"no_such_program_corvale"), L"");
 }
+
+TEST(CommandRunner, ABareNameRunsFromTheSystemFolderOnly) {
+    // A program planted beside this program under a name the system folder
+    // lacks is not started; a full path still is.
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring planted(self);
+    planted = planted.substr(0, planted.rfind(L'\\')) + L"\\corvale_planted.exe";
+    ASSERT_TRUE(CopyFileW(FindSystemProgram(L"cmd").c_str(), planted.c_str(), FALSE));
+    CommandRunner bare(L"corvale_planted /c echo planted");
+    EXPECT_FALSE(bare.Started());
+    EXPECT_EQ(bare.StartError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(RunToEnd(bare), L"");
+
+    CommandRunner full(L"\"" + planted + L"\" /c echo 全体のパス& exit 7");
+    EXPECT_TRUE(full.Started());
+    EXPECT_EQ(full.StartError(), 0u);
+    EXPECT_NE(RunToEnd(full).find(L"全体のパス"), std::wstring::npos);
+    DWORD code = 0;
+    EXPECT_TRUE(full.GetExitCode(code));
+    EXPECT_EQ(code, 7u);
+    DeleteFileW(planted.c_str());
+}

@@ -33,17 +33,7 @@ public:
     UINT format = 0;
 };
 
-// Installs clipboard calls for the life of the object.
-class ScopedClipboard {
-public:
-    explicit ScopedClipboard(std::shared_ptr<SYSTEM::ClipboardApi> api) : _previous(SYSTEM::SetClipboardApi(api)) {}
-    ~ScopedClipboard() { SYSTEM::SetClipboardApi(_previous); }
-    ScopedClipboard(const ScopedClipboard&) = delete;
-    ScopedClipboard& operator=(const ScopedClipboard&) = delete;
-
-private:
-    std::shared_ptr<SYSTEM::ClipboardApi> _previous;
-};
+using ScopedClipboard = SYSTEM::ScopedSlot<SYSTEM::ClipboardSlot>;
 
 // The CF_TEXT on the clipboard; "<none>" without text, "<not opened>" when
 // the clipboard is held elsewhere.

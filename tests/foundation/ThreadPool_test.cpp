@@ -322,14 +322,16 @@ TEST(ThreadPool, AThreadThatCannotStartFailsThePoolCleanly) {
     // The first or the third thread cannot start: the pool throws, and the
     // threads already started end with it.
     for (unsigned failing : {0u, 2u}) {
-        SYSTEM::ThreadPool::threadSetupHook = [failing](unsigned index) { return index != failing; };
         bool threw = false;
-        try {
-            SYSTEM::ThreadPool pool(4);
-        } catch (const std::system_error& e) {
-            threw = e.code() == std::errc::resource_unavailable_try_again;
+        {
+            SYSTEM::ScopedSlot<SYSTEM::ThreadPool::ThreadSetupSlot> setup(
+                [failing](unsigned index) { return index != failing; });
+            try {
+                SYSTEM::ThreadPool pool(4);
+            } catch (const std::system_error& e) {
+                threw = e.code() == std::errc::resource_unavailable_try_again;
+            }
         }
-        SYSTEM::ThreadPool::threadSetupHook = nullptr;
         EXPECT_TRUE(threw) << "thread " << failing;
     }
     // A pool made afterwards works.

@@ -36,7 +36,7 @@ TEST(PlatformAdapterSource, IsTheDefaultAndComesBackAfterAFake) {
         EXPECT_NE(std::dynamic_pointer_cast<TESTS::FakeAdapterSource>(IP::CurrentAdapterSource()), nullptr);
         EXPECT_FALSE(IP::IPAddr(L"127.0.0.1", 0).IsLocalAddress());
     }
-    IP::SetAdapterSource(nullptr);
+    IP::AdapterSourceSlot::Set(nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<IP::PlatformAdapterSource>(IP::CurrentAdapterSource()), nullptr);
     EXPECT_TRUE(IP::IPAddr(L"127.0.0.1", 0).IsLocalAddress());
 }

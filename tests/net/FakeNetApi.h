@@ -76,13 +76,6 @@ public:
     int enumCalls = 0;
 };
 
-class ScopedNetApi {
-public:
-    explicit ScopedNetApi(std::shared_ptr<IP::NetApi> api) : _previous(IP::SetNetApi(std::move(api))) {}
-    ~ScopedNetApi() { IP::SetNetApi(_previous); }
-
-private:
-    std::shared_ptr<IP::NetApi> _previous;
-};
+using ScopedNetApi = SYSTEM::ScopedSlot<IP::NetApiSlot>;
 
 }  // namespace TESTS

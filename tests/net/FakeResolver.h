@@ -74,15 +74,6 @@ private:
     std::mutex _lock;
 };
 
-// Installs a backend for the life of the object.
-class ScopedResolver {
-public:
-    explicit ScopedResolver(std::shared_ptr<IP::ResolverBackend> backend)
-        : _previous(IP::SetResolverBackend(std::move(backend))) {}
-    ~ScopedResolver() { IP::SetResolverBackend(_previous); }
-
-private:
-    std::shared_ptr<IP::ResolverBackend> _previous;
-};
+using ScopedResolver = SYSTEM::ScopedSlot<IP::ResolverBackendSlot>;
 
 }  // namespace TESTS

@@ -1,5 +1,6 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
 #include "foundation/ScopeExit.h"
 #include "net/IcmpEcho.h"
 
@@ -112,9 +114,12 @@ private:
 class ScopedSocketFactory {
 public:
     explicit ScopedSocketFactory(RecordedSocket::Mode mode) {
-        IP::SetIcmpSocketFactory([mode](int family) { return std::make_unique<RecordedSocket>(family, mode); });
+        _slot.emplace([mode](int family) { return std::make_unique<RecordedSocket>(family, mode); });
     }
-    ~ScopedSocketFactory() { IP::SetIcmpSocketFactory(nullptr); }
+
+private:
+    // Last, so that it goes first.
+    std::optional<SYSTEM::ScopedSlot<IP::IcmpSocketSlot>> _slot;
 };
 
 }  // namespace

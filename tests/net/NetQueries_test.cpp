@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "foundation/ServiceSlot.h"
 #include "FakeNetApi.h"
 #include "TestSupport.h"
 #include "net/LocalHostName.h"
@@ -132,7 +135,7 @@ TEST(NetQueriesLocalName, TheComputerNameComesFromTheLocalNameSource) {
         bool ok = true;
     };
     auto source = std::make_shared<Named>();
-    auto previous = IP::SetLocalNameSource(source);
+    std::optional<SYSTEM::ScopedSlot<IP::LocalNameSlot>> scoped(std::in_place, source);
     source->answer = L"named-pc";
     EXPECT_EQ(IP::JoinInfo().computerName, L"named-pc");
     source->ok = false;
@@ -140,7 +143,7 @@ TEST(NetQueriesLocalName, TheComputerNameComesFromTheLocalNameSource) {
     IP::JoinInfo none;
     EXPECT_EQ(none.computerName, L"");
     EXPECT_EQ(none.workgroup, L"");
-    IP::SetLocalNameSource(previous);
+    scoped.reset();
     // The platform's source is back: the machine's own name.
     EXPECT_FALSE(IP::JoinInfo().computerName.empty());
 }

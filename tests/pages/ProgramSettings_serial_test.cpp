@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "foundation/ServiceSlot.h"
 #include "PagesTestSupport.h"
 
 #include "foundation/window/EnterKey.h"
@@ -28,8 +31,9 @@ std::wstring ThisProgram() {
 
 class ProgramSettingsWindow : public ::testing::Test {
 protected:
+    SYSTEM::ScopedSlot<SYSTEM::EnterKeySlot> _enterKey{&FakeEnter};
+
     void SetUp() override {
-        SYSTEM::SetEnterKeyProbe(&FakeEnter);
         g_enterDown = false;
         toolbar = WINDOW::Toolbar::Create(frame.Frame(), GetModuleHandleW(nullptr));
         dlg = std::make_unique<SetDlg>([this] {
@@ -44,8 +48,6 @@ protected:
                                                              reinterpret_cast<WPARAM>(dlg->GetMdiChildHandle()), 0);
         PumpMessages();
         dlg.reset();
-        SetDlg::SetEncryptFunction(nullptr);
-        SYSTEM::SetEnterKeyProbe(nullptr);
     }
     HWND Open() {
         HWND child = dlg->Open(frame.Client(), &frame);
@@ -176,7 +178,7 @@ TEST_F(ProgramSettingsWindow, RefusedInputWritesNothingAndKeepsTheWindow) {
     Click(d, IDC_SET_CURRENT);
     // A password that cannot be enciphered: the save stops with a message
     // before anything reaches the settings file.
-    SetDlg::SetEncryptFunction([](std::wstring&) { return false; });
+    std::optional<SYSTEM::ScopedSlot<SetDlg::CipherSlot>> cipher(std::in_place, [](std::wstring&) { return false; });
     boxes.boxes.clear();
     Click(d, IDC_SET_ICON_LARGE);
     Click(d, IDC_SET_OK);
@@ -188,7 +190,7 @@ TEST_F(ProgramSettingsWindow, RefusedInputWritesNothingAndKeepsTheWindow) {
     EXPECT_EQ(resized, 0);
 
     // Enter on "設　定" asks first (after the checks); "いいえ" keeps all.
-    SetDlg::SetEncryptFunction(nullptr);
+    cipher.reset();
     g_enterDown = true;
     boxes.boxes.clear();
     boxes.Queue(IDNO);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/ServiceSlot.h"
 #include "PagesTestSupport.h"
 
 #include <commctrl.h>
@@ -41,20 +42,11 @@ bool FakeEnter() { return g_enterDown; }
 class SearchSettingsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        SYSTEM::SetEnterKeyProbe(&FakeEnter);
         g_enterDown = false;
-        SYSTEM::SetSmb1Probe([this](const std::atomic<bool>*) {
-            probeThread = GetCurrentThreadId();
-            return smb1;
-        });
-        IP::WorkgroupSourceSlot::Set(workgroups);
         BaseMdiChild::SetDefaultOwner(&frame);
     }
     void TearDown() override {
         Close();
-        IP::WorkgroupSourceSlot::Set(nullptr);
-        SYSTEM::SetSmb1Probe(nullptr);
-        SYSTEM::SetEnterKeyProbe(nullptr);
         BaseMdiChild::SetDefaultOwner(nullptr);
     }
     void Open() {
@@ -92,6 +84,12 @@ protected:
     FakeMain main;
     std::shared_ptr<FakeWorkgroups> workgroups = std::make_shared<FakeWorkgroups>();
     bool smb1 = true;
+    SYSTEM::ScopedSlot<SYSTEM::EnterKeySlot> _enterKey{&FakeEnter};
+    SYSTEM::ScopedSlot<SYSTEM::Smb1ProbeSlot> _smb1Probe{[this](const std::atomic<bool>*) {
+        probeThread = GetCurrentThreadId();
+        return smb1;
+    }};
+    SYSTEM::ScopedSlot<IP::WorkgroupSourceSlot> _workgroups{workgroups};
     std::atomic<DWORD> probeThread{0};
     SubDlg* window = nullptr;
     SelectDlg* host = nullptr;

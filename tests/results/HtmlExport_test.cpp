@@ -130,14 +130,15 @@ TEST_F(HtmlExport, AFailedWriteOrCloseFailsAndLeavesNoPage) {
         auto list = HostList(view);
         TESTS::ExportWindow window(list.get(), Titles(view), 3);
         const std::wstring path = dir.File(L"corvale.html");
-        auto previous = HTML::SetPageFileApi(std::make_shared<FailingPageFile>(failWrite));
         std::wstring text;
-        try {
-            ExportHtml(window, path);
-        } catch (const std::wstring& t) {
-            text = t;
+        {
+            SYSTEM::ScopedSlot<HTML::PageFileSlot> failing(std::make_shared<FailingPageFile>(failWrite));
+            try {
+                ExportHtml(window, path);
+            } catch (const std::wstring& t) {
+                text = t;
+            }
         }
-        HTML::SetPageFileApi(previous);
         EXPECT_EQ(text, L"ファイルの作成に失敗しました。") << failWrite;
         EXPECT_FALSE(TESTS::FileExists(path)) << failWrite;
     }

@@ -262,14 +262,6 @@ private:
                                               L"Provider\\Microsoft.Networking.Netbios"};
 };
 
-class ScopedDiscoveryApi {
-public:
-    explicit ScopedDiscoveryApi(std::shared_ptr<WORKER::DiscoveryApi> api)
-        : _previous(WORKER::SetDiscoveryApi(std::move(api))) {}
-    ~ScopedDiscoveryApi() { WORKER::SetDiscoveryApi(_previous); }
-
-private:
-    std::shared_ptr<WORKER::DiscoveryApi> _previous;
-};
+using ScopedDiscoveryApi = SYSTEM::ScopedSlot<WORKER::DiscoveryApiSlot>;
 
 }  // namespace TESTS

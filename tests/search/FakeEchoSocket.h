@@ -5,6 +5,7 @@
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <optional>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
 #include "net/IcmpEcho.h"
 
 namespace TESTS {
@@ -136,15 +138,18 @@ class ScopedFakeEcho {
 public:
     ScopedFakeEcho() : network(std::make_shared<FakeEchoNetwork>()) {
         auto net = network;
-        IP::SetIcmpSocketFactory([net](int family) -> std::unique_ptr<IP::IcmpRawSocket> {
+        _slot.emplace([net](int family) -> std::unique_ptr<IP::IcmpRawSocket> {
             return std::make_unique<FakeEchoSocket>(net, family);
         });
     }
-    ~ScopedFakeEcho() { IP::SetIcmpSocketFactory(nullptr); }
     ScopedFakeEcho(const ScopedFakeEcho&) = delete;
     ScopedFakeEcho& operator=(const ScopedFakeEcho&) = delete;
 
     std::shared_ptr<FakeEchoNetwork> network;
+
+private:
+    // Last, so that it goes first.
+    std::optional<SYSTEM::ScopedSlot<IP::IcmpSocketSlot>> _slot;
 };
 
 }  // namespace TESTS

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "foundation/Progress.h"
-#include "foundation/WaitFlag.h"
+#include "foundation/Synchronization.h"
 
 namespace TESTS {
 

@@ -6,12 +6,14 @@
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 #include <icmpapi.h>
+#include <optional>
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
 #include "net/Ping.h"
 #include "search/workers/PingWorker.h"
 
@@ -63,7 +65,7 @@ private:
 class RecordedRoute {
 public:
     explicit RecordedRoute(std::map<int, Answer> hops, HANDLE gate = nullptr) : _hops(std::move(hops)) {
-        WORKER::PingWorker::SetPingFactory([this, gate](int family, DWORD timeout, UCHAR ttl, const sockaddr_in6& source,
+        _slot.emplace([this, gate](int family, DWORD timeout, UCHAR ttl, const sockaddr_in6& source,
                                                         const SOCKADDR_INET&) -> std::unique_ptr<IP::Ping> {
             std::lock_guard<std::mutex> guard(_lock);
             sent.push_back(ttl);
@@ -74,7 +76,6 @@ public:
             return std::make_unique<RecordedPing>(timeout, ttl, answer, gate);
         });
     }
-    ~RecordedRoute() { WORKER::PingWorker::SetPingFactory(nullptr); }
     std::vector<int> Sent() {
         std::lock_guard<std::mutex> guard(_lock);
         return sent;
@@ -87,6 +88,8 @@ public:
 private:
     std::map<int, Answer> _hops;
     std::mutex _lock;
+    // Last, so that it goes first.
+    std::optional<SYSTEM::ScopedSlot<WORKER::PingWorker::FactorySlot>> _slot;
 };
 
 }  // namespace TESTS

@@ -127,15 +127,7 @@ private:
     std::vector<std::pair<std::wstring, std::wstring>> _keys;
 };
 
-class ScopedRemoteRegistry {
-public:
-    explicit ScopedRemoteRegistry(std::shared_ptr<SYSTEM::RemoteRegistryApi> api)
-        : _previous(SYSTEM::SetRemoteRegistryApi(std::move(api))) {}
-    ~ScopedRemoteRegistry() { SYSTEM::SetRemoteRegistryApi(_previous); }
-
-private:
-    std::shared_ptr<SYSTEM::RemoteRegistryApi> _previous;
-};
+using ScopedRemoteRegistry = SYSTEM::ScopedSlot<SYSTEM::RemoteRegistrySlot>;
 
 // MAC bytes from "AA-BB-CC-DD-EE-FF".
 inline std::vector<BYTE> MacBytes(const std::wstring& text) {

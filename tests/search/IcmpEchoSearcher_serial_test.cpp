@@ -18,7 +18,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <optional>
 
+#include "foundation/ServiceSlot.h"
 #include "FakeAdapterSource.h"
 #include "FakeEchoSocket.h"
 #include "ResultTestSupport.h"
@@ -160,12 +162,13 @@ TEST_F(PingSweep, TopOfTheAddressSpaceAndFewerAddressesThanThreads) {
     searcher.scope = {{V4("255.255.255.253"), 0}};
     EXPECT_EQ(searcher.CountAddresses(), 3u);
     std::atomic<int> started{0};
-    IcmpEchoSearcher<in_addr>::threadStartHook = [&](int) {
-        ++started;
-        return true;
-    };
-    searcher.start();
-    IcmpEchoSearcher<in_addr>::threadStartHook = nullptr;
+    {
+        SYSTEM::ScopedSlot<IcmpEchoSearcher<in_addr>::ThreadStartSlot> counted([&](int) {
+            ++started;
+            return true;
+        });
+        searcher.start();
+    }
     auto sent = echo.network->Destinations();
     std::sort(sent.begin(), sent.end());
     EXPECT_EQ(sent, (std::vector<std::string>{"255.255.255.253", "255.255.255.254", "255.255.255.255"}));
@@ -226,13 +229,12 @@ TEST_F(PingSweep, PacingKeepsItsRateWhenTheTimerWakesLate) {
     // Every wait of the ticker lasts 40 ms, as with a system timer coarser
     // than the interval (Windows without a raised timer resolution: 15.6 ms
     // for a 1 ms wait).
-    IcmpEchoSearcher<in_addr>::tickWaitHook = [](DWORD) { Sleep(40); };
     {
+        SYSTEM::ScopedSlot<IcmpEchoSearcher<in_addr>::TickWaitSlot> coarse([](DWORD) { Sleep(40); });
         IcmpEchoSearcher<in_addr> searcher(in_addr{}, settings);
         searcher.scope = {Range("127.0.6.1", "127.0.6.80")};
         searcher.start();
     }
-    IcmpEchoSearcher<in_addr>::tickWaitHook = nullptr;
     auto ticks = echo.network->SendTicks();
     ASSERT_EQ(ticks.size(), 80u);
     std::sort(ticks.begin(), ticks.end());
@@ -381,18 +383,18 @@ TEST_F(PingSweep, SweepRunsWithTheThreadsThatCouldStart) {
     TESTS::ScopedFakeEcho echo;
     echo.network->answerAll = true;
     settings.threadMax = 4;
-    IcmpEchoSearcher<in_addr>::threadStartHook = [](int index) { return index < 1; };
+    std::optional<SYSTEM::ScopedSlot<IcmpEchoSearcher<in_addr>::ThreadStartSlot>> starts(std::in_place,
+                                                                                          [](int index) { return index < 1; });
     Sweep({Range("127.0.3.1", "127.0.3.10")});
     EXPECT_EQ(Rows().size(), 10u);
     EXPECT_EQ(echo.network->Identifiers().size(), 1u);
 
     // No thread at all: the sweep ends at once instead of waiting.
-    IcmpEchoSearcher<in_addr>::threadStartHook = [](int) { return false; };
+    starts.emplace([](int) { return false; });
     const ULONGLONG start = GetTickCount64();
     Sweep({Range("127.0.4.1", "127.0.4.10")});
     EXPECT_LT(GetTickCount64() - start, 5000u);
     EXPECT_EQ(Rows().size(), 10u);
-    IcmpEchoSearcher<in_addr>::threadStartHook = nullptr;
 }
 
 TEST_F(PingSweep, EchoLogsRecordRequestsAndReplies) {

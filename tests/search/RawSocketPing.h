@@ -11,12 +11,14 @@
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
 #include <icmpapi.h>
+#include <optional>
 
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
 #include "net/IcmpEcho.h"
 #include "net/Ping.h"
 #include "search/workers/PingWorker.h"
@@ -147,7 +149,7 @@ private:
 class RawSocketRoute {
 public:
     RawSocketRoute() {
-        WORKER::PingWorker::SetPingFactory([this](int family, DWORD timeout, UCHAR ttl, const sockaddr_in6&,
+        _slot.emplace([this](int family, DWORD timeout, UCHAR ttl, const sockaddr_in6&,
                                                   const SOCKADDR_INET& destination) -> std::unique_ptr<IP::Ping> {
             {
                 std::lock_guard<std::mutex> guard(_lock);
@@ -157,7 +159,6 @@ public:
             return std::make_unique<RawSocketPing>(timeout, ttl, destination.Ipv4.sin_addr.S_un.S_addr);
         });
     }
-    ~RawSocketRoute() { WORKER::PingWorker::SetPingFactory(nullptr); }
     RawSocketRoute(const RawSocketRoute&) = delete;
     RawSocketRoute& operator=(const RawSocketRoute&) = delete;
 
@@ -169,6 +170,8 @@ public:
 private:
     std::mutex _lock;
     std::vector<int> _sent;
+    // Last, so that it goes first.
+    std::optional<SYSTEM::ScopedSlot<WORKER::PingWorker::FactorySlot>> _slot;
 };
 
 }  // namespace TESTS

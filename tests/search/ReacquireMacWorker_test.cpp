@@ -2,10 +2,12 @@
 // which address of a row is looked up, what the row gets, the lookup
 // threads, and how a cancel or a failed thread start still ends the job.
 
+#include "foundation/ServiceSlot.h"
 #include "HostInfoTestSupport.h"
 
 #include <atomic>
 #include <thread>
+#include <optional>
 
 #include "foundation/MacVendorInfo.h"
 #include "foundation/UniqueHandle.h"
@@ -53,7 +55,8 @@ protected:
         resolver->forward[{AF_INET6, L"v6host"}] = {L"2001:db8::16"};
         MakeList(true);
     }
-    ~ReacquireMac() override { ReacquireMacWorker::threadStartHook = nullptr; }
+    // The thread starts a case lets happen (all, unless it says).
+    std::optional<SYSTEM::ScopedSlot<ReacquireMacWorker::ThreadStartSlot>> starts;
 
     void MakeList(bool showVendor) {
         list = std::make_unique<RESULTLIST::SearchResultList>(&view, 50);
@@ -123,7 +126,7 @@ TEST_F(ReacquireMac, EachRowTakesTheMacOfItsFirstUsableAddressOrName) {
     int finished = 0;
     worker.finished = [&] { ++finished; };
     std::atomic<int> started{0};
-    ReacquireMacWorker::threadStartHook = [&](int) { return ++started, true; };
+    starts.emplace([&](int) { return ++started, true; });
     worker.exec();
 
     EXPECT_EQ(worker.Wait(0), WAIT_OBJECT_0);
@@ -167,7 +170,7 @@ TEST_F(ReacquireMac, NoRowsOrNoThreadStillEndsTheJob) {
         ReacquireMacWorker worker(list.get(), ShownRows(), 256);
         int finished = 0, started = 0;
         worker.finished = [&] { ++finished; };
-        ReacquireMacWorker::threadStartHook = [&](int) { return ++started, true; };
+        starts.emplace([&](int) { return ++started, true; });
         worker.exec();
         EXPECT_EQ(started, 0);
         EXPECT_EQ(finished, 1);
@@ -176,7 +179,7 @@ TEST_F(ReacquireMac, NoRowsOrNoThreadStillEndsTheJob) {
     // Only the first thread starts: it does every row.
     const int a = AddRow(L"10.0.0.4", L"", L""), b = AddRow(L"", L"", L"2001:db8::6");
     {
-        ReacquireMacWorker::threadStartHook = [](int n) { return n == 0; };
+        starts.emplace([](int n) { return n == 0; });
         ReacquireMacWorker worker(list.get(), ShownRows(), 256);
         worker.exec();
         EXPECT_TRUE(worker.IsDone());
@@ -186,7 +189,7 @@ TEST_F(ReacquireMac, NoRowsOrNoThreadStillEndsTheJob) {
     // None starts: nothing is written, and the job still ends.
     const int c = AddRow(L"10.0.0.14", L"", L"");
     {
-        ReacquireMacWorker::threadStartHook = [](int) { return false; };
+        starts.emplace([](int) { return false; });
         ReacquireMacWorker worker(list.get(), ShownRows(), 256);
         int finished = 0;
         worker.finished = [&] { ++finished; };

@@ -16,7 +16,7 @@
 
 #include "TestFrame.h"
 #include "TestSupport.h"
-#include "foundation/WaitFlag.h"
+#include "foundation/Synchronization.h"
 #include "foundation/window/WindowUtil.h"
 #include "search/SearchProgressDialog.h"
 

@@ -31,7 +31,6 @@ protected:
         _file = _dir.File(L"corvale5.ini");
         SetIniFilePath(_file);
     }
-    void TearDown() override { IniFile::SetReplaceFunction(nullptr); }
 
     std::wstring Write(const std::wstring& text) { return _dir.Write(L"corvale5.ini", Cp932(text)); }
     // Files in the folder other than the settings file.
@@ -183,7 +182,7 @@ TEST_F(IniFileTest, NothingIsLostWhenTheReplaceFails) {
     Write(kBrokenFile);
     const std::string before = TESTS::ReadBytes(_file);
     bool called = false;
-    IniFile::SetReplaceFunction([&](const std::wstring& repaired, const std::wstring& target) {
+    SYSTEM::ScopedSlot<IniFile::ReplaceSlot> failing([&](const std::wstring& repaired, const std::wstring& target) {
         called = true;
         EXPECT_EQ(target, _file);
         EXPECT_EQ(TESTS::ReadBytes(repaired), Cp932(kRepairedFile));  // complete before the replace
@@ -195,6 +194,16 @@ TEST_F(IniFileTest, NothingIsLostWhenTheReplaceFails) {
     EXPECT_NE(trace.Text().find(L"置き換え失敗"), std::wstring::npos);
     EXPECT_EQ(TESTS::ReadBytes(_file), before);
     EXPECT_EQ(StrayFiles(), 0);
+}
+
+TEST_F(IniFileTest, ARepairThatMayNotReplaceFindsTheFaultsAndLeavesTheFile) {
+    Write(kBrokenFile);
+    const std::string before = TESTS::ReadBytes(_file);
+    EXPECT_EQ(IniFile().Repair(false), IniFile::REPAIRED);
+    EXPECT_EQ(TESTS::ReadBytes(_file), before);
+    EXPECT_EQ(StrayFiles(), 0);
+    EXPECT_EQ(IniFile().Repair(), IniFile::REPAIRED);
+    EXPECT_EQ(TESTS::ReadBytes(_file), Cp932(kRepairedFile));
 }
 
 TEST_F(IniFileTest, FilesTheRewriteWouldDamageAreLeftAloneAndTheLineIsNamed) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ServiceSlot.h"
 #include "foundation/FakeClipboard.h"
 #include "net/FakeNbtstat.h"
 #include "net/FakeResolver.h"
@@ -128,14 +129,12 @@ bool RightClick(HWND list, POINT at, std::vector<WPARAM> keys) {
 class CalcWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        SYSTEM::SetEnterKeyProbe(&FakeEnter);
         g_enterDown = false;
         resolver->forward[{AF_INET, L"calc-pc"}] = {L"127.0.0.5", L"127.0.0.6"};
         resolver->forward[{AF_INET6, L"calc-pc"}] = {L"2001:db8::5"};
         resolver->forward[{AF_INET, L"other-pc"}] = {L"127.0.0.9"};
         resolver->reverse[L"1.0.0.127.in-addr.arpa"] = {0, {L"calc-pc.corp.example"}};
         resolver->reverse[L"22.0.0.127.in-addr.arpa"] = {0, {L"far.corp.example"}};
-        _previousName = IP::SetLocalNameSource(localName);
         _previousTimeout = IP::GetReverseLookupTimeout();
         IP::SetReverseLookupTimeout(500);
     }
@@ -144,9 +143,7 @@ protected:
             SendMessageW(frame.Client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(calc->GetMdiChildHandle()), 0);
         PumpMessages();
         calc.reset();
-        IP::SetLocalNameSource(_previousName);
         IP::SetReverseLookupTimeout(_previousTimeout);
-        SYSTEM::SetEnterKeyProbe(nullptr);
     }
 
     void Open() {
@@ -183,7 +180,8 @@ protected:
     HWND v4 = nullptr, v6 = nullptr;
 
 private:
-    std::shared_ptr<IP::LocalNameSource> _previousName;
+    SYSTEM::ScopedSlot<IP::LocalNameSlot> _localName{localName};
+    SYSTEM::ScopedSlot<SYSTEM::EnterKeySlot> _enterKey{&FakeEnter};
     unsigned _previousTimeout = 0;
 };
 

@@ -29,8 +29,7 @@ BOOL CALLBACK FindBox(HWND hwnd, LPARAM found) {
 }
 
 void CALLBACK AnswerTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    HWND box = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    HWND box = ShownBox();
     if (!box) return;
     KillTimer(nullptr, id);
     if (g_seen) {
@@ -49,6 +48,12 @@ void CALLBACK AnswerTimer(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 }  // namespace
+
+HWND ShownBox() {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    return box;
+}
 
 TestFrame::TestFrame(int width, int height) {
     static bool registered = false;

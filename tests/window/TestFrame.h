@@ -45,6 +45,8 @@ struct SeenBox {
     std::wstring text;
     RECT rect{};
 };
+// The message box (a top-level dialog) this thread shows now, or null.
+HWND ShownBox();
 // Presses the button in the next message box that this thread shows; with
 // a picture name, the screen is saved first while the box is up.
 void AnswerNextBox(SeenBox* seen, int button, const std::wstring& screenshot = L"");

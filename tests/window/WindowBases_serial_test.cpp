@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <optional>
 
+#include "foundation/ServiceSlot.h"
 #include "TestFrame.h"
 #include "foundation/ProgramState.h"
 #include "foundation/StringUtil.h"
@@ -295,7 +297,7 @@ TEST(Dialogs, TheMonitorListTextHoldsEachRectangleLeftMonitorFirst) {
 
 TEST(Confirmations, TheQuestionIsAskedOnlyWhileEnterIsDown) {
     TestFrame frame(400, 300);
-    auto previous = SYSTEM::SetEnterKeyProbe(&FakeEnter);
+    std::optional<SYSTEM::ScopedSlot<SYSTEM::EnterKeySlot>> enterKey(std::in_place, &FakeEnter);
     g_enterDown = false;
     EXPECT_TRUE(SYSTEM::ConfirmOnEnterKey(L"比較を開始します。\nよろしいですか？", frame.Frame()));
     g_enterDown = true;
@@ -305,7 +307,7 @@ TEST(Confirmations, TheQuestionIsAskedOnlyWhileEnterIsDown) {
     EXPECT_TRUE(seen.seen);
     AnswerNextBox(&seen, IDYES);
     EXPECT_TRUE(SYSTEM::ConfirmOnEnterKey(L"比較を開始します。\nよろしいですか？", frame.Frame()));
-    SYSTEM::SetEnterKeyProbe(previous);
+    enterKey.reset();
     EXPECT_FALSE(SYSTEM::IsEnterKeyDown());
 }
 

@@ -1,0 +1,66 @@
+// Resource and control ids of the command runner window, its two pages,
+// its menu and its help window.
+#pragma once
+
+// Help window.
+#define IDD_CMD_HELP 11000
+#define IDC_CMH_FRAME 11010
+#define IDC_CMH_CLOSE 11020
+#define IDC_CMH_TEXT 11030
+#define IDC_CMH_SUBJECT 11040
+
+// Command runner window.
+#define IDD_CMD 12000
+#define IDC_CMD_PARAM1 12010
+#define IDC_CMD_PARAM2 12020
+#define IDC_CMD_COMMAND_LABEL 12030
+#define IDC_CMD_PARAM1_LABEL 12040
+#define IDC_CMD_PARAM2_LABEL 12050
+#define IDC_CMD_ACTION_LABEL 12060
+#define IDC_CMD_CLOSE 12070
+#define IDC_CMD_RUN 12080
+#define IDC_CMD_HELP 12090
+#define IDC_CMD_FREE_LABEL 12100
+#define IDC_CMD_CANCEL 12110
+#define IDC_CMD_COMMAND 12120
+#define IDC_CMD_COMMENT 12130
+#define IDC_CMD_ACTION 12140
+#define IDC_CMD_PARAM1_OPTIONAL 12150
+#define IDC_CMD_PARAM1_LIST 12160
+#define IDC_CMD_PARAM2_OPTIONAL 12170
+#define IDC_CMD_LINE_FRAME 12180
+#define IDC_CMD_LINE 12190
+#define IDC_CMD_PARAM2_LIST 12200
+#define IDC_CMD_TAB 12210
+#define IDC_CMD_FREE 12220
+#define IDC_CMD_COMMENT_FRAME 12230
+
+// The window's menu: its caption (IDS_COMMAND_MENU 12250) and items.
+#define IDM_CMD_LOAD_HISTORY 12260
+#define IDM_CMD_SAVE_HISTORY 12270
+#define IDM_CMD_RUN_ALL_HISTORY 12280
+#define IDM_CMD_CLIP_OUTPUT 12290
+#define IDM_CMD_HELP 12310
+#define IDM_CMD_CANCEL 12320
+#define IDM_CMD_RUN 12330
+#define IDM_CMD_RUN_HISTORY 12340
+#define IDM_CMD_CLEAR_OUTPUT 12350
+
+// Result page.
+#define IDD_CMD_RESULT 13000
+#define IDC_CMR_OUTPUT 13010
+#define IDC_CMR_CLIP 13020
+#define IDC_CMR_CLEAR 13030
+
+// History page.
+#define IDD_CMD_HISTORY 14000
+#define IDC_CMS_LIST 14010
+#define IDC_CMS_LOAD 14020
+#define IDC_CMS_SAVE 14030
+#define IDC_CMS_RUN_ALL 14040
+#define IDC_CMS_CANCEL 14050
+#define IDC_CMS_DELETE 14060
+#define IDC_CMS_DOWN 14070
+#define IDC_CMS_RUN 14080
+#define IDC_CMS_UP 14090
+#define IDC_CMS_CLEAR 14100
