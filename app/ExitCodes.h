@@ -17,6 +17,7 @@ enum ExitCode : int {
     EXIT_SEARCH_SETTINGS_INVALID = 8,  // the settings could not be read or hold invalid values: no search
     EXIT_SEARCH_FAILED = 9,            // the search could not run (no network, mode not available,
                                        // result window or its list not prepared, search cancelled)
+                                       // or some of its results could not be stored; no log written
     EXIT_LOG_FAILED = 10,              // the log file could not be created or written
 };
 

@@ -13,8 +13,8 @@
 #include "foundation/ScopeExit.h"
 #include "foundation/Trace.h"
 #include "results/SearchResultDlg.h"
-#include "resources/search_progress_ids.h"
 #include "search/ReacquisitionMacSearcher.h"
+#include "search/SearchProgressDialog.h"
 
 namespace {
 
@@ -31,10 +31,9 @@ void MainDlg::_cmd_mac_reacquire(WORD, LPARAM) {
     const std::wstring title = window->Title();
     HWND child = window->MdiChildHandle();
 
-    auto dialog = std::make_shared<SearchProgressDialog>(false, false, 0x7FFFFFFF);
     std::shared_ptr<ReacquisitionMacSearcher> searcher;
     try {
-        searcher = std::make_shared<ReacquisitionMacSearcher>(window, kThreads, dialog);
+        searcher = std::make_shared<ReacquisitionMacSearcher>(window, kThreads, nullptr);
     } catch (const std::system_error&) {
         CV_TRACE(kName, L"検索スレッド生成失敗");
         return;
@@ -59,32 +58,32 @@ void MainDlg::_cmd_mac_reacquire(WORD, LPARAM) {
         UpdateToolbar(true);
         UpdateResultMenus(true);
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        // Cells that never reached the store: said once for the whole run.
+        if (open) _settle_list_writes(window);
     });
 
-    // The dialog's handlers hold the searcher weakly: the window owns it and
-    // may release it (by closing) while the dialog is still up.
+    // The work holds the searcher weakly: the window owns it and may release
+    // it (by closing) while the progress is still shown.
     std::weak_ptr<ReacquisitionMacSearcher> weak = searcher;
     searcher.reset();
-    SearchProgressDialog* progress = dialog.get();
-    dialog->AddHandler(WM_INITDIALOG, [weak](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
-        auto running = weak.lock();
-        if (!running) {
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-            return 0;
-        }
-        CV_TRACE(kName, L"MACアドレス再取得開始");
-        // Posted: the job's end may come on a pool thread.
-        running->finished = [hwnd] { PostMessageW(hwnd, WM_CLOSE, 0, 0); };
-        running->start();
-        return 0;
-    });
-    dialog->AddHandler(WM_COMMAND, [weak, progress](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
-        if (LOWORD(wParam) != IDC_PROGRESS_CANCEL) return 0;
-        CV_TRACE(kName, L"キャンセルボタン 押下");
-        if (auto running = weak.lock()) running->Cancel();
-        progress->PostStatusText(L"キャンセル中…");
-        return 0;
-    });
-    dialog->DoModal(_instance, child);
+    PROGRESS::FunctionWork work(
+        [weak](std::shared_ptr<PROGRESS::Sink> sink, std::function<void()> done) {
+            auto running = weak.lock();
+            if (!running) {
+                done();
+                return;
+            }
+            CV_TRACE(kName, L"MACアドレス再取得開始");
+            running->dialog = std::move(sink);
+            // The job's end may come on a pool thread: `done` only posts.
+            running->finished = std::move(done);
+            running->start();
+        },
+        [weak] {
+            if (auto running = weak.lock()) running->Cancel();
+        });
+    PROGRESS::Look look;
+    look.traceName = kName;
+    ProgressDialogRunner(_instance).Run(work, look, child);
     CV_TRACE(kName, L"終了");
 }

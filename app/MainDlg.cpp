@@ -15,8 +15,10 @@
 #include "foundation/Trace.h"
 #include "foundation/window/Window.h"
 #include "foundation/window/WindowUtil.h"
+#include "resources/calc_ids.h"
 #include "resources/resource_ids.h"
 #include "settings/IniFile.h"
+#include "tools/calc/CalcDlg.h"
 
 namespace {
 
@@ -43,10 +45,12 @@ std::wstring MenuText(HMENU menu, UINT position) {
 
 MainDlg* MainDlg::Instance() { return g_main; }
 
-MainDlg::MainDlg(HINSTANCE instance) : _instance(instance) {
+MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_unique<CalcDlg>()) {
     g_main = this;
     _results.ResetCounter();
     _menuBarDisabled = false;
+    SetToolWindow(IDD_CALC, {_calc.get(), IDC_CALC_TAB, L"IDD_CLC", L"IPアドレス範囲計算", IDI_RANGE_CALC, false,
+                             &CalcDlg::StaticDialogProc});
 }
 
 MainDlg::~MainDlg() {
@@ -310,7 +314,7 @@ void MainDlg::_check_settings_file(std::vector<std::wstring>& messages, UINT& ic
     const APP::StartupCheck check = APP::CheckSettingsAtStart(message);
     restore.Execute();
     _settingsInvalid = check == APP::StartupCheck::Repaired;
-    if (_settingsInvalid && SYSTEM::IsUnattended()) message = L"設定ファイルに無効な設定があります。";
+    if (_settingsInvalid && SYSTEM::IsUnattended()) message = APP::kInvalidSettingsText;
     if (!message.empty()) messages.push_back(message);
     if (check == APP::StartupCheck::ReadOnly) {
         CheckIniReadOnly();

@@ -41,6 +41,7 @@ namespace APP {
 class SettingsWindows;
 }
 
+class CalcDlg;
 class SearchResultDlg;
 class SelConf;
 
@@ -100,8 +101,9 @@ public:
     // settings only; otherwise it prepares a result window, runs the search
     // of the configured mode into it and, outside an unattended run, stores
     // the settings used. Returns when the search has ended: false when no
-    // search could run (or it was cancelled), true otherwise, also when
-    // the user declined a question.
+    // search could run (or it was cancelled) or when some of its results
+    // could not be stored (shown once), true otherwise, also when the user
+    // declined a question.
     bool FindNet(SelConf& conf);
     // Whether the network can be reached (replaceable for tests; an empty
     // function restores the system's answer).
@@ -167,6 +169,10 @@ private:
     int _run_unattended();
     // The result window a search goes into (reused or new), or null.
     SearchResultDlg* _search_window(const SelConf& conf);
+    // Applies the pending writes of the window's list; when some failed since
+    // the last time, says so in one box (a trace line in an unattended run).
+    // False then.
+    bool _settle_list_writes(SearchResultDlg* window);
     void _grey_unavailable_items(HMENU menu);
     void _create_mdi_client();
     void _create_list_font();
@@ -218,4 +224,6 @@ private:
     // The start-up check found invalid settings, or ended the program.
     bool _settingsInvalid = false;
     bool _quitPosted = false;
+    // The tool windows, each made once with the frame object.
+    std::unique_ptr<CalcDlg> _calc;
 };

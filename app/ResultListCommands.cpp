@@ -86,7 +86,7 @@ void MainDlg::_cmd_save_list(WORD, LPARAM) {
     format.title = L"検索結果一覧の保存形式";
     if (MessageBox(L"検索結果一覧の保存形式を設定しますか？", nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
         format.Run(_instance, _hwnd);
-    static SYSTEM::OpenFileDlg dialog(_hwnd, L"txt");
+    static SYSTEM::OpenFileDlg dialog(_hwnd, L"csv");
     wchar_t path[MAX_PATH] = {};
     if (!dialog.Show(path, MAX_PATH, IDI_SAVE_LIST, L"一覧の保存", OFN_OVERWRITEPROMPT, L"", false)) return;
     _start_list_file_work(window);
@@ -101,7 +101,7 @@ void MainDlg::_cmd_save_list(WORD, LPARAM) {
 }
 
 void MainDlg::_cmd_load_list(WORD, LPARAM) {
-    static SYSTEM::OpenFileDlg dialog(_hwnd, L"txt");
+    static SYSTEM::OpenFileDlg dialog(_hwnd, L"csv");
     wchar_t path[MAX_PATH] = {};
     if (!dialog.Show(path, MAX_PATH, IDI_LOAD_LIST, L"一覧の読込", OFN_FILEMUSTEXIST, L"", true)) return;
     ResultListLoadDlg format;  // tab, no quote and no collapse unless the user sets them

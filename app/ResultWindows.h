@@ -1,7 +1,6 @@
 #pragma once
-// The result windows as the main window sees them: a small interface that
-// the result window class implements, the map from title to window, and
-// the title counter ("検索結果%d").
+// The result windows as the main window sees them: the map from title to
+// window, and the title counter ("検索結果%d").
 
 #include <windows.h>
 
@@ -10,22 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "results/ResultWindow.h"
+
 namespace APP {
 
 // What the main window asks of a result window.
-class ResultWindow {
-public:
-    virtual ~ResultWindow() = default;
-    virtual std::wstring Title() const = 0;
-    virtual HWND MdiChildHandle() const = 0;
-    // Rows in its list view.
-    virtual int ItemCount() const = 0;
-    // A row is selected.
-    virtual bool HasSelection() const = 0;
-    // MAC addresses can be taken again: not a route list, the MAC column
-    // shown, and one of the IPv4, host name and IPv6 columns shown.
-    virtual bool CanReacquireMac() const = 0;
-};
+using ResultWindow = RESULTLIST::ResultWindow;
 
 // Title -> window. It never owns the windows, and a lookup never inserts.
 class ResultWindowMap {

@@ -15,6 +15,7 @@
 #include "results/ResultColumns.h"
 #include "results/SearchResultDlg.h"
 #include "search/Search.h"
+#include "search/SearchProgressDialog.h"
 #include "settings/IniFile.h"
 #include "settings/SelConf.h"
 #include "settings/ValueTree.h"
@@ -23,6 +24,7 @@
 namespace {
 
 const wchar_t* const kName = L"MainDlg::FindNet";
+const wchar_t* const kStoreFailed = L"検索結果の一部をデータベースに書き込めませんでした。一覧に載っていない結果があります。";
 
 std::mutex g_networkCheckLock;
 std::function<bool()> g_networkCheck;
@@ -124,12 +126,13 @@ bool MainDlg::FindNet(SelConf& conf) {
         if (answer == IDNO) saveDisplay = false;
     }
 
-    std::shared_ptr<Search> search = CreateSearch(conf);
-    if (!search) {
-        // The mode is not part of this build: say so rather than do nothing.
-        MessageBox(L"選択された検索方法は、この版では利用できません。", L"Corvale5", MB_ICONERROR);
-        return false;
-    }
+    // Every mode is built; only a mode number outside them (which the
+    // settings check refuses) gives none, and the command ends silently.
+    // The search shows its progress in the progress dialog.
+    SEARCH::Services services;
+    services.progress = std::make_shared<ProgressDialogRunner>();
+    std::shared_ptr<Search> search = CreateSearch(conf, services);
+    if (!search) return false;
     if (!IsNetworkReachable()) {
         CV_TRACE(kName, L"Network is not alived.");
         MessageBox(L"ネットワークに到達できません。\n検索を中止します。", L"Corvale5", MB_ICONERROR);
@@ -169,12 +172,17 @@ bool MainDlg::FindNet(SelConf& conf) {
     CV_TRACE(kName, L"メッセージ処理完了");
 
     const bool finished = search->Start(window);
+    const std::wstring notice = search->Notice();
+    if (!notice.empty()) ::MessageBoxW(child, notice.c_str(), window->Title().c_str(), MB_OK);
 
     window->UpdatePageControls();
     window->EnableOtherWindows(true);
     UpdateToolbar(true);
     SortAscending(list, sortColumn);
     UpdateResultMenus(true);
+    // Rows that never reached the store are missing from the list: said
+    // once for the whole search.
+    const bool stored = _settle_list_writes(window);
 
     const int rows = list->CountRows();
     const int lineMax = conf.LineMax()->Value();
@@ -201,5 +209,13 @@ bool MainDlg::FindNet(SelConf& conf) {
         if (conf.IsScopeChanging()->Value()) WritePrivateProfileSectionW(L"SearchRange", L"\0", path.c_str());
         SaveObjectVarToIni(path, tree, GetSelConfDefaultText);
     }
-    return finished;
+    return finished && stored;
+}
+
+bool MainDlg::_settle_list_writes(SearchResultDlg* window) {
+    std::wstring reason;
+    if (!window || !window->List() || window->List()->SettleWrites(&reason)) return true;
+    CV_TRACE(L"MainDlg::_settle_list_writes", L"検索結果を書き込めませんでした。 " + reason);
+    MessageBox(std::wstring(kStoreFailed) + L"\n" + reason, L"Corvale5", MB_ICONERROR);
+    return false;
 }

@@ -20,6 +20,8 @@
 
 namespace APP {
 
+const wchar_t* const kInvalidSettingsText = L"設定ファイルに無効な設定があります。";
+
 namespace {
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -64,12 +66,23 @@ StartupCheck CheckSettingsAtStart(std::wstring& message) {
     } else if (result == IniFile::READ_ONLY) {
         check = StartupCheck::ReadOnly;
     } else if (result != IniFile::VALID_OK) {
-        notes.push_back(SettingsFileMessage(result));
+        notes.push_back(SYSTEM::IniResultMessage(ini, result));
         check = StartupCheck::Unusable;
     }
     message.clear();
     for (const auto& note : notes) message += (message.empty() ? L"" : L"\n") + note;
     return check;
+}
+
+bool CheckSettingsToLoad(const std::wstring& path, std::wstring& message) {
+    IniFile ini;
+    ini.path = path;
+    const IniFile::VALIDATED result = ini.Check();
+    message.clear();
+    if (result == IniFile::VALID_OK) return true;
+    message = result == IniFile::REPAIRED ? kInvalidSettingsText : SYSTEM::IniResultMessage(ini, result);
+    CV_TRACE(L"APP::CheckSettingsToLoad", message + L" " + path);
+    return false;
 }
 
 void SwitchSettingsByCopy(const std::wstring& target) {
@@ -117,8 +130,16 @@ std::wstring LoadSettingsFrom(MainDlg& main, const std::wstring& path) {
     }
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool loaded = false;
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
+        // Only settings that pass the check are taken; otherwise the
+        // program goes on with the settings it has.
+        std::wstring refusal;
+        loaded = CheckSettingsToLoad(path, refusal);
+        if (!loaded) notes.push_back(refusal);
+    }
+    if (loaded) {
         SetSettingsPath(path);
         notes.push_back(L"設定を読み込みました。");
     } else {
@@ -126,7 +147,7 @@ std::wstring LoadSettingsFrom(MainDlg& main, const std::wstring& path) {
     }
     LoadLookupSettingsFromFile();
     main.ResizeToolbar();
-    if (main.SettingsWindows()) main.SettingsWindows()->SettingsLoaded();
+    if (loaded && main.SettingsWindows()) main.SettingsWindows()->SettingsLoaded();
     std::wstring text;
     for (const auto& note : notes) text += (text.empty() ? L"" : L"\n") + note;
     return text;

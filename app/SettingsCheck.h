@@ -24,6 +24,14 @@ enum class StartupCheck { Usable, Repaired, ReadOnly, Unusable };
 // The check of the main window's creation; `message` gets what to report.
 StartupCheck CheckSettingsAtStart(std::wstring& message);
 
+// Says that a settings file holds values its check refuses.
+extern const wchar_t* const kInvalidSettingsText;
+
+// The start-up check of a file that is to become the settings file, with
+// nothing written: true when every value passes; otherwise `message` says
+// why it is refused.
+bool CheckSettingsToLoad(const std::wstring& path, std::wstring& message);
+
 // Makes the file the program's settings file (start-up option, the load
 // command and a successful save under a new name).
 void SetSettingsPath(const std::wstring& path);

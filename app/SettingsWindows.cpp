@@ -2,6 +2,7 @@
 
 #include "app/MainDlg.h"
 #include "app/MainToolbar.h"
+#include "app/SettingsCheck.h"
 #include "foundation/Trace.h"
 #include "foundation/window/Window.h"
 #include "resources/resource_ids.h"
@@ -23,8 +24,8 @@ SettingsWindows::SettingsWindows(MainDlg& main)
           IDI_OTHER_SETTINGS) {}
 
 SettingsWindows::~SettingsWindows() {
-    SYSTEM::SetWorkgroupSource(nullptr);
-    _workgroups.reset();
+    SYSTEM::SetMissingSettingsFileHandler(nullptr);
+    IP::WorkgroupSourceSlot::Set(nullptr);
     IP::WorkgroupCache::StopGlobal();
 }
 
@@ -34,8 +35,9 @@ void SettingsWindows::Install() {
     } catch (const std::exception&) {
         CV_TRACE(L"APP::SettingsWindows::Install", L"The workgroup list cache did not start.");
     }
-    _workgroups = std::make_unique<WorkgroupCacheSource<IP::WorkgroupCache>>(IP::WorkgroupCache::Global());
-    SYSTEM::SetWorkgroupSource(_workgroups.get());
+    IP::WorkgroupSourceSlot::Set(
+        std::make_shared<IP::WorkgroupCacheSource<IP::WorkgroupCache>>(IP::WorkgroupCache::Global()));
+    SYSTEM::SetMissingSettingsFileHandler([] { LoadLookupSettingsFromFile(); });
     _main.BindCommand({IDM_SEARCH_SETTINGS, IDT_SEARCH_SETTINGS}, [this](WORD, LPARAM) { OpenSearchSettings(); });
     _main.BindCommand({IDM_OTHER_SETTINGS, IDT_OTHER_SETTINGS}, [this](WORD, LPARAM) { OpenProgramSettings(); });
 }
@@ -75,11 +77,13 @@ bool SettingsWindows::StorePages() {
     }
     const std::wstring path = GetIniFilePath();
     auto tree = LoadIniAsObjectVar(path);
+    // The lists are written whole from the pages: entries they no longer
+    // hold must go, from the tree as from the file.
+    const wchar_t* const lists[] = {L"ListViewOrder", L"SearchRange"};
+    for (const wchar_t* list : lists) tree->Remove(list);
     search->SaveConf(tree);
     tree->Remove(L"");  // the run-time flags stay in memory
-    // The lists are written whole: entries they no longer hold must go.
-    for (const wchar_t* list : {L"ListViewOrder", L"SearchRange"})
-        WritePrivateProfileSectionW(list, L"\0", path.c_str());
+    for (const wchar_t* list : lists) WritePrivateProfileSectionW(list, L"\0", path.c_str());
     SaveObjectVarToIni(path, tree, GetSelConfDefaultText);
     return true;
 }

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "net/WorkgroupCache.h"
+#include "net/WorkgroupSource.h"
 #include "settings/pages/SearchSettingsOwner.h"
 #include "settings/pages/SetDlg.h"
-#include "settings/pages/WorkgroupSource.h"
 
 class MainDlg;
 class SubDlg;
@@ -22,7 +22,9 @@ public:
     explicit SettingsWindows(MainDlg& main);
     ~SettingsWindows() override;
 
-    // Binds the two settings commands (menu items and buttons).
+    // Binds the two settings commands (menu items and buttons). A settings
+    // file deleted while the program runs is made again before the next
+    // save, with the name-lookup settings at their defaults.
     void Install();
     void OpenSearchSettings();
     void OpenProgramSettings();
@@ -46,7 +48,6 @@ private:
     MainDlg& _main;
     SetDlg _programSettings;
     std::map<int, WINDOW::Window*> _windows;
-    std::unique_ptr<WorkgroupCacheSource<IP::WorkgroupCache>> _workgroups;
 };
 
 }  // namespace APP

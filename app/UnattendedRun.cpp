@@ -97,8 +97,12 @@ int MainDlg::_run_unattended() {
         RESULTLIST::LoadLogModeResult(previous->List(), nullptr, {"\t"}, false, true, logPath, "");
     }
 
+    // A search that could not run, was cancelled or could not store all of
+    // its rows (the reason is traced by the search command) leaves the log
+    // file as it was: an incomplete list must not pass for the run's result,
+    // nor be the block that the next run with AddResult builds on.
     if (!FindNet(conf)) {
-        CV_TRACE(kName, L"検索できなかったため、ログファイルは書き込みません。");
+        CV_TRACE(kName, L"検索を完了できなかったため、ログファイルは書き込みません。");
         return APP::EXIT_SEARCH_FAILED;
     }
 

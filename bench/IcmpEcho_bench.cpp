@@ -64,10 +64,14 @@ int main(int argc, char** argv) {
     WSAStartup(MAKEWORD(2, 2), &wsa);
 
     // Echo replies that reached the engine's socket, matched or not.
-    std::atomic<long> seen{0};
-    IP::ICMPEcho4::rawCallback = [&seen](const char* data, unsigned length) {
-        if (length >= 28 && data[9] == IPPROTO_ICMP && static_cast<UCHAR>(data[(data[0] & 0x0F) * 4]) == 0) ++seen;
-    };
+    struct ReplyCounter : IP::ICMPEcho4::Observer {
+        void OnRequest(const sockaddr_in&, const IP::ICMPMessage&) override {}
+        void OnPacket(const char* data, unsigned length) override {
+            if (length >= 28 && data[9] == IPPROTO_ICMP && static_cast<UCHAR>(data[(data[0] & 0x0F) * 4]) == 0) ++seen;
+        }
+        std::atomic<long> seen{0};
+    } counter;
+    std::atomic<long>& seen = counter.seen;
     for (int threads : {16, 64, 256}) {
         seen = 0;
         // As a sweep does: the engine lives for the sweep only, so it does
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
             std::printf("echo engine: no raw ICMP socket (administrative rights needed)\n");
             return 1;
         }
+        engine->AddObserver(&counter);
         Outcome raw = Sweep(threads, [engine] {
             return [engine](ULONG a) {
                 in_addr addr;
@@ -85,6 +90,7 @@ int main(int argc, char** argv) {
             };
         });
         Print("echo engine", threads, raw);
+        engine->RemoveObserver(&counter);
         IP::ICMPEcho4::Detach();
         std::printf("%-14s %3d threads: %ld echo replies reached the socket\n", "echo engine", threads, seen.load());
         Outcome service = Sweep(threads, [] { return ServiceEchoSender(kTimeoutMs); });

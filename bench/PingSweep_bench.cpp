@@ -37,6 +37,7 @@
 #include "results/SearchResultDlg.h"
 #include "results/SearchResultList.h"
 #include "search/IcmpEchoSearcher.h"
+#include "search/SearchProgressDialog.h"
 #include "settings/DisplayItems.h"
 
 namespace {
@@ -187,7 +188,10 @@ int main(int argc, char** argv) {
         SEARCH::SweepStageTimes stages;
         const bool measureStages = std::getenv("PING_SWEEP_STAGES") != nullptr;
         if (measureStages) IcmpEchoSearcher<in_addr>::stageTimes = &stages;
-        auto searcher = std::make_unique<IcmpEchoSearcher<in_addr>>(in_addr{}, settings);
+        // With the progress dialog, as the program runs it.
+        SEARCH::Services services;
+        services.progress = std::make_shared<ProgressDialogRunner>();
+        auto searcher = std::make_unique<IcmpEchoSearcher<in_addr>>(in_addr{}, settings, services);
         searcher->scope = {{htonl(kFirst), htonl(kFirst + g_count)}};
         BenchClock clock;
         searcher->start();

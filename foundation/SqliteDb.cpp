@@ -305,7 +305,9 @@ bool SqliteDb::Execute(const std::wstring& sql) {
     CSLock lock(_lock);
     _settle();
     std::wstring detail;
-    if (_exec(utf8.c_str(), nullptr, nullptr, &detail) != SQLITE_OK) {
+    const int rc = _exec(utf8.c_str(), nullptr, nullptr, &detail);
+    _follow_transaction();
+    if (rc != SQLITE_OK) {
         _set(QUERY_FAILED, detail);
         return false;
     }
@@ -321,6 +323,7 @@ bool SqliteDb::Query(const std::wstring& sql, ResultSet& result) {
     _settle();
     std::wstring detail;
     int rc = _exec(utf8.c_str(), &RowCallback, &result, &detail);
+    _follow_transaction();
     if (rc == SQLITE_OK) {
         _set(SUCCESS);
         return true;
@@ -422,11 +425,19 @@ bool SqliteDb::Begin() {
     }
 }
 
-void SqliteDb::_release_transaction_if_closed() {
-    // Called with the operation lock held.
-    if (_txn_owner == GetCurrentThreadId() && _api->get_autocommit(_db)) {
+void SqliteDb::_follow_transaction() {
+    // Called with the operation lock held, after a statement has run. A
+    // transaction that a statement text opened ("BEGIN;") is held for this
+    // thread as one of Begin is; one that a statement ended (COMMIT, END,
+    // ROLLBACK as text, or an error that rolled it back) lets the hold go.
+    const DWORD self = GetCurrentThreadId();
+    const bool open = !_api->get_autocommit(_db);
+    if (open && _txn_owner == 0) {
+        _lock.Enter();  // kept until the transaction ends
+        _txn_owner = self;
+    } else if (!open && _txn_owner == self) {
         _txn_owner = 0;
-        _lock.Leave();  // the hold taken by Begin
+        _lock.Leave();  // the hold taken when the transaction began
     }
 }
 
@@ -442,7 +453,7 @@ bool SqliteDb::_end_transaction(const char* sql) {
         _set(SUCCESS);
     else
         _set(TRANSACTION_FAILED, detail);
-    _release_transaction_if_closed();
+    _follow_transaction();
     return rc == SQLITE_OK;
 }
 
@@ -540,7 +551,7 @@ bool SqliteDb::Statement::Step() {
         _failed = true;
         _db->_set(QUERY_FAILED, _db->_last_error());
     }
-    _db->_release_transaction_if_closed();
+    _db->_follow_transaction();
     return false;
 }
 

@@ -6,10 +6,10 @@
 // Query and Prepare with a value list). SqlQuote is the one helper for the
 // few statements that must stay plain text.
 //
-// Locking: one process-wide lock covers each operation and is held from
-// Begin to the Commit, Rollback or End that closes the transaction, so a
-// statement of another thread can neither join nor end a transaction it did
-// not begin. Lock order: a result list's row or view lock before this lock.
+// Locking: one process-wide lock covers each operation and is held while a
+// transaction is open, from Begin (or a statement that begins one) to the
+// Commit, Rollback or End (or the statement) that closes it, so a statement
+// of another thread can neither join nor end a transaction it did not begin. Lock order: a result list's row or view lock before this lock.
 // The status code and texts describe the calling thread's last operation.
 //
 // Backlog: writes that other threads handed over without waiting (a write
@@ -189,7 +189,8 @@ private:
     // With the lock held: runs the backlog unless this thread is in a
     // transaction or already running it.
     void _settle(size_t limit = static_cast<size_t>(-1));
-    void _release_transaction_if_closed();
+    // Takes or lets go the transaction hold as the connection now stands.
+    void _follow_transaction();
 
     unsigned long long _serial = 0;
     std::wstring _path;

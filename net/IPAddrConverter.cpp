@@ -225,6 +225,7 @@ std::wstring IPAddrConverter::ToIPv6DecimalText(bool grouped) {
         }
         digits[n++] = static_cast<wchar_t>(L'0' + rem);
     }
+    if (n == 0) digits[n++] = L'0';  // the address ::
     std::wstring out;
     while (n) {
         --n;

@@ -1,5 +1,6 @@
 #include "IcmpEcho.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -94,6 +95,9 @@ namespace {
 // How long a receive thread waits for readability while no echo is out,
 // before it looks whether the engine is closing.
 constexpr DWORD kIdleWaitMs = 20;
+// How long past its deadline a caller waits at most for the answers that
+// came in time to be read (a receive thread that cannot run).
+constexpr ULONGLONG kSettleLimitMs = 2000;
 
 class PlatformIcmpSocket : public IcmpRawSocket {
 public:
@@ -153,10 +157,6 @@ std::unique_ptr<IcmpRawSocket> CreateIcmpSocket(int family) {
     return std::make_unique<PlatformIcmpSocket>(s, family);
 }
 
-template <int Family>
-std::function<void(const typename ICMPEcho<Family>::Sockaddr*, const ICMPMessage*)> ICMPEcho<Family>::requestCallback;
-template <int Family>
-std::function<void(const char*, unsigned)> ICMPEcho<Family>::rawCallback;
 template <int Family>
 std::mutex ICMPEcho<Family>::_countLock;
 template <int Family>
@@ -276,14 +276,23 @@ UCHAR ICMPEcho<Family>::SendEcho(const Addr& destination, DWORD timeoutMs) {
 
     // The time-out counts from the moment the request left. While it waits
     // for the send thread it counts from the hand-over, and a request still
-    // waiting then is waited for in short steps: it will leave or fail.
+    // waiting then is waited for in short steps: it will leave or fail. Once
+    // the time is up, the caller waits until every answer that came to the
+    // socket before its deadline has been read and matched (a millisecond
+    // or two, unless the machine keeps the engine's threads from running),
+    // but no longer than kSettleLimitMs past its deadline.
     for (;;) {
         const ULONGLONG now = GetTickCount64();
         const bool sent = pending.sent.load();
         ULONGLONG deadline = (sent ? pending.sendTick.load() : start) + timeoutMs;
         if (now >= deadline) {
-            if (sent || _closing) break;
-            deadline = now + 50;
+            if (_closing) break;
+            if (sent) {
+                if (_settled.load() >= deadline || now >= deadline + kSettleLimitMs) break;
+                deadline = now + 1;
+            } else {
+                deadline = now + 50;
+            }
         }
         if (pending.done.Wait(static_cast<DWORD>(deadline - now)) != 0) break;
     }
@@ -317,12 +326,12 @@ void ICMPEcho<Family>::_send_loop() {
             batch.swap(_outgoing);
         }
         for (const Outgoing& item : batch) {
-            if (requestCallback) requestCallback(&item.to, &item.message);
-            // Taken before the send, so that no answer can seem to come
-            // before its request left.
-            const ULONGLONG tick = GetTickCount64();
+            _tell_observers([&item](Observer& observer) { observer.OnRequest(item.to, item.message); });
             const bool sent = _socket->Send(reinterpret_cast<const sockaddr*>(&item.to), sizeof(item.to),
                                             reinterpret_cast<const char*>(&item.message), sizeof(item.message));
+            // Taken once the request has left: the time-out is never cut
+            // short by a send thread that was kept waiting.
+            const ULONGLONG tick = GetTickCount64();
             // Its caller's time-out counts from now on.
             Shard& shard = _shard(item.key);
             SYSTEM::WaitFlag::WakeKey wake = nullptr;
@@ -350,11 +359,21 @@ void ICMPEcho<Family>::_receive_loop() {
     SYSTEM::ScopeExit exit([this] { CancelAll(); });
     SetEvent(_started.get());
     _RawData packet;
+    // When the socket was last seen empty: what is read now came after it.
+    ULONGLONG emptySince = GetTickCount64();
     // A flag, not an event: a wait on an event, even one that does not wait,
     // is a trip to the wine server, and this runs once a packet.
     while (!_closing.load()) {
+        const ULONGLONG before = GetTickCount64();
         packet.length = _socket->Receive(packet.data, sizeof(packet.data));
         if (packet.length < 0) {
+            // Everything that came before this read has been read.
+            emptySince = before;
+            {
+                SrwHold hold(_answerLock);
+                _drained = before;
+                if (_answers.empty() && !_answerBusy) _settle(before);
+            }
             // Nothing waiting. While echoes are out the thread looks again
             // after a millisecond: under Wine a wait for readability is
             // several trips to the wine server, a sleep none, and the
@@ -364,13 +383,15 @@ void ICMPEcho<Family>::_receive_loop() {
             else _socket->WaitReadable(kIdleWaitMs);
             continue;
         }
-        if (rawCallback) rawCallback(packet.data, static_cast<unsigned>(packet.length));
+        _tell_observers([&packet](Observer& observer) {
+            observer.OnPacket(packet.data, static_cast<unsigned>(packet.length));
+        });
         EchoMatch match;
         if (!MatchEchoPacket(Family, packet.data, packet.length, match)) continue;
         bool wake = false;
         {
             SrwHold hold(_answerLock);
-            _answers.push_back({match, GetTickCount64()});
+            _answers.push_back({match, emptySince});
             wake = _answerIdle;
             _answerIdle = false;
         }
@@ -382,6 +403,7 @@ template <int Family>
 void ICMPEcho<Family>::_answer_loop() {
     std::vector<Answer> batch;
     for (;;) {
+        ULONGLONG settled = 0;
         {
             SrwHold hold(_answerLock);
             while (_answers.empty() && !_answerStop) {
@@ -400,6 +422,9 @@ void ICMPEcho<Family>::_answer_loop() {
             }
             if (_answers.empty()) return;
             batch.swap(_answers);
+            // The answers that came before it are all in the batch.
+            settled = _drained;
+            _answerBusy = true;
         }
         for (const Answer& answer : batch) {
             Shard& shard = _shard(answer.match.key);
@@ -411,7 +436,12 @@ void ICMPEcho<Family>::_answer_loop() {
                 Pending* pending = it->second;
                 if (pending->done.Value() != 0) continue;
                 const ULONGLONG sendTick = pending->sendTick.load();
-                if (answer.tick > sendTick && answer.tick - sendTick > pending->timeout) continue;
+                // A reply to a request that is not marked sent yet came
+                // right after it left: the send thread has not got round to
+                // noting the send (until then the time counts from the
+                // hand-over).
+                if (pending->sent.load() && answer.tick > sendTick && answer.tick - sendTick > pending->timeout)
+                    continue;
                 pending->replyType = answer.match.type;
                 pending->replyCode = answer.match.code;
                 wake = pending->done.SetQuietly();
@@ -421,7 +451,34 @@ void ICMPEcho<Family>::_answer_loop() {
             SYSTEM::WaitFlag::WakeWaiter(wake);
         }
         batch.clear();
+        SrwHold hold(_answerLock);
+        _answerBusy = false;
+        _settle(_answers.empty() ? _drained : settled);
     }
+}
+
+template <int Family>
+void ICMPEcho<Family>::AddObserver(Observer* observer) {
+    if (!observer) return;
+    SrwHold hold(_observerLock);
+    _observers.push_back(observer);
+    _observed = true;
+}
+
+template <int Family>
+void ICMPEcho<Family>::RemoveObserver(Observer* observer) {
+    SrwHold hold(_observerLock);
+    _observers.erase(std::remove(_observers.begin(), _observers.end(), observer), _observers.end());
+    _observed = !_observers.empty();
+}
+
+template <int Family>
+template <class F>
+void ICMPEcho<Family>::_tell_observers(F&& tell) {
+    if (!_observed.load()) return;
+    AcquireSRWLockShared(&_observerLock);
+    SYSTEM::ScopeExit release([this] { ReleaseSRWLockShared(&_observerLock); });
+    for (Observer* observer : _observers) tell(*observer);
 }
 
 template <int Family>

@@ -4,7 +4,8 @@
 // until the matching answer comes or its time-out passes. One send thread
 // puts every request on the wire (callers hand theirs over and wait); one
 // receive thread reads every packet, and an answer thread wakes the callers
-// that the answers among them belong to.
+// that the answers among them belong to. Observers (the echo logs) see every
+// request sent and every packet read.
 //
 // Matching: an echo reply (type 0, ICMPv6 129) by the identifier and sequence
 // in its header; an error (destination unreachable, time exceeded) by the
@@ -123,9 +124,22 @@ public:
     // not sent yet included).
     bool SetHopLimit(int hops) { return _socket && _socket->SetHopLimit(hops); }
 
-    // Process-wide, per family: the request log and the raw packet log.
-    static std::function<void(const Sockaddr*, const ICMPMessage*)> requestCallback;
-    static std::function<void(const char*, unsigned)> rawCallback;
+    // Sees what goes through the engine: called on the engine's send thread
+    // for every request just before it goes to the socket (a request whose
+    // send then fails included), in send order, and on its receive thread
+    // for every packet read, before any filtering. Calls must be quick: the
+    // engine's traffic waits for them.
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        virtual void OnRequest(const Sockaddr& destination, const ICMPMessage& message) = 0;
+        virtual void OnPacket(const char* data, unsigned length) = 0;
+    };
+    // Both under the observers' lock, which every call to an observer holds:
+    // once RemoveObserver has returned, the observer is not called again and
+    // may go. Its owner removes it before the engine is given back.
+    void AddObserver(Observer* observer);
+    void RemoveObserver(Observer* observer);
 
     // The process-wide engine: the first user makes it, the last one ends it.
     static ICMPEcho* Attach();
@@ -167,7 +181,9 @@ private:
     Shard& _shard(DWORD key) { return _shards[(static_cast<uint32_t>(key) * 0x9E3779B1u) >> 28]; }
     static_assert(kShards == 16, "the shard takes the top four bits of the mixed key");
 
-    // An answer read, on its way to its caller.
+    // An answer read, on its way to its caller; `tick` is the last moment
+    // before it at which the socket was seen empty: the answer came after
+    // that, and may have come right after.
     struct Answer {
         EchoMatch match;
         ULONGLONG tick;
@@ -176,6 +192,8 @@ private:
     void _receive_loop();
     void _answer_loop();
     void _send_loop();
+    template <class F>
+    void _tell_observers(F&& tell);
 
     std::unique_ptr<IcmpRawSocket> _socket;
     bool _winsock = false;
@@ -189,12 +207,26 @@ private:
     std::thread _receiveThread;
     std::thread _sendThread;
     std::thread _answerThread;
-    // Guards _answers, _answerIdle and _answerStop.
+    // Guards _answers, _drained, _answerBusy, _answerIdle, _answerStop and
+    // the changes of _settled.
     SRWLOCK _answerLock = SRWLOCK_INIT;
     CONDITION_VARIABLE _answerWake = CONDITION_VARIABLE_INIT;
     std::vector<Answer> _answers;
+    // When the receive thread last found the socket empty: every packet
+    // that came before is in _answers or was handled.
+    ULONGLONG _drained = 0;
+    bool _answerBusy = false;  // the answer thread is matching a batch
     bool _answerIdle = false;
     bool _answerStop = false;
+    // Every answer that came to the socket before this moment has reached
+    // its caller. A caller whose time is up waits until it has passed its
+    // deadline: whether an answer came in time is told by the socket, not
+    // by how soon a busy machine let these threads read it.
+    std::atomic<ULONGLONG> _settled{0};
+    // Under _answerLock: moves _settled on to what is known settled.
+    void _settle(ULONGLONG tick) {
+        if (tick > _settled.load()) _settled = tick;
+    }
     // Each guards its map and the pending echoes in it.
     Shard _shards[kShards];
     // Guards _outgoing, _sendIdle and _sendStop. Under Wine, sends from
@@ -207,6 +239,11 @@ private:
     bool _sendIdle = false;
     bool _sendStop = false;
     SYSTEM::UniqueHandle _started;
+    // Guards _observers; held shared while they are called. _observed tells
+    // the send and receive threads, without the lock, whether there are any.
+    SRWLOCK _observerLock = SRWLOCK_INIT;
+    std::vector<Observer*> _observers;
+    std::atomic<bool> _observed{false};
 
     static std::mutex _countLock;
     static ICMPEcho* _engine;

@@ -7,6 +7,7 @@
 
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
+#include "net/LocalHostName.h"
 
 namespace IP {
 
@@ -171,13 +172,7 @@ std::wstring NetWkstaUser::GetUsers() {
 }
 
 JoinInfo::JoinInfo() {
-    WSADATA wsa;
-    if (WSAStartup(MAKEWORD(2, 0), &wsa) != 0) return;
-    char name[1024] = {};
-    const bool ok = gethostname(name, sizeof(name)) == 0;
-    WSACleanup();
-    if (!ok) return;
-    computerName = STRING::FromAnsi(name);
+    if (!CurrentLocalNameSource()->HostName(computerName)) return;
     std::wstring joined;
     if (CurrentNetApi()->GetJoinInformation(computerName, joined) == NERR_Success) workgroup = joined;
 }

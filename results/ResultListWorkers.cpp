@@ -175,17 +175,26 @@ void ResultSaveWorker::exec() {
         return;
     }
     WriteResult result = WRITE_FAILED;
-    try {
-        if (_append && GetFileAttributesW(_target.c_str()) != INVALID_FILE_ATTRIBUTES)
-            CopyFileW(_target.c_str(), _temp.c_str(), FALSE);
-        SYSTEM::UniqueHandle file(CreateFileW(_temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.get() != INVALID_HANDLE_VALUE && file.get() != nullptr) {
-            SetFilePointer(file.get(), 0, nullptr, FILE_END);
-            result = _writeList(file.get());
+    // The file is to hold every row written to the list: the writes still
+    // on their way are applied first, and one that failed fails the save
+    // (the window may have shown a cell that the store does not hold).
+    std::wstring lost;
+    if (!_list->SettleWrites(&lost)) {
+        CV_TRACE(L"WORKER::ResultSaveWorker::exec", L"検索結果の書き込みに失敗した行があります。 " + lost);
+        result = DATABASE_FAILED;
+    } else {
+        try {
+            if (_append && GetFileAttributesW(_target.c_str()) != INVALID_FILE_ATTRIBUTES)
+                CopyFileW(_target.c_str(), _temp.c_str(), FALSE);
+            SYSTEM::UniqueHandle file(CreateFileW(_temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (file.get() != INVALID_HANDLE_VALUE && file.get() != nullptr) {
+                SetFilePointer(file.get(), 0, nullptr, FILE_END);
+                result = _writeList(file.get());
+            }
+        } catch (...) {
+            result = WRITE_FAILED;
         }
-    } catch (...) {
-        result = WRITE_FAILED;
     }
     bool ok = false;
     // The target may be held open for a moment (another save checking it, a
@@ -207,10 +216,10 @@ void ResultSaveWorker::exec() {
 
 ResultSaveWorker::WriteResult ResultSaveWorker::_writeList(HANDLE file) {
     const std::string delimiter = _format.delimiters.empty() ? std::string("\t") : _format.delimiters.front();
-    // Cells that hold the delimiter or a line break are kept whole by a
-    // quote: without one chosen, every field gets the double quotation mark
-    // (the single one when that is the delimiter). The list is written
-    // without quotes while its cells are checked; the rare list that needs
+    // Keys and cells that hold the delimiter or a line break are kept whole
+    // by a quote: without one chosen, every field gets the double quotation
+    // mark (the single one when that is the delimiter). The list is written
+    // without quotes while its fields are checked; the rare list that needs
     // them is written once more, over the first attempt.
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(file, LARGE_INTEGER{}, &start, FILE_CURRENT)) return WRITE_FAILED;
@@ -240,6 +249,9 @@ ResultSaveWorker::WriteResult ResultSaveWorker::_writeRows(HANDLE file, const st
     std::vector<int> addressKind;
     for (int column : shown) {
         const std::string key = ColumnKey(*_list, column);
+        // A key is a field like any other: one that holds the delimiter (a
+        // letter or a digit chosen as "other") needs the quote too.
+        if (quote.empty() && RESULTLIST::NeedsQuote(key, delimiter)) return QUOTE_NEEDED;
         fields.push_back(RESULTLIST::QuoteField(key, quote));
         addressKind.push_back(key == "IPV4" ? 0 : key == "IPV6" ? 1 : -1);
     }

@@ -13,15 +13,19 @@
 #include <string>
 #include <vector>
 
-#include "app/ResultWindows.h"
 #include "foundation/CriticalSection.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "results/ResultListView.h"
+#include "results/ResultWindow.h"
 #include "results/SearchResultList.h"
+#include "results/SearchTarget.h"
 
 class Searcher;
 
-class SearchResultDlg : public BaseMdiChild, public APP::ResultWindow, public RESULTLIST::ResultListView {
+class SearchResultDlg : public BaseMdiChild,
+                        public RESULTLIST::ResultWindow,
+                        public RESULTLIST::SearchTarget,
+                        public RESULTLIST::ResultListView {
 public:
     enum : int {
         kTemplate = 2000, kList = 2010, kFirst = 2020, kPrev = 2030, kPage = 2040, kGo = 2050, kCount = 2060,
@@ -36,18 +40,18 @@ public:
     // Stops the window's searcher before its list goes.
     ~SearchResultDlg() override;
 
-    // APP::ResultWindow
+    // RESULTLIST::ResultWindow and RESULTLIST::SearchTarget
     std::wstring Title() const override { return _title; }
     HWND MdiChildHandle() const override { return _child; }
     int ItemCount() const override;
     bool HasSelection() const override;
     bool CanReacquireMac() const override;
 
-    RESULTLIST::SearchResultList* List() const { return _list.get(); }
+    RESULTLIST::SearchResultList* List() const override { return _list.get(); }
     HWND ListHandle() const { return _listView; }
     // The list parameters of the list view's items, in item order (this
     // window's thread).
-    std::vector<int> ShownLParams() const;
+    std::vector<int> ShownLParams() const override;
 
     // The searcher that works on the shown rows (the MAC re-acquisition).
     // Setting one releases the earlier one; closing the window cancels it,

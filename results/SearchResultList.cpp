@@ -359,9 +359,13 @@ bool SearchResultList::UpdateCell(int column, int lparam, const std::wstring& te
     return true;
 }
 
-bool SearchResultList::SettleWrites() {
+bool SearchResultList::SettleWrites(std::wstring* reason) {
     _writes->Settle();
-    return _writes->TakeFailures(_handle) == 0;
+    std::wstring first;
+    const int failed = _writes->TakeFailures(_handle, &first);
+    if (failed == 0) return true;
+    if (reason) *reason = std::to_wstring(failed) + L"件: " + first;
+    return false;
 }
 
 bool SearchResultList::_flushRow(SearchResultRow& row) {

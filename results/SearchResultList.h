@@ -82,8 +82,11 @@ public:
     // fails later is traced and counted (SettleWrites).
     bool UpdateCell(int column, int lparam, const std::wstring& text);
     // Waits until every write handed over before is applied; false when a
-    // write of this list failed since the last call.
-    bool SettleWrites();
+    // write of this list failed since the last call, with the number of
+    // failed writes and the database's reason for the first in `reason`.
+    // Whoever shows a list's rows as complete (a finished search, a list
+    // file, the log of an unattended run) calls it first.
+    bool SettleWrites(std::wstring* reason = nullptr);
     void ClearHiddenColumns();
     // Shows a written cell when its row is on the current page.
     void ShowCell(int position, int lparam, const std::wstring& text, bool allowInsert);

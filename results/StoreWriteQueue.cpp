@@ -131,11 +131,12 @@ void StoreWriteQueue::HoldBackground(bool hold) {
     _wake();
 }
 
-int StoreWriteQueue::TakeFailures(long long handle) {
+int StoreWriteQueue::TakeFailures(long long handle, std::wstring* reason) {
     CSLock lock(_failureLock);
     auto it = _failures.find(handle);
     if (it == _failures.end()) return 0;
-    const int failures = it->second;
+    const int failures = it->second.count;
+    if (reason) *reason = std::move(it->second.first);
     _failures.erase(it);
     return failures;
 }
@@ -323,10 +324,14 @@ void StoreWriteQueue::_applyOne(StoreWrite& write) {
 }
 
 void StoreWriteQueue::_failed(const StoreWrite& write) {
+    std::wstring reason = _db->GetError();
+    const std::wstring detail = _db->GetDetail();
+    if (!detail.empty() && detail != reason) reason += L" " + detail;
     CV_TRACE(write.insert ? L"SearchResultList::InsertRow" : L"SearchResultList::UpdateCell",
-             _db->GetError() + L" " + _db->GetDetail() + L" (lparam " + std::to_wstring(write.lparam) + L")");
+             reason + L" (lparam " + std::to_wstring(write.lparam) + L")");
     CSLock lock(_failureLock);
-    ++_failures[write.handle];
+    Failures& failures = _failures[write.handle];
+    if (failures.count++ == 0) failures.first = std::move(reason);
 }
 
 }  // namespace RESULTLIST

@@ -10,7 +10,8 @@
 // of one row in a batch go into one statement (rows do not depend on each
 // other), and when a statement of a batch fails, the batch is rolled back
 // and its writes run one by one, each in its own transaction. A failed
-// write is traced and counted for its list.
+// write is traced and counted for its list, and the list's owner learns of
+// it when it settles the writes (SearchResultList::SettleWrites).
 
 #include <windows.h>
 
@@ -62,8 +63,9 @@ public:
     void Push(StoreWrite write);
     // Until every write handed over before has been applied.
     void Settle() { _db->Settle(); }
-    // Writes of a list that failed since the last call (0 when none).
-    int TakeFailures(long long handle);
+    // Writes of a list that failed since the last call (0 when none), with
+    // the database's reason for the first of them.
+    int TakeFailures(long long handle, std::wstring* reason = nullptr);
     // Drops what the queue remembers of a list that is gone.
     void Forget(long long handle);
     // Tests: while held, the queue's own thread applies nothing, so writes
@@ -119,8 +121,12 @@ private:
     std::map<std::pair<bool, uint32_t>, std::unique_ptr<SYSTEM::SqliteDb::Statement>> _statements;
     // Failed writes by list, and rows whose insert failed (a later write to
     // such a row inserts it).
+    struct Failures {
+        int count = 0;
+        std::wstring first;
+    };
     CriticalSection _failureLock;
-    std::map<long long, int> _failures;
+    std::map<long long, Failures> _failures;
     std::set<std::pair<long long, int>> _unstored;
     std::atomic<bool> _anyUnstored{false};
 };

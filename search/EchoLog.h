@@ -53,10 +53,34 @@ private:
 std::vector<std::wstring> RequestLogFields(const sockaddr* destination, int length, const IP::ICMPMessage& message);
 std::vector<std::wstring> ReplyLogFields(int family, const char* data, unsigned length);
 
-// The writers hooked into the echo engine.
+// The writers of one line each.
 void WriteRequestLog4(const sockaddr_in* destination, const IP::ICMPMessage* message);
 void WriteRequestLog6(const sockaddr_in6* destination, const IP::ICMPMessage* message);
 void WriteReplyLog4(const char* data, unsigned length);
 void WriteReplyLog6(const char* data, unsigned length);
+
+// The logs of one sweep as an observer of the echo engine: requests to
+// echo_request.log, packets read to echo_reply.log, each when asked for.
+template <int Family>
+class EchoLogObserver : public IP::ICMPEcho<Family>::Observer {
+public:
+    using Sockaddr = typename IP::ICMPEcho<Family>::Sockaddr;
+    EchoLogObserver(bool requests, bool replies) : _requests(requests), _replies(replies) {}
+
+    void OnRequest(const Sockaddr& destination, const IP::ICMPMessage& message) override {
+        if (!_requests) return;
+        if constexpr (Family == AF_INET) WriteRequestLog4(&destination, &message);
+        else WriteRequestLog6(&destination, &message);
+    }
+    void OnPacket(const char* data, unsigned length) override {
+        if (!_replies) return;
+        if constexpr (Family == AF_INET) WriteReplyLog4(data, length);
+        else WriteReplyLog6(data, length);
+    }
+
+private:
+    const bool _requests;
+    const bool _replies;
+};
 
 }  // namespace SEARCH

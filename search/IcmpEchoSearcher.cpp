@@ -15,9 +15,9 @@
 #include "net/MacInfo.h"
 #include "net/PortProbe.h"
 #include "net/SharedRead.h"
-#include "results/SearchResultDlg.h"
 #include "results/SearchResultList.h"
 #include "results/SearchResultRow.h"
+#include "results/SearchTarget.h"
 #include "search/EchoLog.h"
 #include "search/HostRecords.h"
 #include "search/workers/HostNameWoker.h"
@@ -38,9 +38,8 @@ namespace {
 using namespace ROWCELL;
 
 
-// An echo that got no answer in time is sent once more before the address
-// counts as silent: under load a reply can be lost on the way back.
-constexpr int kEchoAttempts = 2;
+// Sweep threads started but not yet running, at most.
+constexpr LONG kThreadsOnTheirWay = 16;
 
 // Ping status of the ICMP type of an answer.
 const std::map<int, int>& ReplyTypeTable(int family) {
@@ -110,7 +109,7 @@ struct EchoResultRow {
     bool operator==(const EchoResultRow& other) const = default;
 };
 
-SearchResultList* ListOf(SearchResultDlg* window) { return window ? window->List() : nullptr; }
+SearchResultList* ListOf(RESULTLIST::SearchTarget* target) { return target ? target->List() : nullptr; }
 
 template <class T>
 const wchar_t* Name(const wchar_t* v4, const wchar_t* v6) {
@@ -195,11 +194,14 @@ void IcmpEchoSearcher<T>::_learn_keys() {
 template <class T>
 std::function<bool(int)> IcmpEchoSearcher<T>::threadStartHook;
 template <class T>
+std::function<void(DWORD)> IcmpEchoSearcher<T>::tickWaitHook;
+template <class T>
 std::atomic<SEARCH::SweepStageTimes*> IcmpEchoSearcher<T>::stageTimes{nullptr};
 
 template <class T>
-IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings& settings)
-    : SearcherBase(settings),
+IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings& settings,
+                                      const SEARCH::Services& services)
+    : SearcherBase(settings, services),
       _source(source),
       _ping_timeout(settings.pingTimeOut),
       _ping_ttl(settings.pingTTL),
@@ -216,48 +218,15 @@ IcmpEchoSearcher<T>::IcmpEchoSearcher(const T& source, const PingSearchSettings&
     _attach_echo();
     _cancel_dispatcher.Add([this] {
         _echo->CancelAll();
-        std::lock_guard<std::mutex> guard(_tick_mutex);
-        _tick_cv.notify_all();
+        _wake_tick_waiters();
     });
     _echo->SetHopLimit(static_cast<int>(_ping_ttl & 0xFF));
 
-    _dialog.AddHandler(WM_INITDIALOG, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
-        try {
-            _sweep_thread = std::make_unique<std::thread>([this] { _exec(); });
-        } catch (const std::system_error&) {
-            // Without its thread the sweep cannot run: the dialog ends at once.
-            CV_TRACE(SWEEP_NAME(L"start"), L"検索スレッド生成失敗");
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-            return 0;
-        }
-        if (_ping_interval > 0) {
-            try {
-                _ticker_thread = std::make_unique<std::thread>([this] { _tick(); });
-            } catch (const std::system_error&) {
-                // Unpaced rather than stuck.
-                CV_TRACE(SWEEP_NAME(L"start"), L"ティッカー生成失敗");
-                _ping_interval = 0;
-            }
-        }
-        return 0;
-    });
-    _dialog.AddHandler(WM_COMMAND, [this](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
-        if (LOWORD(wParam) != IDC_PROGRESS_CANCEL) return 0;
-        CV_TRACE(SWEEP_NAME(L"start"), L"キャンセルボタン 押下");
-        // Through the same slot as the sweep's texts, so a text already
-        // waiting there does not cover it.
-        _dialog.PostStatusText(L"キャンセル中…");
-        Cancel();
-        return 0;
-    });
-
-    if (_log_requests && SEARCH::EchoLog::Requests().Open()) {
-        if constexpr (kFamily == AF_INET) Engine::requestCallback = SEARCH::WriteRequestLog4;
-        else Engine::requestCallback = SEARCH::WriteRequestLog6;
-    }
-    if (_log_replies && SEARCH::EchoLog::Replies().Open()) {
-        if constexpr (kFamily == AF_INET) Engine::rawCallback = SEARCH::WriteReplyLog4;
-        else Engine::rawCallback = SEARCH::WriteReplyLog6;
+    const bool requests = _log_requests && SEARCH::EchoLog::Requests().Open();
+    const bool replies = _log_replies && SEARCH::EchoLog::Replies().Open();
+    if (requests || replies) {
+        _echo_log = std::make_unique<SEARCH::EchoLogObserver<kFamily>>(requests, replies);
+        _echo->AddObserver(_echo_log.get());
     }
 }
 
@@ -266,14 +235,11 @@ IcmpEchoSearcher<T>::~IcmpEchoSearcher() {
     if (_sweep_thread && _sweep_thread->joinable()) _sweep_thread->join();
     _sweep_thread.reset();
     _ticking = false;
+    WakeByAddressAll(&_ticking);
     if (_ticker_thread && _ticker_thread->joinable()) _ticker_thread->join();
     _ticker_thread.reset();
     _cancel_dispatcher.Clear();
-    // The last user ends the engine's threads, so no hook runs any more when
-    // the hooks are taken out; a line that still comes finds its log closed.
     _detach_echo();
-    Engine::requestCallback = nullptr;
-    Engine::rawCallback = nullptr;
     if (_log_requests) SEARCH::EchoLog::Requests().Close();
     if (_log_replies) SEARCH::EchoLog::Replies().Close();
 }
@@ -281,21 +247,43 @@ IcmpEchoSearcher<T>::~IcmpEchoSearcher() {
 template <class T>
 void IcmpEchoSearcher<T>::_attach_echo() {
     _echo = Engine::Attach();
-    Engine::requestCallback = nullptr;
-    Engine::rawCallback = nullptr;
 }
 
 template <class T>
 void IcmpEchoSearcher<T>::_detach_echo() {
+    // Once out of the engine, the logs are written no more (another sweep
+    // may keep the engine going).
+    if (_echo_log) _echo->RemoveObserver(_echo_log.get());
+    _echo_log.reset();
     Engine::Detach();
     _echo = nullptr;
 }
 
 template <class T>
 void IcmpEchoSearcher<T>::start() {
-    SearchResultDlg* window = _result_window;
-    HWND owner = window ? window->MdiChildHandle() : nullptr;
-    _dialog.DoModal(GetModuleHandleW(nullptr), owner);
+    _run_progress([this](std::function<void()> done) { _begin(std::move(done)); }, SWEEP_NAME(L"start"));
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_begin(std::function<void()> done) {
+    _done = std::move(done);
+    // The ticker first: the sweep threads find the pacing settled.
+    if (_ping_interval > 0) {
+        // Set here, not by the ticker: a sweep that ends before the ticker
+        // first runs must still be able to stop it.
+        _ticking = true;
+        try {
+            _ticker_thread = std::make_unique<std::thread>([this] { _tick(); });
+        } catch (const std::system_error&) {
+            // Unpaced rather than stuck.
+            CV_TRACE(SWEEP_NAME(L"start"), L"ティッカー生成失敗");
+            _ticking = false;
+            _ping_interval = 0;
+        }
+    }
+    // Without its thread the sweep cannot run: the std::system_error ends
+    // the progress at once.
+    _sweep_thread = std::make_unique<std::thread>([this] { _exec(); });
 }
 
 template <class T>
@@ -314,18 +302,62 @@ uint64_t IcmpEchoSearcher<T>::CountAddresses() const {
 
 template <class T>
 void IcmpEchoSearcher<T>::_tick() {
-    _ticking = true;
+    // Paced by deadline: each wake lets go of every request due since the
+    // first one left, one per interval. A wake that comes late (a busy
+    // machine, or a system timer coarser than the interval) lets the ones it
+    // missed go together, so the sweep keeps its pace whatever the wake
+    // granularity.
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    const uint64_t perRequest =
+        std::max<uint64_t>(1, static_cast<uint64_t>(frequency.QuadPart) * _ping_interval / 1000);
+    const uint64_t perMs = std::max<uint64_t>(1, static_cast<uint64_t>(frequency.QuadPart) / 1000);
+    std::vector<SYSTEM::WaitFlag::WakeKey> wakes;
     while (_ticking.load()) {
-        _tick_cv.notify_one();
-        Sleep(_ping_interval);
+        QueryPerformanceCounter(&now);
+        uint64_t next = 0;
+        AcquireSRWLockExclusive(&_tick_lock);
+        if (_tick_began != 0) {
+            const uint64_t due = (static_cast<uint64_t>(now.QuadPart) - _tick_began) / perRequest + 1;
+            _tick_released = std::max(_tick_released, due);
+            while (_tick_taken < _tick_released && !_tick_waiters.empty()) {
+                wakes.push_back(_tick_waiters.front()->SetQuietly());
+                _tick_waiters.pop_front();
+                ++_tick_taken;
+            }
+            next = _tick_began + due * perRequest;
+        }
+        ReleaseSRWLockExclusive(&_tick_lock);
+        for (auto wake : wakes) SYSTEM::WaitFlag::WakeWaiter(wake);
+        wakes.clear();
+        // Until the next request is due; before the first one has left, an
+        // interval.
+        DWORD ms = _ping_interval;
+        if (next != 0) {
+            QueryPerformanceCounter(&now);
+            const uint64_t left = next > static_cast<uint64_t>(now.QuadPart) ? next - now.QuadPart : 0;
+            ms = static_cast<DWORD>((left + perMs - 1) / perMs);
+        }
+        if (ms > 0) _tick_wait(ms);
     }
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_tick_wait(DWORD timeoutMs) {
+    if (tickWaitHook) {
+        tickWaitHook(timeoutMs);
+        return;
+    }
+    // On the flag itself, so that clearing it ends the wait at once.
+    bool ticking = true;
+    WaitOnAddress(&_ticking, &ticking, sizeof(ticking), timeoutMs);
 }
 
 template <class T>
 void IcmpEchoSearcher<T>::_exec() {
     SearchResultList* list = ListOf(_result_window);
     SYSTEM::ScopeExit closeDialog([this, list] {
-        SendMessageW(_dialog.GetHwnd(), WM_CLOSE, 0, 0);
+        if (_done) _done();
         if (list) list->ClearHiddenColumns();
     });
     CV_TRACE(SWEEP_NAME(L"_exec"), L"検索開始");
@@ -333,8 +365,8 @@ void IcmpEchoSearcher<T>::_exec() {
 
     const uint64_t total = CountAddresses();
     const int32_t range = static_cast<int32_t>(std::min<uint64_t>(total, INT32_MAX));
-    if (auto upper = _dialog.Upper()) upper->SetRange(range);
-    if (auto lower = _dialog.Lower()) lower->SetRange(range);
+    if (auto upper = _dialog->Upper()) upper->SetRange(range);
+    if (auto lower = _dialog->Lower()) lower->SetRange(range);
 
     AddressQueue<T> queue(static_cast<uint32_t>(std::max(_thread_max, 1)));
     CV_TRACE(SWEEP_NAME(L"_exec"), L"検索スレッド生成");
@@ -347,6 +379,8 @@ void IcmpEchoSearcher<T>::_exec() {
     size_t started = 0;
     bool starting = true;
     std::unique_ptr<std::thread> starter;
+    // The threads that run so far; outlives them all (they are joined below).
+    volatile LONG entered = 0;
     SYSTEM::ScopeExit endThreads([&] {
         // The thread list is complete once the starter has ended. One end
         // mark per thread that did start: none waits for a thread that never
@@ -368,10 +402,18 @@ void IcmpEchoSearcher<T>::_exec() {
             try {
                 if (threadStartHook && !threadStartHook(static_cast<int>(i)))
                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                // A few threads at a time are on their way. Under Wine a new
+                // thread first sets itself up (its stack, several trips to
+                // the wine server); many started back to back do that all at
+                // once and slow the threads already sweeping, while waiting
+                // for each one in turn makes the start of a thousand threads
+                // wait on the scheduler a thousand times, which on a busy
+                // machine takes many seconds.
+                for (LONG seen = entered; static_cast<LONG>(i) - seen >= kThreadsOnTheirWay; seen = entered)
+                    WaitOnAddress(&entered, &seen, sizeof(seen), INFINITE);
                 // Started by the system's own call: a C++ thread object
                 // costs a good part of a millisecond more a thread under
                 // Wine, and a sweep starts hundreds.
-                SYSTEM::WaitFlag entered;
                 auto start = std::make_unique<SweepStart>(SweepStart{this, &queue, &entered});
                 HANDLE thread = reinterpret_cast<HANDLE>(
                     _beginthreadex(nullptr, 0, &IcmpEchoSearcher::_sweep_thread_main, start.get(), 0, nullptr));
@@ -379,14 +421,6 @@ void IcmpEchoSearcher<T>::_exec() {
                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 start.release();  // the thread owns it now
                 threads.emplace_back(thread);
-                // The next thread is started once this one runs. Under Wine
-                // a new thread first writes over its whole stack (a
-                // megabyte); threads started back to back do that all at
-                // once, which fills every processor for half a second and
-                // halves the sweep of the threads already running. One at a
-                // time it costs a quarter of the processor time, and the
-                // first few dozen threads already keep the engine busy.
-                entered.Wait(INFINITE);
             } catch (const std::system_error&) {
                 // The sweep runs with the threads it has.
                 CV_TRACE(SWEEP_NAME(L"_exec"),
@@ -425,9 +459,8 @@ void IcmpEchoSearcher<T>::_exec() {
 template <class T>
 unsigned __stdcall IcmpEchoSearcher<T>::_sweep_thread_main(void* start) {
     std::unique_ptr<SweepStart> owned(static_cast<SweepStart*>(start));
-    // The flag belongs to the starting thread, which may let it go as soon
-    // as it is set.
-    std::exchange(owned->entered, nullptr)->Set();
+    InterlockedIncrement(owned->entered);
+    WakeByAddressSingle(const_cast<LONG*>(owned->entered));
     owned->searcher->_sweep_worker(*owned->queue);
     return 0;
 }
@@ -458,12 +491,42 @@ void IcmpEchoSearcher<T>::_sweep_worker(AddressQueue<T>& queue) {
 template <class T>
 bool IcmpEchoSearcher<T>::_wait_tick() {
     if (_ping_interval == 0) return !IsCancelled();
-    std::unique_lock<std::mutex> lock(_tick_mutex);
+    // On the heap: see WaitFlag.
+    auto flag = std::make_unique<SYSTEM::WaitFlag>();
+    AcquireSRWLockExclusive(&_tick_lock);
     // Checked under the lock the cancel takes to wake the waiters, so a
     // cancel cannot slip in between and leave this thread waiting.
-    if (IsCancelled()) return false;
-    _tick_cv.wait(lock);
+    if (IsCancelled()) {
+        ReleaseSRWLockExclusive(&_tick_lock);
+        return false;
+    }
+    // The first request leaves at once: the pace counts from it.
+    if (_tick_began == 0) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        _tick_began = std::max<uint64_t>(1, static_cast<uint64_t>(now.QuadPart));
+        _tick_released = 1;
+    }
+    // A request let go while no thread was waiting is still there to take.
+    if (_tick_taken < _tick_released) {
+        ++_tick_taken;
+        ReleaseSRWLockExclusive(&_tick_lock);
+        return true;
+    }
+    _tick_waiters.push_back(flag.get());
+    ReleaseSRWLockExclusive(&_tick_lock);
+    flag->Wait(INFINITE);
     return !IsCancelled();
+}
+
+template <class T>
+void IcmpEchoSearcher<T>::_wake_tick_waiters() {
+    AcquireSRWLockExclusive(&_tick_lock);
+    std::deque<SYSTEM::WaitFlag*> waiters;
+    waiters.swap(_tick_waiters);
+    // Under the lock: a waiter's flag goes as soon as the waiter sees it set.
+    for (SYSTEM::WaitFlag* flag : waiters) flag->Set();
+    ReleaseSRWLockExclusive(&_tick_lock);
 }
 
 template <class T>
@@ -480,13 +543,9 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
     using SEARCH::SweepStageTimes;
     SweepStageTimes* times = stageTimes.load();
     SweepStageClock echoClock(times, SweepStageTimes::kEcho);
-    int status = 1;
-    for (int attempt = 0; attempt < kEchoAttempts; ++attempt) {
-        if (!_wait_tick()) return;
-        CV_TRACE(kName, L"Ping送信:" + text);
-        status = StatusOf(kFamily, _echo->SendEcho(address, _ping_timeout));
-        if (status != 1 || IsCancelled()) break;
-    }
+    if (!_wait_tick()) return;
+    CV_TRACE(kName, L"Ping送信:" + text);
+    const int status = StatusOf(kFamily, _echo->SendEcho(address, _ping_timeout));
 
     echoClock.Stop();
     // The neighbour entry of an address that answered was made before its
@@ -498,9 +557,9 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
     SweepStageClock progressClock(times, SweepStageTimes::kProgress);
     wchar_t buffer[1024];
     swprintf(buffer, 1024, L"%ls スキャン終了", text.c_str());
-    _dialog.PostStatusText(buffer);
-    auto upper = _dialog.Upper();
-    auto lower = _dialog.Lower();
+    _dialog->PostStatusText(buffer);
+    auto upper = _dialog->Upper();
+    auto lower = _dialog->Lower();
     if (upper) upper->StepIt();
 
     if (IsCancelled()) return;
@@ -511,7 +570,7 @@ void IcmpEchoSearcher<T>::_search(const T& address, RunningWorker& running) {
             wchar_t done[1024];
             swprintf(done, 1024, L"情報取得済…　%u/%u", static_cast<unsigned>(lower->GetPos()),
                      static_cast<unsigned>(lower->GetRange()));
-            _dialog.PostStatusText(done);
+            _dialog->PostStatusText(done);
         }
     });
 

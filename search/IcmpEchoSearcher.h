@@ -1,16 +1,15 @@
 #pragma once
 // The ping sweep: one ICMP echo to every address of the search scope through
 // the process-wide echo engine, several addresses at a time on the sweep's
-// own threads, paced by a ticker, while the progress dialog shows how far it
-// got. An address that answers (or, on request, any address) becomes a row of
-// the result window, with further host information for answering hosts.
+// own threads, paced by a ticker, while its progress is shown over the search
+// target. An address that answers (or, on request, any address) becomes a row
+// of the target's list, with further host information for answering hosts.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -35,7 +34,6 @@
 #include "search/Searcher.h"
 #include "search/SweepStageTimes.h"
 
-class SearchResultDlg;
 namespace RESULTLIST {
 class SearchResultRow;
 }
@@ -90,15 +88,15 @@ public:
     static constexpr int kFamily = std::is_same_v<T, in_addr> ? AF_INET : AF_INET6;
     using Engine = IP::ICMPEcho<kFamily>;
 
-    IcmpEchoSearcher(const T& source, const PingSearchSettings& settings);
+    IcmpEchoSearcher(const T& source, const PingSearchSettings& settings, const SEARCH::Services& services = {});
     ~IcmpEchoSearcher() override;
 
     // IPv4: half-open ranges [start, end) in network byte order; IPv6: per
     // range the known addresses. Filled before start.
     std::vector<ScopeOf<T>> scope;
 
-    // Runs the progress dialog modally over the result window; returns when
-    // the sweep has ended.
+    // Shows the progress over the search target and runs the sweep; returns
+    // when the sweep has ended.
     void start() override;
 
     // The number of addresses of the scope.
@@ -111,12 +109,18 @@ public:
     // Tests: asked before each sweep thread is started (its number from 0);
     // false makes that start fail as when the system has no thread to give.
     static std::function<bool(int)> threadStartHook;
+    // Tests: the ticker waits through it (the milliseconds until its next
+    // request is due) instead of its own wait, as a coarse system timer
+    // whose waits last longer than asked.
+    static std::function<void(DWORD)> tickWaitHook;
     // Measuring programs: where the sweeps' time goes (null: not measured).
     static std::atomic<SEARCH::SweepStageTimes*> stageTimes;
 
 private:
     void _attach_echo();
     void _detach_echo();
+    // Starts the sweep and the ticker; `done` runs when the sweep has ended.
+    void _begin(std::function<void()> done);
     void _exec();
     // One sweep thread: addresses from the queue until its end mark.
     void _sweep_worker(AddressQueue<T>& queue);
@@ -125,9 +129,12 @@ private:
     struct SweepStart {
         IcmpEchoSearcher* searcher;
         AddressQueue<T>* queue;
-        SYSTEM::WaitFlag* entered;  // set once the thread runs
+        volatile LONG* entered;  // counts the threads that run
     };
+    // The ticker: lets go of the requests due since the sweep began.
     void _tick();
+    // Waits up to the time-out for the ticker to be stopped.
+    void _tick_wait(DWORD timeoutMs);
     // The host information worker a sweep thread is running, for a cancel
     // to reach. Each sweep thread puts one callback in the cancel list for
     // the whole sweep: one for every worker would take the list's lock,
@@ -137,8 +144,11 @@ private:
         Worker* worker = nullptr;
     };
     void _search(const T& address, RunningWorker& running);
-    // Waits for the ticker's next tick; false when the sweep was cancelled.
+    // Takes a request the ticker let go of, waiting for the next one when
+    // none is left; false when the sweep was cancelled.
     bool _wait_tick();
+    // Wakes every thread waiting for a tick (a cancel).
+    void _wake_tick_waiters();
     HostAddrMap _gather_additional_informations(RESULTLIST::SearchResultRow* row, const std::wstring& text,
                                                 RunningWorker& running);
     void _add_result(RESULTLIST::SearchResultRow* row, const HostAddrMap& map);
@@ -173,11 +183,24 @@ private:
     uint32_t _reverse_lookup_timeout;
     int32_t _host_info_timeout;
     Engine* _echo = nullptr;
+    // The echo logs this sweep asked for, observing the engine while it runs.
+    std::unique_ptr<typename Engine::Observer> _echo_log;
+    std::function<void()> _done;
     std::unique_ptr<std::thread> _sweep_thread;
     std::unique_ptr<std::thread> _ticker_thread;
+    // Set before the ticker starts and cleared to end it.
     std::atomic<bool> _ticking{false};
-    std::mutex _tick_mutex;
-    std::condition_variable _tick_cv;
+    // Pacing, guarded by _tick_lock: the first request leaves at once and
+    // sets _tick_began (performance counter); from then on the ticker raises
+    // _tick_released to the number of requests due since; a sweep thread
+    // takes one (_tick_taken) before each echo, or waits for the next in
+    // line. Each waiter has a flag of its own (see WaitFlag), woken oldest
+    // first.
+    SRWLOCK _tick_lock = SRWLOCK_INIT;
+    uint64_t _tick_began = 0;
+    uint64_t _tick_released = 0;
+    uint64_t _tick_taken = 0;
+    std::deque<SYSTEM::WaitFlag*> _tick_waiters;
 };
 
 template <class T>

@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
-class SearchResultDlg;
+namespace RESULTLIST {
+class SearchTarget;
+}
 
 struct PingSearchSettings {
     bool unattended = false;
-    SearchResultDlg* resultWindow = nullptr;
+    RESULTLIST::SearchTarget* resultWindow = nullptr;
     uint32_t pingTimeOut = 1000, pingTTL = 128, pingInterval = 0;
     bool arp = false, pings = true, dns = false;
     int32_t hostInfoTimeOut = 1000;

@@ -1,10 +1,10 @@
 #include "search/ReacquisitionMacSearcher.h"
 
-#include "results/SearchResultDlg.h"
+#include "results/SearchTarget.h"
 #include "search/workers/ReacquireMacWorker.h"
 
-ReacquisitionMacSearcher::ReacquisitionMacSearcher(SearchResultDlg* window, unsigned threads,
-                                                   std::shared_ptr<SearchProgressDialog> dialog_)
+ReacquisitionMacSearcher::ReacquisitionMacSearcher(RESULTLIST::SearchTarget* window, unsigned threads,
+                                                   std::shared_ptr<PROGRESS::Sink> dialog_)
     : Searcher(window, threads, std::move(dialog_)), _workerThreads(threads) {
     if (!window) return;
     list = window->List();

@@ -6,43 +6,72 @@
 #include "net/IPAddressScopeFactory.h"
 #include "net/LookupTimeouts.h"
 #include "net/NameResolution.h"
-#include "results/SearchResultDlg.h"
+#include "results/SearchResultList.h"
+#include "results/SearchTarget.h"
 #include "search/IcmpEchoSearcher.h"
 #include "search/PingSearchSettings.h"
 #include "search/SearchThread.h"
 #include "search/TracertSearcher.h"
 #include "search/WkgrpSearcher.h"
-#include "results/SearchResultDlg.h"
-#include "resources/search_progress_ids.h"
-#include "settings/pages/WorkgroupSource.h"
 #include "settings/SelConf.h"
 
 namespace {
 
+HWND OwnerOf(RESULTLIST::SearchTarget* target) { return target ? target->MdiChildHandle() : nullptr; }
+
+// A search thread as the work behind the progress: its searcher is made
+// with the progress sink once the progress is shown, and the thread's end
+// (every worker done, the searcher gone) ends the progress.
+class SearchThreadWork : public PROGRESS::Work {
+public:
+    using MakeSearcher = std::function<std::unique_ptr<Searcher>(std::shared_ptr<PROGRESS::Sink>)>;
+    SearchThreadWork(const wchar_t* name, MakeSearcher make) : _name(name), _make(std::move(make)) {}
+
+    void Start(std::shared_ptr<PROGRESS::Sink> sink, std::function<void()> done) override {
+        _thread = std::make_shared<SearchThread>(_make(std::move(sink)));
+        _thread->start([name = _name, done = std::move(done)] {
+            CV_TRACE(name, L"進捗ダイアログを閉じる");
+            done();
+        });
+    }
+    void Cancel() override {
+        if (_thread) _thread->Cancel();
+    }
+    // Joins the search thread: no worker of the search runs any more.
+    void Join() { _thread.reset(); }
+
+private:
+    const wchar_t* _name;
+    MakeSearcher _make;
+    std::shared_ptr<SearchThread> _thread;
+};
+
 const wchar_t* const kPingStart = L"`anonymous-namespace'::SearchPing::Start";
 
 // The ping search: an IPv4 sweep over the remaining ranges, or an IPv6
-// sweep over the known addresses inside them. Its searcher runs the
-// progress dialog itself; no search thread is needed.
+// sweep over the known addresses inside them. Its searcher shows the
+// progress itself; no search thread is needed.
 class SearchPing : public Search {
 public:
-    explicit SearchPing(const SelConf& conf) : _settings(MakePingSearchSettings(conf)) {}
+    SearchPing(const SelConf& conf, const SEARCH::Services& services)
+        : _settings(MakePingSearchSettings(conf)), _services(services) {}
     int GetIpType() override { return _settings.ipType; }
     int GetSearchType() override { return FINDTYPE_PING; }
     bool IsAddResult() override { return _settings.addResult; }
-    bool Start(SearchResultDlg* window) override;
+    bool Start(RESULTLIST::SearchTarget* window) override;
 
 private:
     template <class T>
     bool _sweep(const T& source);
 
     PingSearchSettings _settings;
+    SEARCH::Services _services;
 };
 
 template <class T>
 bool SearchPing::_sweep(const T& source) {
     // Destroyed here, on the main thread, once the sweep has ended.
-    auto searcher = std::make_shared<IcmpEchoSearcher<T>>(source, _settings);
+    auto searcher = std::make_shared<IcmpEchoSearcher<T>>(source, _settings, _services);
     if constexpr (std::is_same_v<T, in_addr>)
         searcher->scope = PingScopeV4(_settings.ranges);
     else
@@ -51,7 +80,7 @@ bool SearchPing::_sweep(const T& source) {
     return !searcher->IsCancelled();
 }
 
-bool SearchPing::Start(SearchResultDlg* window) {
+bool SearchPing::Start(RESULTLIST::SearchTarget* window) {
     _settings.resultWindow = window;
     CV_TRACE(kPingStart, L"検索対象を準備");
     bool finished = false;
@@ -69,18 +98,18 @@ bool SearchPing::Start(SearchResultDlg* window) {
 const wchar_t* const kRouteStart = L"`anonymous-namespace'::SearchRoute::Start";
 
 // The route search: one hop after the other towards the target, on a
-// search thread, while the progress dialog runs here.
+// search thread, while the progress is shown here.
 class SearchRoute : public Search {
 public:
-    explicit SearchRoute(const SelConf& conf)
+    SearchRoute(const SelConf& conf, const SEARCH::Services& services)
         : _ttl(conf.TracertTTL()->Value()), _timeout(conf.TracertTimeOut()->Value()),
           _threads(conf.ThreadMax()->Value()), _text(conf.ToAddress()->Value()),
           _family(ResolveRouteTarget(_text).si_family), _dns(conf.TracertDNS()->Value()),
-          _unattended(SYSTEM::IsUnattended()) {}
+          _unattended(SYSTEM::IsUnattended()), _progress(services.Progress()) {}
     int GetIpType() override { return _family == AF_INET ? IPTYPE_IPV4 : IPTYPE_IPV6; }
     int GetSearchType() override { return FINDTYPE_ROUTE; }
     bool IsAddResult() override { return false; }
-    bool Start(SearchResultDlg* window) override;
+    bool Start(RESULTLIST::SearchTarget* window) override;
 
 private:
     int32_t _ttl;
@@ -90,118 +119,82 @@ private:
     int32_t _family;
     bool _dns;
     bool _unattended;
+    std::shared_ptr<PROGRESS::Runner> _progress;
 };
 
-bool SearchRoute::Start(SearchResultDlg* window) {
+bool SearchRoute::Start(RESULTLIST::SearchTarget* window) {
     CV_TRACE(kRouteStart, L"進捗ダイアログ生成");
-    auto dialog = std::make_shared<SearchProgressDialog>(_unattended, true, _ttl);
     std::wstring destination;
     IP::SockaddrToText(destination, ResolveRouteTarget(_text));
     // An IPv6 echo needs a source address: the unspecified one lets the
     // system choose.
     const std::wstring source = _family == AF_INET6 ? L"::" : L"";
-    auto thread = std::make_shared<SearchThread>(std::make_unique<TracertSearcher>(
-        window, dialog, static_cast<unsigned>(_threads > 0 ? _threads : 1), destination,
-        static_cast<uint16_t>(_family), _timeout, _ttl, _dns, source));
-    SearchThread* searchThread = thread.get();
-    SearchProgressDialog* progress = dialog.get();
-    const int32_t ttl = _ttl;
-    const bool v4 = _family == AF_INET;
-    dialog->AddHandler(WM_INITDIALOG, [=](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+    SearchThreadWork work(kRouteStart, [this, window, destination, source](std::shared_ptr<PROGRESS::Sink> sink) {
         CV_TRACE(kRouteStart, L"ルート検索開始");
         if (window && window->List())
-            window->List()->ipType = v4 ? RESULTLIST::IPTYPE_V4 : RESULTLIST::IPTYPE_V6;
-        if (auto upper = progress->Upper()) upper->SetRange(ttl);
-        if (auto lower = progress->Lower()) lower->SetRange(ttl);
-        try {
-            searchThread->start([hwnd] {
-                CV_TRACE(kRouteStart, L"進捗ダイアログを閉じる");
-                SendMessageW(hwnd, WM_CLOSE, 0, 0);
-            });
-        } catch (const std::system_error&) {
-            // Without its thread the search cannot run: the dialog ends.
-            CV_TRACE(kRouteStart, L"検索スレッド生成失敗");
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-        }
-        return 0;
+            window->List()->ipType = _family == AF_INET ? RESULTLIST::IPTYPE_V4 : RESULTLIST::IPTYPE_V6;
+        if (auto upper = sink->Upper()) upper->SetRange(_ttl);
+        if (auto lower = sink->Lower()) lower->SetRange(_ttl);
+        return std::make_unique<TracertSearcher>(window, std::move(sink),
+                                                 static_cast<unsigned>(_threads > 0 ? _threads : 1), destination,
+                                                 static_cast<uint16_t>(_family), _timeout, _ttl, _dns, source);
     });
-    dialog->AddHandler(WM_COMMAND, [=](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
-        if (LOWORD(wParam) != IDC_PROGRESS_CANCEL) return 0;
-        CV_TRACE(kRouteStart, L"キャンセルボタン 押下");
-        searchThread->Cancel();
-        progress->SetStatusText(L"キャンセル中…");
-        return 0;
-    });
-    const int result = dialog->DoModal(GetModuleHandleW(nullptr), window ? window->MdiChildHandle() : nullptr);
-    thread.reset();  // joins the search thread
+    const int result = _progress->Run(work, PROGRESS::Look{_unattended, true, _ttl, kRouteStart}, OwnerOf(window));
+    work.Join();
     CV_TRACE(kRouteStart, L"終了");
     return result != 0;
 }
 
 const wchar_t* const kHostStart = L"`anonymous-namespace'::SearchHost::Start";
+const wchar_t* const kHostTimedOut = L"ネットワーク機器の検索でタイムアウトが発生しました。";
 
 // The workgroup search: network-provider enumeration or device discovery,
-// run by a search thread while the progress dialog is shown.
+// run by a search thread while the progress is shown.
 class SearchHost : public Search {
 public:
-    explicit SearchHost(const SelConf& conf) : _args(MakeWkgrpSearchArgs(conf)) {}
+    SearchHost(const SelConf& conf, const SEARCH::Services& services)
+        : _args(MakeWkgrpSearchArgs(conf, services)), _progress(services.Progress()) {}
     int GetIpType() override { return 0; }
     int GetSearchType() override { return FINDTYPE_WORKGROUP; }
     bool IsAddResult() override { return _args.addResult; }
-    bool Start(SearchResultDlg* window) override;
+    bool Start(RESULTLIST::SearchTarget* window) override;
+    std::wstring Notice() const override { return _notice; }
 
 private:
     WkgrpSearchArgs _args;
+    std::shared_ptr<PROGRESS::Runner> _progress;
+    std::wstring _notice;
 };
 
-bool SearchHost::Start(SearchResultDlg* window) {
+bool SearchHost::Start(RESULTLIST::SearchTarget* window) {
     CV_TRACE(kHostStart, L"ホスト検索 開始");
+    _notice.clear();
     RESULTLIST::SearchResultList* list = window ? window->List() : nullptr;
     // A window that has never held a search takes every result.
     if (list && list->CountRows() == 0) _args.overwrite = true;
 
     CV_TRACE(kHostStart, L"進捗ダイアログ生成");
-    auto dialog = std::make_shared<SearchProgressDialog>(_args.unattended, true, _args.wsd ? 0 : 2);
     std::atomic<int> timedOut{0};
     _args.window = window;
     _args.list = list;
-    _args.dialog = dialog;
     _args.timedOut = &timedOut;
 
-    std::shared_ptr<SearchThread> thread;
-    dialog->AddHandler(WM_INITDIALOG, [&](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+    SearchThreadWork work(kHostStart, [this](std::shared_ptr<PROGRESS::Sink> sink) -> std::unique_ptr<Searcher> {
         CV_TRACE(kHostStart, L"検索開始");
-        std::unique_ptr<Searcher> searcher;
-        if (_args.wsd)
-            searcher = std::make_unique<WsdWkgrpSearcher>(_args);
-        else
-            searcher = std::make_unique<WnfWkgrpSearcher>(_args);
-        thread = std::make_shared<SearchThread>(std::move(searcher));
-        thread->start([hwnd] {
-            CV_TRACE(kHostStart, L"進捗ダイアログを閉じる");
-            SendMessageW(hwnd, WM_CLOSE, 0, 0);
-        });
-        return 0;
+        _args.dialog = std::move(sink);
+        if (_args.wsd) return std::make_unique<WsdWkgrpSearcher>(_args);
+        return std::make_unique<WnfWkgrpSearcher>(_args);
     });
-    dialog->AddHandler(WM_COMMAND, [&](HWND, UINT, WPARAM wParam, LPARAM) -> LRESULT {
-        if (LOWORD(wParam) != IDC_PROGRESS_CANCEL) return 0;
-        CV_TRACE(kHostStart, L"キャンセルボタン 押下");
-        if (thread) thread->Cancel();
-        dialog->PostStatusText(L"キャンセル中…");
-        return 0;
-    });
-
-    HWND owner = window ? window->MdiChildHandle() : nullptr;
-    const bool result = dialog->DoModal(GetModuleHandleW(nullptr), owner) != 0;
-    thread.reset();  // joins the search thread: no worker runs any more
+    const PROGRESS::Look look{_args.unattended, true, _args.wsd ? 0 : 2, kHostStart};
+    const bool result = _progress->Run(work, look, OwnerOf(window)) != 0;
+    work.Join();
 
     if (timedOut) {
-        const wchar_t* const text = L"ネットワーク機器の検索でタイムアウトが発生しました。";
         if (_args.unattended) {
             SYSTEM::ApplyDefaultTracePath();
-            SYSTEM::WriteDebugLog(text);
+            SYSTEM::WriteDebugLog(kHostTimedOut);
         } else {
-            MessageBoxW(owner, text, window ? window->Title().c_str() : L"", MB_OK);
+            _notice = kHostTimedOut;
         }
     }
     _args.window = nullptr;
@@ -224,14 +217,16 @@ bool BoolValue(const SelConf& conf, const wchar_t* key, const wchar_t* section) 
 
 }  // namespace
 
-WkgrpSearchArgs MakeWkgrpSearchArgs(const SelConf& conf) {
+WkgrpSearchArgs MakeWkgrpSearchArgs(const SelConf& conf, const SEARCH::Services& services) {
     WkgrpSearchArgs a;
     a.threadMax = conf.ThreadMax()->Value();
     a.group = conf.GROUP()->Value();
     a.enumDeviceNames = a.group.empty() && conf.EnumNtwkDeviceName()->Value();
     a.wsdTimeoutMs = IntValue(conf, L"WSDTimeout", L"WindowsSearch", 0) * 1000;
     a.wsd = conf.FindWkgrpFunc() && conf.FindWkgrpFunc()->Value() == FINDWKGRP_WSD;
-    a.useDeviceCache = SYSTEM::IsDeviceCacheFilled() && !a.wsd && !BoolValue(conf, L"NoCacheNtwkDevice", L"WindowsSearch");
+    a.deviceCache = services.deviceCache;
+    a.useDeviceCache =
+        a.deviceCache && a.deviceCache->IsFilled() && !a.wsd && !BoolValue(conf, L"NoCacheNtwkDevice", L"WindowsSearch");
     a.addResult = conf.AddResult()->Value();
     a.overwrite = a.addResult && conf.OverwriteResult()->Value();
     a.unattended = SYSTEM::IsUnattended();
@@ -297,15 +292,15 @@ SOCKADDR_INET ResolveRouteTarget(const std::wstring& text) {
     return out;
 }
 
-std::shared_ptr<Search> CreateSearch(const SelConf& conf) {
+std::shared_ptr<Search> CreateSearch(const SelConf& conf, const SEARCH::Services& services) {
     const int type = conf.FindType() ? static_cast<int>(conf.FindType()->Value()) : -1;
     switch (type) {
     case FINDTYPE_WORKGROUP:
-        return std::make_shared<SearchHost>(conf);
+        return std::make_shared<SearchHost>(conf, services);
     case FINDTYPE_PING:
-        return std::make_shared<SearchPing>(conf);
+        return std::make_shared<SearchPing>(conf, services);
     case FINDTYPE_ROUTE:
-        return std::make_shared<SearchRoute>(conf);
+        return std::make_shared<SearchRoute>(conf, services);
     default:
         CV_TRACE(L"CreateSearch", L"検索方法が不正です。 FindType=" + std::to_wstring(type));
         return nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The front of the search engine: one search object per search command,
-// built from the search settings for the configured mode. Its Start runs
-// the search into a result window on the main thread and returns when the
+// built from the search settings for the configured mode and the services
+// it runs with. Its Start runs the search into a search target on the main
+// thread, with the search's progress shown over it, and returns when the
 // search is over.
 
 #include <winsock2.h>
@@ -15,8 +16,11 @@
 #include <vector>
 
 #include "net/AddrRange.h"
+#include "search/SearchServices.h"
 
-class SearchResultDlg;
+namespace RESULTLIST {
+class SearchTarget;
+}
 class SelConf;
 struct PingSearchSettings;
 struct WkgrpSearchArgs;
@@ -30,18 +34,21 @@ public:
     virtual int GetSearchType() = 0;
     // Whether the results are added to the current list.
     virtual bool IsAddResult() = 0;
-    // Runs the search into the window; false when it was cancelled.
-    virtual bool Start(SearchResultDlg* window) = 0;
+    // Runs the search into the target; false when it was cancelled.
+    virtual bool Start(RESULTLIST::SearchTarget* window) = 0;
+    // What the user is to be told once Start has returned (empty: nothing),
+    // shown by the caller over the target and captioned with its title.
+    virtual std::wstring Notice() const { return {}; }
 };
 
 // The search of [Corvale] FindType. The ping search (1) and the route
 // search (2) are part of this build: any other value gives an empty pointer
 // and a trace line.
-std::shared_ptr<Search> CreateSearch(const SelConf& conf);
+std::shared_ptr<Search> CreateSearch(const SelConf& conf, const SEARCH::Services& services = {});
 
-// The settings of a workgroup search (window, dialog and time-out flag
-// are left for Start to fill).
-WkgrpSearchArgs MakeWkgrpSearchArgs(const SelConf& conf);
+// The settings of a workgroup search (target, sink and time-out flag are
+// left for Start to fill).
+WkgrpSearchArgs MakeWkgrpSearchArgs(const SelConf& conf, const SEARCH::Services& services = {});
 
 // The steps of the ping search, also used by its tests.
 using PingRangeList = std::vector<std::pair<unsigned, std::wstring>>;

@@ -5,15 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <system_error>
 
 #include "foundation/CriticalSection.h"
+#include "foundation/Trace.h"
 
 namespace {
 
 // One sink over a progress-bar control. The bar is told with posted
 // messages, so a searcher thread never waits for the dialog's thread while
 // it holds the sink's lock.
-class ProgressImple : public SearchProgressDialog::Progress {
+class ProgressImple : public PROGRESS::CountingBar {
 public:
     ProgressImple(HWND bar, bool topmost) : _bar(bar) {
         if (!_bar) return;
@@ -23,41 +25,21 @@ public:
         ShowWindow(_bar, SW_SHOW);
     }
 
-    // Position, maximum and step are read and stepped without the lock: a
-    // sweep's threads step both bars once per address. The lock is taken
-    // only to show a position.
-    bool SetRange(int32_t maximum) override {
-        if (maximum < 1) return false;
-        _maximum.store(maximum);
-        return true;
-    }
-    void SetPos(int32_t position) override {
-        _position.store(_clamp(position));
-        CSLock lock(_lock);
-        _show(position, true);
-    }
-    int32_t GetPos() override { return _position.load(); }
-    int32_t GetRange() override { return _maximum.load(); }
-    void SetStep(int32_t step) override { _step.store(step); }
-    void StepIt() override {
-        int32_t current = _position.load();
-        while (!_position.compare_exchange_weak(current, _clamp(static_cast<int64_t>(current) + _step.load()))) {
-        }
-        if (!_wanted(_position.load(), false)) return;
+protected:
+    // The lock is taken only to show a position.
+    void _moved(bool always) override {
+        if (!always && !_wanted(GetPos(), false)) return;
         CSLock lock(_lock);
         // The newest position: another step may have come since.
-        _show(_position.load(), false);
+        _show(GetPos(), always);
     }
 
 private:
-    int32_t _clamp(int64_t position) const {
-        return static_cast<int32_t>(std::clamp<int64_t>(position, 0, _maximum.load()));
-    }
     // The bar position of a sink position, in 64 bits: a position times
     // the bar's range does not fit in 32 bits once the position passes
     // 65,538. The shown value stays inside the bar's range.
-    int64_t _scaled(int64_t position) const {
-        const int32_t maximum = _maximum.load();
+    int64_t _scaled(int64_t position) {
+        const int32_t maximum = GetRange();
         return std::clamp<int64_t>(position, 0, maximum) * SearchProgressDialog::kBarRange / maximum;
     }
     // Steps are shown when the bar moves by a thousandth of its range (less
@@ -65,7 +47,7 @@ private:
     // old, or when the bar reaches either end: a sweep steps both bars once
     // per address, and every posted message and the repaint it causes are
     // trips to the window system's server.
-    bool _wanted(int64_t position, bool always) const {
+    bool _wanted(int64_t position, bool always) {
         if (!_bar) return false;
         if (always) return true;
         const int64_t scaled = _scaled(position);
@@ -87,12 +69,11 @@ private:
     std::atomic<int64_t> _shown{-1};
     std::atomic<ULONGLONG> _shownTick{0};
 
-    std::atomic<int32_t> _maximum{2147483647};
-    std::atomic<int32_t> _position{0};
-    std::atomic<int32_t> _step{1};
     HWND _bar;
     CriticalSection _lock;
 };
+
+const wchar_t* const kCancelling = L"キャンセル中…";
 
 }  // namespace
 
@@ -155,7 +136,19 @@ void SearchProgressDialog::_show_status(HWND hwnd) {
     }
 }
 
+void SearchProgressDialog::_show_cancelling(HWND hwnd) {
+    _cancelled = true;
+    {
+        // A text waiting for the timer or a post is this one now.
+        CSLock lock(_status_lock);
+        _status_text = kCancelling;
+        _status_shown = kCancelling;
+    }
+    SetDlgItemTextW(hwnd, IDC_PROGRESS_STATUS, kCancelling);
+}
+
 LRESULT SearchProgressDialog::_on_init(HWND hwnd) {
+    _cancelled = false;
     {
         // A timer of an earlier run of the dialog died with its window.
         CSLock lock(_status_lock);
@@ -194,6 +187,49 @@ int SearchProgressDialog::DoModal(HINSTANCE instance, HWND owner) {
         });
     }
     return static_cast<int>(BaseDlg::DoModal(instance, IDD_SEARCH_PROGRESS, owner));
+}
+
+int SearchProgressDialog::Run(const std::shared_ptr<SearchProgressDialog>& dialog, PROGRESS::Work& work,
+                              const std::wstring& traceName, HINSTANCE instance, HWND owner) {
+    // The handlers stay with the dialog: they reach the work only while this
+    // run lasts, and the dialog only through a weak pointer (it holds them).
+    struct Running {
+        PROGRESS::Work* work;
+        std::wstring traceName;
+    };
+    auto running = std::make_shared<Running>(Running{&work, traceName});
+    std::weak_ptr<SearchProgressDialog> weak = dialog;
+    dialog->AddHandler(WM_INITDIALOG, [running, weak](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+        auto sink = weak.lock();
+        if (!sink || !running->work) return 0;
+        try {
+            // Posted: the end may come on any thread, holding any lock.
+            running->work->Start(sink, [hwnd] { PostMessageW(hwnd, WM_CLOSE, 0, 0); });
+        } catch (const std::system_error&) {
+            // Without its thread the work cannot run: the dialog ends at once.
+            CV_TRACE(running->traceName.c_str(), L"検索スレッド生成失敗");
+            PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        }
+        return 0;
+    });
+    dialog->AddHandler(WM_COMMAND, [running, weak](HWND hwnd, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+        if (LOWORD(wParam) != IDC_PROGRESS_CANCEL) return 0;
+        auto self = weak.lock();
+        if (!self || !running->work) return 0;
+        CV_TRACE(running->traceName.c_str(), L"キャンセルボタン 押下");
+        self->_show_cancelling(hwnd);
+        running->work->Cancel();
+        return 0;
+    });
+    const int result = dialog->DoModal(instance, owner);
+    running->work = nullptr;
+    return result;
+}
+
+int ProgressDialogRunner::Run(PROGRESS::Work& work, const PROGRESS::Look& look, HWND owner) {
+    auto dialog = std::make_shared<SearchProgressDialog>(look.minimise, look.topmostBars, look.upperRange);
+    return SearchProgressDialog::Run(dialog, work, look.traceName, _instance ? _instance : GetModuleHandleW(nullptr),
+                                     owner);
 }
 
 INT_PTR SearchProgressDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,39 +1,29 @@
 #pragma once
-// The modal window every search shows while it runs: two progress bars, a
-// status text and a cancel button. Searchers and their workers move the bars
-// through the two progress sinks and write the status text from their own
-// threads; the search closes the dialog with WM_CLOSE when it ends. The user
-// cannot close it from its system menu.
+// The modal window that work shows while it runs: two progress bars, a
+// status text and a cancel button. It is the progress sink of the work:
+// searchers and their workers move the bars and write the status text from
+// their own threads. Run shows it over the work and closes it when the work
+// has ended; the user cannot close it from its system menu.
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "foundation/CriticalSection.h"
+#include "foundation/Progress.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/WindowMsgDispatcher.h"
 #include "foundation/window/BaseDlg.h"
 #include "resources/search_progress_ids.h"
 
-class SearchProgressDialog : public BaseDlg, public CTRL::WindowMsgDispatcher {
+class SearchProgressDialog : public BaseDlg, public CTRL::WindowMsgDispatcher, public PROGRESS::Sink {
 public:
-    // One progress bar as seen by the searchers. Positions run from 0 to the
-    // maximum; the bar shows them scaled to its own fixed range. Safe to call
-    // from any thread.
-    class Progress {
-    public:
-        virtual ~Progress() = default;
-        // False, and nothing changes, for a maximum below 1.
-        virtual bool SetRange(int32_t maximum) = 0;
-        // Stores the position clamped to [0, maximum].
-        virtual void SetPos(int32_t position) = 0;
-        virtual int32_t GetPos() = 0;
-        virtual int32_t GetRange() = 0;
-        virtual void SetStep(int32_t step) = 0;
-        virtual void StepIt() = 0;
-    };
+    // One progress bar as seen by the searchers; the dialog's bars show the
+    // positions scaled to their own fixed range.
+    using Progress = PROGRESS::Bar;
     // The bar's own range: positions are shown as position * kBarRange / maximum.
     static constexpr int32_t kBarRange = 32767;
     // A sink over a progress-bar control. `topmost` replaces the control's
@@ -49,20 +39,30 @@ public:
     // modally over the owner. Returns the modal result.
     int DoModal(HINSTANCE instance, HWND owner);
 
+    // Runs the work behind the dialog, modally over the owner, once per
+    // dialog: the work starts with the dialog as its sink when the dialog is
+    // up; the cancel button shows "キャンセル中…" and cancels the work; the
+    // dialog closes when the work is done, or at once when it cannot start.
+    // Trace lines go under `traceName`. Returns the modal result.
+    static int Run(const std::shared_ptr<SearchProgressDialog>& dialog, PROGRESS::Work& work,
+                   const std::wstring& traceName, HINSTANCE instance, HWND owner);
+
     INT_PTR DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // Null until the dialog has been initialised.
-    std::shared_ptr<Progress> Upper() const { return _upper; }
-    std::shared_ptr<Progress> Lower() const { return _lower; }
+    std::shared_ptr<Progress> Upper() const override { return _upper; }
+    std::shared_ptr<Progress> Lower() const override { return _lower; }
     // Signalled once both sinks exist; reset when the dialog is closed.
     HANDLE InitialisedEvent() const { return _initialised.get(); }
     // WM_SETTEXT to the status text (from any thread; does nothing before the
     // dialog exists).
-    void SetStatusText(const std::wstring& text);
+    void SetStatusText(const std::wstring& text) override;
     // The same without waiting for the dialog's thread: the text is kept and
     // shown when the dialog gets to it; of several texts posted meanwhile
     // the last one is shown.
-    void PostStatusText(const std::wstring& text);
+    void PostStatusText(const std::wstring& text) override;
+    // The cancel button was pressed (while Run ran the work).
+    bool IsCancelled() const override { return _cancelled.load(); }
     static constexpr UINT kStatusPosted = WM_APP + 23;
     static constexpr UINT_PTR kStatusTimer = 23;
     // The least time (ms) between two shown texts, and between two shown
@@ -77,6 +77,9 @@ private:
     LRESULT _on_init(HWND hwnd);
     LRESULT _on_close(HWND hwnd);
     void _show_status(HWND hwnd);
+    // Shows "キャンセル中…" at once, also over a text still waiting to be
+    // shown (the dialog's thread).
+    void _show_cancelling(HWND hwnd);
 
     CriticalSection _status_lock;
     std::wstring _status_text;
@@ -86,8 +89,20 @@ private:
     std::shared_ptr<Progress> _lower;
     SYSTEM::UniqueHandle _initialised;
     bool _modal_handlers = false;
+    std::atomic<bool> _cancelled{false};
     bool _minimise;
     bool _topmostBars;
     int32_t _upperRange;
 };
 
+// The progress dialog as the runner of work (minimised, topmost bars and the
+// upper range as the look says).
+class ProgressDialogRunner : public PROGRESS::Runner {
+public:
+    // Null: the program's module, which holds the dialog's template.
+    explicit ProgressDialogRunner(HINSTANCE instance = nullptr) : _instance(instance) {}
+    int Run(PROGRESS::Work& work, const PROGRESS::Look& look, HWND owner) override;
+
+private:
+    HINSTANCE _instance;
+};

@@ -1,8 +1,8 @@
 #include "search/Searcher.h"
 
-#include "results/SearchResultDlg.h"
+#include "results/SearchTarget.h"
 
-Searcher::Searcher(SearchResultDlg* owner_, unsigned threads, std::shared_ptr<SearchProgressDialog> dialog_)
+Searcher::Searcher(RESULTLIST::SearchTarget* owner_, unsigned threads, std::shared_ptr<PROGRESS::Sink> dialog_)
     : owner(owner_), pool(std::make_unique<SYSTEM::ThreadPool>(threads)), dialog(std::move(dialog_)) {}
 
 Searcher::~Searcher() {
@@ -35,9 +35,25 @@ void Searcher::Cancel() {
     pool->CancelAll();
 }
 
-SearcherBase::SearcherBase(const PingSearchSettings& settings)
-    : _result_window(settings.resultWindow), _dialog(settings.unattended, false, 2147483647) {
+SearcherBase::SearcherBase(const PingSearchSettings& settings, const SEARCH::Services& services)
+    : _result_window(settings.resultWindow),
+      _dialog(std::make_shared<PROGRESS::QuietSink>()),
+      _progress(services.Progress()),
+      _minimise(settings.unattended) {
     _cancel_dispatcher.Add([this] { _cancelled = 1; });
 }
 
 SearcherBase::~SearcherBase() { _cancel_dispatcher.Clear(); }
+
+int SearcherBase::_run_progress(std::function<void(std::function<void()>)> begin, const std::wstring& traceName) {
+    PROGRESS::FunctionWork work(
+        [this, &begin](std::shared_ptr<PROGRESS::Sink> sink, std::function<void()> done) {
+            _dialog = std::move(sink);
+            begin(std::move(done));
+        },
+        [this] { Cancel(); });
+    PROGRESS::Look look;
+    look.minimise = _minimise;
+    look.traceName = traceName;
+    return _progress->Run(work, look, _result_window ? _result_window->MdiChildHandle() : nullptr);
+}

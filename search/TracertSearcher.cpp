@@ -1,9 +1,9 @@
 #include "search/TracertSearcher.h"
 
-#include "results/SearchResultDlg.h"
+#include "results/SearchTarget.h"
 #include "search/workers/TracertWorker.h"
 
-TracertSearcher::TracertSearcher(SearchResultDlg* window, std::shared_ptr<SearchProgressDialog> dialog_,
+TracertSearcher::TracertSearcher(RESULTLIST::SearchTarget* window, std::shared_ptr<PROGRESS::Sink> dialog_,
                                  unsigned threads, std::wstring destination, uint16_t family, int32_t timeout,
                                  int32_t maxHop, bool resolveNames, std::wstring source)
     : Searcher(window, threads, std::move(dialog_)), list(window ? window->List() : nullptr),

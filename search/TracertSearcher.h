@@ -20,7 +20,7 @@ class SearchResultList;
 
 class TracertSearcher : public Searcher {
 public:
-    TracertSearcher(SearchResultDlg* window, std::shared_ptr<SearchProgressDialog> dialog, unsigned threads,
+    TracertSearcher(RESULTLIST::SearchTarget* window, std::shared_ptr<PROGRESS::Sink> dialog, unsigned threads,
                     std::wstring destination, uint16_t family, int32_t timeout, int32_t maxHop, bool resolveNames,
                     std::wstring source);
     // Ends the pool and deletes the hops before their events are closed.
@@ -28,7 +28,7 @@ public:
 
     void start() override;
 
-    // The list the rows go to: the window's list unless one is given here.
+    // The list the rows go to: the target's list unless one is given here.
     RESULTLIST::SearchResultList* list = nullptr;
 
 private:

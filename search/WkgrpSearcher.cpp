@@ -8,9 +8,9 @@
 #include "net/IPAddrConverter.h"
 #include "net/NetQueries.h"
 #include "net/PortProbe.h"
-#include "results/SearchResultDlg.h"
 #include "results/SearchResultList.h"
 #include "results/SearchResultRow.h"
+#include "results/SearchTarget.h"
 #include "search/HostCacheManager.h"
 #include "search/PropertyText.h"
 #include "search/workers/HostDiscoveryWorker.h"
@@ -22,7 +22,6 @@
 #include "search/workers/WkstaUserWorker.h"
 #include "search/RowCells.h"
 #include "settings/DisplayItems.h"
-#include "settings/pages/WorkgroupSource.h"
 
 using RESULTLIST::SearchResultList;
 using RESULTLIST::SearchResultRow;
@@ -223,7 +222,7 @@ WsdWkgrpSearcher::WsdWkgrpSearcher(const WkgrpSearchArgs& args, WnfWkgrpSearcher
 
 void WsdWkgrpSearcher::start() {
     static const wchar_t* const kName = L"WsdWkgrpSearcher::start";
-    SYSTEM::SetDeviceCacheFilled(false);
+    if (_args.deviceCache) _args.deviceCache->SetFilled(false);
     if (IsCancelled() || (_outer && _outer->IsCancelled())) return;
     HostCacheManager::Init();
     CV_TRACE(kName, L"ホスト検索 開始");
@@ -241,7 +240,7 @@ void WsdWkgrpSearcher::start() {
         CV_TRACE(kName, L"ホスト検索終了 終了");
         _step_upper();
         _status(L"ホスト検索終了");
-        SYSTEM::SetDeviceCacheFilled(true);
+        if (_args.deviceCache) _args.deviceCache->SetFilled(true);
     });
 
     auto* discovery = new WORKER::HostDiscoveryWorker(

@@ -15,20 +15,22 @@
 #include <vector>
 
 #include "foundation/CriticalSection.h"
+#include "net/WorkgroupSource.h"
 #include "search/HostRecords.h"
 #include "search/Searcher.h"
 
 namespace RESULTLIST {
 class SearchResultList;
 class SearchResultRow;
+class SearchTarget;
 }  // namespace RESULTLIST
 
 // What a workgroup search is told by the search that runs it.
 struct WkgrpSearchArgs {
-    SearchResultDlg* window = nullptr;
-    // The list the rows go to (the window's list; tests may give one alone).
+    RESULTLIST::SearchTarget* window = nullptr;
+    // The list the rows go to (the target's list; tests may give one alone).
     RESULTLIST::SearchResultList* list = nullptr;
-    std::shared_ptr<SearchProgressDialog> dialog;
+    std::shared_ptr<PROGRESS::Sink> dialog;
     int32_t threadMax = 1;
     // Devices found by discovery also get rows (only with no group given).
     bool enumDeviceNames = false;
@@ -43,6 +45,8 @@ struct WkgrpSearchArgs {
     bool wsd = false;
     bool unattended = false;
     bool addResult = false;
+    // Where the device-cache flag is kept (the search's services give it).
+    std::shared_ptr<IP::DeviceCacheState> deviceCache = IP::DeviceCacheSlot::Current();
 };
 
 class WkgrpSearcherBase : public Searcher {

@@ -8,6 +8,7 @@
 #include "foundation/ValueValidator.h"
 #include "net/AdapterList.h"
 #include "net/IPAddrConverter.h"
+#include "settings/SettingKeys.h"
 #include "settings/WinsockScope.h"
 #include "tools/portscan/PortList.h"
 
@@ -88,8 +89,7 @@ std::wstring PacketSection::GetDefault(const std::wstring& key) const {
 
 PortScanSection::PortScanSection() {
     name = L"PortScan";
-    keys = {L"IPAddress", L"PortRange", L"TimeOut", L"Thread",   L"Interval", L"TCP",
-            L"UDP",       L"Disp",      L"PortType", L"Resolve2", L"HostFile"};
+    keys = SETTINGKEY::KeysOf(name);
 }
 
 bool PortScanSection::IsValid(const std::wstring& key, const std::wstring& value) const {
@@ -104,11 +104,9 @@ bool PortScanSection::IsValid(const std::wstring& key, const std::wstring& value
             if (!VALID::ValueValidator::IsFileName(item.c_str())) return false;
         return true;
     }
-    return SECTION::IsValidNumber(SECTION::PortScanRangeChecks(), key, value);
+    return SETTINGKEY::IsValidNumber(name, key, value);
 }
 
 std::wstring PortScanSection::GetDefault(const std::wstring& key) const {
-    const auto& texts = SECTION::PortScanDefaultTexts();
-    auto it = texts.find(key);
-    return it != texts.end() ? it->second(L"") : L"";
+    return SETTINGKEY::FileDefault(name, key);
 }

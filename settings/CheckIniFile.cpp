@@ -23,6 +23,13 @@ std::wstring IniResultMessage(IniFile::VALIDATED result) {
     }
 }
 
+std::wstring IniResultMessage(const IniFile& ini, IniFile::VALIDATED result) {
+    std::wstring text = IniResultMessage(result);
+    if (result == IniFile::OTHER_FAILURE && ini.unconvertibleLine > 0)
+        text += L"\n" + std::to_wstring(ini.unconvertibleLine) + L"行目に変換できない文字があります。";
+    return text;
+}
+
 bool CheckIniFile(IniFile& ini, std::wstring& message) {
     message.clear();
     try {
@@ -35,7 +42,7 @@ bool CheckIniFile(IniFile& ini, std::wstring& message) {
     }
     IniFile::VALIDATED result = ini.Repair();
     if (result != IniFile::VALID_OK && result != IniFile::REPAIRED) {
-        message = IniResultMessage(result);
+        message = IniResultMessage(ini, result);
         return false;
     }
     if (result == IniFile::REPAIRED) message += (message.empty() ? L"" : L"\n") + IniResultMessage(result);

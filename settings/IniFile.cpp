@@ -196,42 +196,62 @@ std::wstring IniFile::GetPassword() {
 IniFile::VALIDATED IniFile::Repair() {
     VALIDATED state = IniFile().CheckFile();
     if (state != VALID_OK) return state;
-    return _repair();
+    return _repair(true);
 }
 
-IniFile::VALIDATED IniFile::_repair() {
+IniFile::VALIDATED IniFile::Check() {
+    VALIDATED state = CheckFile();
+    if (state == NO_NAME || state == MISSING) return state;
+    return _repair(false);
+}
+
+IniFile::VALIDATED IniFile::_repair(bool writeCopy) {
     static const wchar_t* const kName = L"IniFile::Repair";
+    unconvertibleLine = 0;
     std::vector<std::string> lines;
     if (!ReadLines(path, lines)) {
         CV_TRACE(kName, L"読み込み失敗 " + path + L" " + std::to_wstring(GetLastError()));
         return FAILED;
     }
 
-    size_t slash = path.find_last_of(L"\\/");
-    std::wstring folder = slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
-    std::wstring temp = folder + L"pid" + std::to_wstring(GetCurrentProcessId()) + L"corvale5repair.ini";
-    SYSTEM::UniqueHandle out(
-        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out) {
-        CV_TRACE(kName, L"一時ファイル作成失敗 " + temp + L" " + std::to_wstring(GetLastError()));
-        return FAILED;
+    // Only a repair writes the corrected copy; a check just reads.
+    std::wstring temp;
+    SYSTEM::UniqueHandle out;
+    if (writeCopy) {
+        size_t slash = path.find_last_of(L"\\/");
+        std::wstring folder = slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
+        temp = folder + L"pid" + std::to_wstring(GetCurrentProcessId()) + L"corvale5repair.ini";
+        out.reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!out) {
+            CV_TRACE(kName, L"一時ファイル作成失敗 " + temp + L" " + std::to_wstring(GetLastError()));
+            return FAILED;
+        }
     }
     SYSTEM::ScopeExit removeTemp([&] {
         out.reset();
-        if (GetFileAttributesW(temp.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileW(temp.c_str());
+        if (!temp.empty() && GetFileAttributesW(temp.c_str()) != INVALID_FILE_ATTRIBUTES) DeleteFileW(temp.c_str());
     });
+    auto emit = [&out](const std::wstring& text) { return !out || WriteLine(out.get(), text); };
 
     VALIDATED outcome = VALID_OK;
     try {
         const SectionBase* current = &DummySection::Instance();
         std::set<std::wstring> sectionsMet, keysMet;
         int previous = 0;
-        bool lossy = false;
+        int number = 0;
         for (const auto& bytes : lines) {
-            std::wstring line = STRING::FromAnsi(bytes);
+            ++number;
+            std::wstring line;
+            try {
+                line = STRING::FromAnsi(bytes);
+            } catch (STRING::STRING_ERR) {
+                unconvertibleLine = number;
+                CV_TRACE(kName, L"変換できない行 " + path + L" " + std::to_wstring(number) + L"行目");
+                return OTHER_FAILURE;
+            }
             // A line that does not come back as the same bytes (a NUL, bytes
             // that are no text of the code page) would be damaged by a rewrite.
-            if (!lossy && STRING::ToAnsi(line) != bytes) lossy = true;
+            if (unconvertibleLine == 0 && STRING::ToAnsi(line) != bytes) unconvertibleLine = number;
             std::wstring name, key, value, text;
             int mark = 0;
             if (line.empty()) {
@@ -274,15 +294,15 @@ IniFile::VALIDATED IniFile::_repair() {
                 text = L";" + line;
                 mark = previous != 0 ? previous : 3;
             }
-            if ((mark != 0 && mark != previous && !WriteLine(out.get(), kMarkComments[mark])) ||
-                !WriteLine(out.get(), text)) {
+            if ((mark != 0 && mark != previous && !emit(kMarkComments[mark])) || !emit(text)) {
                 CV_TRACE(kName, L"書き込み失敗 " + temp + L" " + std::to_wstring(GetLastError()));
                 return FAILED;
             }
             previous = mark;
         }
-        if (outcome == REPAIRED && lossy) {
-            CV_TRACE(kName, L"変換できない行があるため修復しません " + path);
+        if (outcome == REPAIRED && unconvertibleLine != 0) {
+            CV_TRACE(kName, L"変換できない行があるため修復しません " + path + L" " +
+                                std::to_wstring(unconvertibleLine) + L"行目");
             return OTHER_FAILURE;
         }
     } catch (...) {
@@ -290,7 +310,7 @@ IniFile::VALIDATED IniFile::_repair() {
         return OTHER_FAILURE;
     }
     out.reset();
-    if (outcome == REPAIRED) {
+    if (outcome == REPAIRED && writeCopy) {
         const ReplaceFn& replace = ReplaceStep();
         if (!(replace ? replace(temp, path) : AtomicReplace(temp, path))) {
             CV_TRACE(kName, L"置き換え失敗 " + path + L" " + std::to_wstring(GetLastError()));

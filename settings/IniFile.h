@@ -65,13 +65,22 @@ public:
     // Checks every line against the section registry and, when a key line
     // needed a change, replaces the file by a commented, corrected copy.
     // A file whose lines would not survive the rewrite (bytes that are no
-    // text of the ANSI code page, NUL bytes) is left alone: OTHER_FAILURE.
+    // text of the ANSI code page, NUL bytes) is left alone: OTHER_FAILURE,
+    // with the first such line in `unconvertibleLine`.
     VALIDATED Repair();
+    // The same check of every line, with nothing written, also of a
+    // read-only file: VALID_OK, REPAIRED when the repair would change a key
+    // line, MISSING, NO_NAME, FAILED when the file cannot be read, and
+    // OTHER_FAILURE as for the repair.
+    VALIDATED Check();
 
     std::wstring path;     // the settings file
     std::wstring section;  // the section the writes and reads go to
+    // After Repair or Check: the first line (counted from 1) whose bytes do
+    // not come back from the code page's text, 0 when there is none.
+    int unconvertibleLine = 0;
 
 private:
     bool _is_changed(const std::wstring& key, const std::wstring& value) const;
-    VALIDATED _repair();
+    VALIDATED _repair(bool writeCopy);
 };

@@ -164,8 +164,9 @@ bool DecryptPassword(std::wstring& text, const std::wstring& keyText) {
 }
 
 bool IsHexText(const std::wstring& text) {
+    static const std::wregex digits(L"[0-9A-F]+");
     if (text.size() <= 1 || text.compare(0, 2, kPasswordMarker) != 0) return false;
-    return std::regex_match(text.substr(2), std::wregex(L"[0-9 | A-F]+"));
+    return std::regex_match(text.begin() + 2, text.end(), digits);
 }
 
 }  // namespace SYSTEM

@@ -63,7 +63,7 @@ bool EncryptPassword(std::wstring& text, const std::wstring& keyText = kDefaultP
 // A stored form becomes the password; a text that is not one stays as it is
 // (true). False when deciphering failed.
 bool DecryptPassword(std::wstring& text, const std::wstring& keyText = kDefaultPasswordKey);
-// Longer than one character, the marker, then only "0-9", " ", "|", "A-F".
+// The marker followed by one or more upper-case hexadecimal digits.
 bool IsHexText(const std::wstring& text);
 
 }  // namespace SYSTEM

@@ -10,6 +10,7 @@
 SearchRangeSection::SearchRangeSection() {
     name = L"SearchRange";
     prefixes = {L"RngeIpv4_", L"RngeIpv6_"};
+    for (size_t i = 0; i < prefixes.size(); ++i) numberedKeys[i] = std::wregex(prefixes[i] + L"[0-9]+");
     WinsockScope winsock;
     if (!winsock.Started()) return;
     adapters[0].addressText = L"192.168.0.0";
@@ -27,8 +28,8 @@ SearchRangeSection::SearchRangeSection() {
 }
 
 int SearchRangeSection::_family_index(const std::wstring& key) const {
-    for (size_t i = 0; i < prefixes.size(); ++i)
-        if (SECTION::FullMatch(key, prefixes[i] + L"[0-9]+")) return static_cast<int>(i);
+    for (size_t i = 0; i < numberedKeys.size(); ++i)
+        if (SECTION::FullMatch(key, numberedKeys[i])) return static_cast<int>(i);
     return -1;
 }
 
@@ -39,7 +40,8 @@ bool SearchRangeSection::IsValid(const std::wstring& key, const std::wstring& va
     if (index < 0) return false;
     auto parts = STRING::SplitByChar(value, L',');
     if (parts.size() != 2) return false;
-    if (!SECTION::FullMatch(parts[0], L"[0-9]") || parts[0][0] > L'1') return false;
+    static const std::wregex kind(L"[0-9]");
+    if (!SECTION::FullMatch(parts[0], kind) || parts[0][0] > L'1') return false;
     std::vector<SOCKADDR_INET> ends;
     return IP::ParseAddrRange(index == 0 ? AF_INET : AF_INET6, parts[1], ends) == 0;
 }

@@ -4,6 +4,7 @@
 // kind (0 search, 1 exclude), a comma and a range of the key's family.
 
 #include <array>
+#include <regex>
 
 #include "net/AdapterInfo.h"
 #include "settings/SectionBase.h"
@@ -22,4 +23,6 @@ private:
     int _family_index(const std::wstring& key) const;
 
     std::array<IP::AdapterInfo, 2> adapters{};
+    // Each prefix followed by digits, in the order of `prefixes`.
+    std::array<std::wregex, 2> numberedKeys;
 };

@@ -7,69 +7,56 @@
 #include "foundation/ValueValidator.h"
 #include "net/HostNameCheck.h"
 #include "net/IPAddrConverter.h"
+#include "settings/SettingKeys.h"
+
+// Keys, ranges and default texts of these sections are rows of the key
+// table (settings/SettingKeys.cpp); the classes add the checks of the text
+// keys and the defaults worked out at run time.
 
 CorvaleSection::CorvaleSection() {
     name = L"Corvale";
-    keys = {L"FindType",       L"ThreadMax",       L"LineMax",   L"NbtstatMultipleMax", L"HostInfoTimeOut",
-            L"ForwardLookupTimeout", L"ReverseLookupTimeout", L"CompareKey", L"Browser", L"Editor",
-            L"OsCheckNone",    L"AddResult",       L"OverwriteResult", L"IconSize"};
+    keys = SETTINGKEY::KeysOf(name);
 }
 
 bool CorvaleSection::IsValid(const std::wstring& key, const std::wstring& value) const {
     if (key == L"Browser" || key == L"Editor") return VALID::ValueValidator::IsFileName(value.c_str());
-    return SECTION::IsValidNumber(SECTION::CorvaleRangeChecks(), key, value);
+    return SETTINGKEY::IsValidNumber(name, key, value);
 }
 
 std::wstring CorvaleSection::GetDefault(const std::wstring& key) const {
-    std::wstring text;
-    if (SECTION::FindKeyDefault(key, text)) return text;
     if (key == L"Browser") return SYSTEM::GetAssocProgram(L"http");
     if (key == L"Editor") return SYSTEM::GetAssocProgram(L".txt");
-    const auto& texts = SECTION::CorvaleDefaultTexts();
-    auto it = texts.find(key);
-    return it != texts.end() ? it->second(L"") : L"";
+    return SETTINGKEY::FileDefault(name, key);
 }
 
 WindowsSearchSection::WindowsSearchSection() {
     name = L"WindowsSearch";
-    keys = {L"FindWkgrpFunc", L"GROUP", L"EnumNtwkDeviceName", L"NoCacheNtwkDevice", L"WSDTimeout"};
+    keys = SETTINGKEY::KeysOf(name);
 }
 
 bool WindowsSearchSection::IsValid(const std::wstring& key, const std::wstring& value) const {
     if (key == L"GROUP") return true;
-    int n = 0;
-    if (!SECTION::IsDigits(value) || !SECTION::CheckedToInt(value, n)) return false;
-    if (key == L"FindWkgrpFunc") return n == 1 || n == 2;
-    if (key == L"EnumNtwkDeviceName" || key == L"NoCacheNtwkDevice") return n == 0 || n == 1;
-    if (key == L"WSDTimeout") return 1 <= n && n <= 999;
-    return false;
+    return SETTINGKEY::IsValidNumber(name, key, value);
 }
 
 std::wstring WindowsSearchSection::GetDefault(const std::wstring& key) const {
-    std::wstring text;
-    return SECTION::FindKeyDefault(key, text) ? text : L"";
+    return SETTINGKEY::FileDefault(name, key);
 }
 
 IpSearchSection::IpSearchSection() {
     name = L"IpSearch";
-    keys = {L"IPTYPE", L"PingTimeOut", L"PingTTL", L"PingInterval", L"Arp",
-            L"DNS",    L"Pings",       L"EchoRequest", L"EchoReply"};
+    keys = SETTINGKEY::KeysOf(name);
 }
 
 bool IpSearchSection::IsValid(const std::wstring& key, const std::wstring& value) const {
-    return SECTION::IsValidNumber(SECTION::IpSearchRangeChecks(), key, value);
+    return SETTINGKEY::IsValidNumber(name, key, value);
 }
 
-std::wstring IpSearchSection::GetDefault(const std::wstring& key) const {
-    std::wstring text;
-    if (SECTION::FindKeyDefault(key, text)) return text;
-    if (key == L"EchoReply" || key == L"EchoRequest") return L"0";
-    return L"";
-}
+std::wstring IpSearchSection::GetDefault(const std::wstring& key) const { return SETTINGKEY::FileDefault(name, key); }
 
 RouteSearchSection::RouteSearchSection() {
     name = L"RouteSearch";
-    keys = {L"ToAddress", L"TracertTimeOut", L"TracertTTL", L"TracertDNS"};
+    keys = SETTINGKEY::KeysOf(name);
 }
 
 bool RouteSearchSection::IsValid(const std::wstring& key, const std::wstring& value) const {
@@ -78,10 +65,9 @@ bool RouteSearchSection::IsValid(const std::wstring& key, const std::wstring& va
         if (IP::IPAddr(value, IP::PAD_NONE).IsValid()) return true;
         return IP::IsValidHostName(value);
     }
-    return SECTION::IsValidNumber(SECTION::RouteSearchRangeChecks(), key, value);
+    return SETTINGKEY::IsValidNumber(name, key, value);
 }
 
 std::wstring RouteSearchSection::GetDefault(const std::wstring& key) const {
-    std::wstring text;
-    return SECTION::FindKeyDefault(key, text) ? text : L"";
+    return SETTINGKEY::FileDefault(name, key);
 }

@@ -6,10 +6,8 @@
 // Keys and section names compare exactly (case-sensitive), although the
 // private-profile calls of the platform do not.
 
-#include <functional>
-#include <map>
+#include <regex>
 #include <string>
-#include <utility>
 #include <vector>
 
 class SectionBase {
@@ -37,36 +35,15 @@ protected:
 
 namespace SECTION {
 
-// Inclusive range test on a number.
-using RangeCheck = std::function<bool(int)>;
-using RangeTable = std::map<std::wstring, RangeCheck>;
-// Always called with "" (the argument is ignored).
-using DefaultTextTable = std::map<std::wstring, std::function<std::wstring(const std::wstring&)>>;
-
-// Key -> (section, default integer) of the integer keys shared by the search
-// sections; lookups go by key alone.
-const std::map<std::wstring, std::pair<std::wstring, int>>& SectionKeyDefaults();
-// The decimal default of the key when it is in SectionKeyDefaults.
-bool FindKeyDefault(const std::wstring& key, std::wstring& text);
-
-const RangeTable& CorvaleRangeChecks();
-const RangeTable& IpSearchRangeChecks();
-const RangeTable& RouteSearchRangeChecks();
-const RangeTable& PortScanRangeChecks();
-const DefaultTextTable& CorvaleDefaultTexts();
-const DefaultTextTable& PortScanDefaultTexts();
-
-// The whole text matches the regular expression (ECMAScript).
-bool FullMatch(const std::wstring& text, const std::wstring& pattern);
+// The whole text matches the regular expression. Expressions are compiled
+// once, where they are defined (ECMAScript grammar).
+bool FullMatch(const std::wstring& text, const std::wregex& pattern);
 // Plain decimal digits, at least one.
 bool IsDigits(const std::wstring& text);
 // Digits converted to int; a number that does not fit gives INT_MAX.
 int SaturatingToInt(const std::wstring& digits);
 // Digits converted to int; false when the number does not fit.
 bool CheckedToInt(const std::wstring& digits, int& value);
-// The numeric value check: digits, a 32-bit number, and the key's row of
-// the table deciding (a key without a row fails).
-bool IsValidNumber(const RangeTable& table, const std::wstring& key, const std::wstring& value);
 
 }  // namespace SECTION
 

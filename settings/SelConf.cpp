@@ -2,14 +2,39 @@
 
 #include <mutex>
 
+#include "settings/SettingKeys.h"
+
+namespace {
+
+// The parameter of a Choice row: the enumeration its key stands for.
+std::unique_ptr<Parameter> ChoiceParameter(const SETTINGKEY::Row& row) {
+    const std::wstring section = row.name.section, key = row.name.key;
+    if (key == SETTINGKEY::FindType.key)
+        return std::make_unique<ItemParameter<::FindType, int>>(section, key, static_cast<::FindType>(row.confDefault));
+    if (key == SETTINGKEY::FindWkgrpFunc.key)
+        return std::make_unique<ItemParameter<::FindWkgrp_Func, int>>(section, key,
+                                                                      static_cast<::FindWkgrp_Func>(row.confDefault));
+    if (key == SETTINGKEY::IPTYPE.key)
+        return std::make_unique<ItemParameter<::IpType, int>>(section, key, static_cast<::IpType>(row.confDefault));
+    return std::make_unique<ItemParameter<int, int>>(section, key, row.confDefault);
+}
+
+}  // namespace
+
 SelConf::SelConf() {
-    AddBoolFromInt(L"Corvale", L"AddResult", 0);
-    AddBoolFromInt(L"Corvale", L"OverwriteResult", 1);
-    AddLimitedNumber(L"Corvale", L"ThreadMax", 256, 10, 1024);
-    AddLimitedNumber(L"Corvale", L"LineMax", 30, 1, 256);
-    _add(L"FindType", L"Corvale",
-         std::make_unique<ItemParameter<::FindType, int>>(L"Corvale", L"FindType", FINDTYPE_WORKGROUP));
-    AddLimitedNumber(L"Corvale", L"HostInfoTimeOut", 1000, 1, 9999);
+    using SETTINGKEY::Kind;
+    for (const auto& row : SETTINGKEY::Rows()) {
+        if (!row.configured) continue;
+        const std::wstring section = row.name.section, key = row.name.key;
+        switch (row.kind) {
+        case Kind::Number: AddLimitedNumber(section, key, row.confDefault, row.low, row.high); break;
+        case Kind::Flag: AddBoolFromInt(section, key, row.confDefault); break;
+        case Kind::Choice: _add(key, section, ChoiceParameter(row)); break;
+        case Kind::Text: _add(key, section, std::make_unique<TextParameter>(section, key, L"", static_cast<unsigned>(row.high))); break;
+        case Kind::Target: _add(key, section, std::make_unique<SelPingTargetParameter>(section, key, L"")); break;
+        }
+    }
+    // Run-time flags and the lists bound to whole sections.
     AddBool(L"", L"__NEEDS_SEARCH", true);
     _add(L"", L"ListViewOrder", std::make_unique<SelOrderParameterList>());
     AddBool(L"", L"__IS_DISP_CHANGED", false);
@@ -17,28 +42,9 @@ SelConf::SelConf() {
     AddBool(L"", L"__IS_DISP_ADDING", false);
     AddBool(L"", L"__IS_DISP_DELETING", false);
     AddBool(L"", L"__IS_DISP_TEMP", false);
-    _add(L"FindWkgrpFunc", L"WindowsSearch",
-         std::make_unique<ItemParameter<::FindWkgrp_Func, int>>(L"WindowsSearch", L"FindWkgrpFunc", FINDWKGRP_WSD));
-    AddBoolFromInt(L"WindowsSearch", L"EnumNtwkDeviceName", 1);
-    AddLimitedNumber(L"WindowsSearch", L"WSDTimeout", 60, 1, 999);
-    AddBool(L"WindowsSearch", L"NoCacheNtwkDevice", false);
-    _add(L"GROUP", L"WindowsSearch", std::make_unique<TextParameter>(L"WindowsSearch", L"GROUP", L"", 1024));
-    _add(L"IPTYPE", L"IpSearch", std::make_unique<ItemParameter<::IpType, int>>(L"IpSearch", L"IPTYPE", IPTYPE_IPV4));
-    AddLimitedNumber(L"IpSearch", L"PingTimeOut", 100, 1, 9999);
-    AddLimitedNumber(L"IpSearch", L"PingInterval", 1, 0, 9999);
-    AddLimitedNumber(L"IpSearch", L"PingTTL", 8, 1, 255);
-    AddBoolFromInt(L"IpSearch", L"Pings", 1);
-    AddBoolFromInt(L"IpSearch", L"DNS", 1);
-    AddBoolFromInt(L"IpSearch", L"Arp", 0);
-    AddBool(L"IpSearch", L"EchoRequest", false);
-    AddBool(L"IpSearch", L"EchoReply", false);
     _add(L"RngeIpv4_", L"SearchRange", std::make_unique<SelIPScopeParameterListT<AF_INET>>());
     _add(L"RngeIpv6_", L"SearchRange", std::make_unique<SelIPScopeParameterListT<AF_INET6>>());
     AddBool(L"", L"__IS_SCOPE_CHANGING", false);
-    _add(L"ToAddress", L"RouteSearch", std::make_unique<SelPingTargetParameter>(L"RouteSearch", L"ToAddress", L""));
-    AddLimitedNumber(L"RouteSearch", L"TracertTimeOut", 4000, 1, 9999);
-    AddLimitedNumber(L"RouteSearch", L"TracertTTL", 30, 1, 255);
-    AddBoolFromInt(L"RouteSearch", L"TracertDNS", 1);
 }
 
 SelConf::SelConf(const std::shared_ptr<ObjectVar>& tree) : SelConf() {

@@ -1,8 +1,10 @@
 #pragma once
 // One complete search configuration: one parameter per setting, keyed by
-// (key, section), built with every default or from a value tree. Run-time
-// flags (section "") tell the main window what a settings page changed.
-// Configurations pass between windows as value trees.
+// (key, section), built with every default or from a value tree. The
+// parameters of settings-file keys are the configured rows of the key table
+// (settings/SettingKeys.h). Run-time flags (section "") tell the main window
+// what a settings page changed. Configurations pass between windows as
+// value trees.
 
 #include <map>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "settings/Parameter.h"
 #include "settings/SelIPScopeParameterList.h"
 #include "settings/SelOrderParameterList.h"
+#include "settings/SettingKeys.h"
 #include "settings/TextParameter.h"
 
 using BoolParameter = ItemParameter<bool, int>;
@@ -37,13 +40,17 @@ public:
         auto it = parameters.find({key, section});
         return it == parameters.end() ? nullptr : dynamic_cast<T*>(it->second.get());
     }
+    template <typename T>
+    T* Get(const SETTINGKEY::Name& name) const {
+        return Get<T>(name.key, name.section);
+    }
 
-    BoolParameter* AddResult() const { return Get<BoolParameter>(L"AddResult", L"Corvale"); }
-    BoolParameter* OverwriteResult() const { return Get<BoolParameter>(L"OverwriteResult", L"Corvale"); }
-    IntParameter* ThreadMax() const { return Get<IntParameter>(L"ThreadMax", L"Corvale"); }
-    IntParameter* LineMax() const { return Get<IntParameter>(L"LineMax", L"Corvale"); }
+    BoolParameter* AddResult() const { return Get<BoolParameter>(SETTINGKEY::AddResult); }
+    BoolParameter* OverwriteResult() const { return Get<BoolParameter>(SETTINGKEY::OverwriteResult); }
+    IntParameter* ThreadMax() const { return Get<IntParameter>(SETTINGKEY::ThreadMax); }
+    IntParameter* LineMax() const { return Get<IntParameter>(SETTINGKEY::LineMax); }
     ItemParameter<::FindType, int>* FindType() const {
-        return Get<ItemParameter<::FindType, int>>(L"FindType", L"Corvale");
+        return Get<ItemParameter<::FindType, int>>(SETTINGKEY::FindType);
     }
     BoolParameter* NeedsSearch() const { return Get<BoolParameter>(L"__NEEDS_SEARCH", L""); }
     SelOrderParameterList* ListViewOrder() const { return Get<SelOrderParameterList>(L"", L"ListViewOrder"); }
@@ -53,26 +60,26 @@ public:
     BoolParameter* IsDispDeleting() const { return Get<BoolParameter>(L"__IS_DISP_DELETING", L""); }
     BoolParameter* IsDispTemp() const { return Get<BoolParameter>(L"__IS_DISP_TEMP", L""); }
     ItemParameter<::FindWkgrp_Func, int>* FindWkgrpFunc() const {
-        return Get<ItemParameter<::FindWkgrp_Func, int>>(L"FindWkgrpFunc", L"WindowsSearch");
+        return Get<ItemParameter<::FindWkgrp_Func, int>>(SETTINGKEY::FindWkgrpFunc);
     }
-    BoolParameter* EnumNtwkDeviceName() const { return Get<BoolParameter>(L"EnumNtwkDeviceName", L"WindowsSearch"); }
-    IntParameter* WSDTimeout() const { return Get<IntParameter>(L"WSDTimeout", L"WindowsSearch"); }
-    BoolParameter* NoCacheNtwkDevice() const { return Get<BoolParameter>(L"NoCacheNtwkDevice", L"WindowsSearch"); }
-    TextParameter* GROUP() const { return Get<TextParameter>(L"GROUP", L"WindowsSearch"); }
-    ItemParameter<::IpType, int>* IPTYPE() const { return Get<ItemParameter<::IpType, int>>(L"IPTYPE", L"IpSearch"); }
-    IntParameter* PingTimeOut() const { return Get<IntParameter>(L"PingTimeOut", L"IpSearch"); }
-    IntParameter* PingInterval() const { return Get<IntParameter>(L"PingInterval", L"IpSearch"); }
-    IntParameter* PingTTL() const { return Get<IntParameter>(L"PingTTL", L"IpSearch"); }
-    BoolParameter* Pings() const { return Get<BoolParameter>(L"Pings", L"IpSearch"); }
-    BoolParameter* DNS() const { return Get<BoolParameter>(L"DNS", L"IpSearch"); }
-    BoolParameter* Arp() const { return Get<BoolParameter>(L"Arp", L"IpSearch"); }
+    BoolParameter* EnumNtwkDeviceName() const { return Get<BoolParameter>(SETTINGKEY::EnumNtwkDeviceName); }
+    IntParameter* WSDTimeout() const { return Get<IntParameter>(SETTINGKEY::WSDTimeout); }
+    BoolParameter* NoCacheNtwkDevice() const { return Get<BoolParameter>(SETTINGKEY::NoCacheNtwkDevice); }
+    TextParameter* GROUP() const { return Get<TextParameter>(SETTINGKEY::GROUP); }
+    ItemParameter<::IpType, int>* IPTYPE() const { return Get<ItemParameter<::IpType, int>>(SETTINGKEY::IPTYPE); }
+    IntParameter* PingTimeOut() const { return Get<IntParameter>(SETTINGKEY::PingTimeOut); }
+    IntParameter* PingInterval() const { return Get<IntParameter>(SETTINGKEY::PingInterval); }
+    IntParameter* PingTTL() const { return Get<IntParameter>(SETTINGKEY::PingTTL); }
+    BoolParameter* Pings() const { return Get<BoolParameter>(SETTINGKEY::Pings); }
+    BoolParameter* DNS() const { return Get<BoolParameter>(SETTINGKEY::DNS); }
+    BoolParameter* Arp() const { return Get<BoolParameter>(SETTINGKEY::Arp); }
     // 0 the IPv4 list, 1 the IPv6 list, otherwise null.
     SelIPScopeParameterList* SearchRange(::IpType type) const;
     BoolParameter* IsScopeChanging() const { return Get<BoolParameter>(L"__IS_SCOPE_CHANGING", L""); }
-    SelPingTargetParameter* ToAddress() const { return Get<SelPingTargetParameter>(L"ToAddress", L"RouteSearch"); }
-    IntParameter* TracertTimeOut() const { return Get<IntParameter>(L"TracertTimeOut", L"RouteSearch"); }
-    IntParameter* TracertTTL() const { return Get<IntParameter>(L"TracertTTL", L"RouteSearch"); }
-    BoolParameter* TracertDNS() const { return Get<BoolParameter>(L"TracertDNS", L"RouteSearch"); }
+    SelPingTargetParameter* ToAddress() const { return Get<SelPingTargetParameter>(SETTINGKEY::ToAddress); }
+    IntParameter* TracertTimeOut() const { return Get<IntParameter>(SETTINGKEY::TracertTimeOut); }
+    IntParameter* TracertTTL() const { return Get<IntParameter>(SETTINGKEY::TracertTTL); }
+    BoolParameter* TracertDNS() const { return Get<BoolParameter>(SETTINGKEY::TracertDNS); }
 
 protected:
     void AddBoolFromInt(const std::wstring& section, const std::wstring& key, int value);

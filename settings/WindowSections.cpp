@@ -46,8 +46,10 @@ void WindowPointSection::_init(int width, int height) {
 
 bool WindowPointSection::IsValid(const std::wstring& key, const std::wstring& value) const {
     if (value.empty()) return true;
-    if (key == L"Monitors") return SECTION::FullMatch(value, L"-?[0-9]+(,-?[0-9]+)*");
-    if (!SECTION::FullMatch(value, L"-?[0-9]+")) return false;
+    static const std::wregex monitors(L"-?[0-9]+(,-?[0-9]+)*");
+    static const std::wregex number(L"-?[0-9]+");
+    if (key == L"Monitors") return SECTION::FullMatch(value, monitors);
+    if (!SECTION::FullMatch(value, number)) return false;
     if (key == L"STYLE") {
         bool negative = value[0] == L'-';
         int n = SECTION::SaturatingToInt(negative ? value.substr(1) : value);
@@ -103,7 +105,9 @@ AccountSection::AccountSection() {
 bool AccountSection::IsValid(const std::wstring& key, const std::wstring& value) const {
     if (key == L"AccountType") return SECTION::IsDigits(value) && SECTION::SaturatingToInt(value) <= 1;
     if (key == L"UserName") return value.empty() || VALID::ValueValidator::IsNetBiosName(value.c_str(), value.size());
-    if (key == L"PassWord") return value.empty() || SYSTEM::IsHexText(value);
+    // The enciphered form, or a plain password written by hand: it is read
+    // as it is and stored enciphered at the next save.
+    if (key == L"PassWord") return true;
     if (key == L"PassWordKey") return !value.empty();
     return true;
 }

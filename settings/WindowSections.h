@@ -41,8 +41,9 @@ public:
     std::wstring GetDefault(const std::wstring& key) const override;
 };
 
-// The account of remote queries. "PassWord" holds the enciphered form;
-// "PassWordKey" the key text it is enciphered with.
+// The account of remote queries. "PassWord" holds the enciphered form (or a
+// plain password written by hand); "PassWordKey" the key text it is
+// enciphered with.
 class AccountSection : public SectionBase {
 public:
     AccountSection();

@@ -175,6 +175,10 @@ bool BaseMdiChild::_create_hosted_dialog(HWND child) {
         SetWindowLongPtrW(child, GWL_STYLE,
                           GetWindowLongPtrW(child, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_THICKFRAME | WS_MINIMIZEBOX |
                                                                                        WS_MAXIMIZEBOX));
+        // The thin frame takes effect now, so that the frame measured below
+        // is the one the child keeps and its client area fits the dialog.
+        SetWindowPos(child, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
 
     HWND dialog = nullptr;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "foundation/window/WindowUtil.h"
@@ -19,7 +20,9 @@ public:
     int MessageBox(const std::wstring& text, const wchar_t* caption = nullptr, UINT type = MB_OK) override;
 
     // True when the settings file may be written. A read-only file is
-    // reported, the program is asked to quit and false is returned.
+    // reported (captioned "Corvale5"), the program is asked to quit and false
+    // is returned. A missing file is handed to the handler set with
+    // SYSTEM::SetMissingSettingsFileHandler, which makes it again.
     bool CheckIniReadOnly();
 };
 
@@ -29,5 +32,8 @@ namespace SYSTEM {
 // corvale5.ini in the program folder).
 void SetSettingsFilePath(const std::wstring& path);
 std::wstring GetSettingsFilePath();
+// What WindowBase::CheckIniReadOnly runs when the settings file is missing
+// (the settings subsystem sets it); an empty function does nothing.
+void SetMissingSettingsFileHandler(std::function<void()> handler);
 
 }  // namespace SYSTEM

@@ -19,8 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/Progress.h"
 #include "foundation/Worker.h"
-#include "search/SearchProgressDialog.h"
 
 namespace RESULTLIST {
 class SearchResultList;
@@ -54,7 +54,7 @@ public:
     // pool's lock may be held): it must not wait for another thread.
     std::function<void()> finished;
     // Counts the rows done, when set (range: the number of rows).
-    std::shared_ptr<SearchProgressDialog::Progress> progress;
+    std::shared_ptr<PROGRESS::Bar> progress;
     // Tests: asked before each lookup thread is started (its number from 0);
     // false makes that start fail as when the system has no thread to give.
     static std::function<bool(int)> threadStartHook;

@@ -5,7 +5,6 @@
 #include "net/Ping.h"
 #include "results/ResultColumns.h"
 #include "results/SearchResultList.h"
-#include "search/SearchProgressDialog.h"
 #include "search/workers/HostNameWoker.h"
 #include "search/workers/PingWorker.h"
 
@@ -14,7 +13,6 @@ namespace WORKER {
 namespace {
 
 const wchar_t* const kName = L"WORKER::TracertWorker::exec";
-const wchar_t* const kCancelling = L"キャンセル中…";
 
 std::wstring Progress(uint32_t hop, uint32_t maxHop) {
     wchar_t text[64];
@@ -24,7 +22,7 @@ std::wstring Progress(uint32_t hop, uint32_t maxHop) {
 
 }  // namespace
 
-TracertWorker::TracertWorker(RESULTLIST::SearchResultList* list, std::shared_ptr<SearchProgressDialog> dialog,
+TracertWorker::TracertWorker(RESULTLIST::SearchResultList* list, std::shared_ptr<PROGRESS::Sink> dialog,
                              const std::vector<HANDLE>* hopEvents, HANDLE stopEvent, std::wstring destination,
                              std::wstring source, uint16_t family, uint32_t timeout, uint32_t hop, uint32_t maxHop,
                              bool resolveName)
@@ -80,13 +78,6 @@ void TracertWorker::_run_sub_job(Worker* job) {
     job->Wait(INFINITE);
 }
 
-std::wstring TracertWorker::_status_text() const {
-    if (!_dialog || !_dialog->GetHwnd()) return std::wstring();
-    wchar_t text[1024] = {};
-    GetDlgItemTextW(_dialog->GetHwnd(), IDC_PROGRESS_STATUS, text, 1024);
-    return text;
-}
-
 void TracertWorker::_set_status(uint32_t hop) {
     if (_dialog) _dialog->SetStatusText(Progress(hop, _maxHop));
 }
@@ -123,7 +114,8 @@ void TracertWorker::exec() {
             code = ping->Result();
             ping->ReplyAddress(address, roundTrip);
             CV_TRACE(kName, L"Ping結果取得 TTL=" + std::to_wstring(_hop) + L" result=" + std::to_wstring(code));
-            abort = _cancelled() || _status_text() == kCancelling;
+            // The user's cancel shows on the sink as well.
+            abort = _cancelled() || (_dialog && _dialog->IsCancelled());
         }
     }
     if (!abort) {

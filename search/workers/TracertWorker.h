@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "foundation/CriticalSection.h"
+#include "foundation/Progress.h"
 #include "foundation/Worker.h"
 
-class SearchProgressDialog;
 namespace RESULTLIST {
 class SearchResultList;
 }
@@ -26,7 +26,7 @@ public:
     // `hopEvents` has an entry per hop number (index 0 unused); the hop sets
     // its own entry once its row is written, and `stopEvent` when the route
     // ends with it.
-    TracertWorker(RESULTLIST::SearchResultList* list, std::shared_ptr<SearchProgressDialog> dialog,
+    TracertWorker(RESULTLIST::SearchResultList* list, std::shared_ptr<PROGRESS::Sink> dialog,
                   const std::vector<HANDLE>* hopEvents, HANDLE stopEvent, std::wstring destination,
                   std::wstring source, uint16_t family, uint32_t timeout, uint32_t hop, uint32_t maxHop,
                   bool resolveName);
@@ -53,12 +53,11 @@ public:
 private:
     bool _cancelled() const;
     void _run_sub_job(Worker* job);
-    std::wstring _status_text() const;
     void _set_status(uint32_t hop);
     void _signal(bool stop);
 
     RESULTLIST::SearchResultList* _list;
-    std::shared_ptr<SearchProgressDialog> _dialog;
+    std::shared_ptr<PROGRESS::Sink> _dialog;
     const std::vector<HANDLE>* _hopEvents;
     HANDLE _stopEvent;
     std::wstring _destination;

@@ -3,8 +3,8 @@
 #include <map>
 
 #include "foundation/window/ListBase.h"
+#include "net/WorkgroupSource.h"
 #include "resources/settings_ids.h"
-#include "settings/pages/WorkgroupSource.h"
 
 namespace {
 const std::map<int, std::wstring>& MethodTable() {
@@ -15,17 +15,6 @@ const std::map<int, std::wstring>& MethodTable() {
 constexpr wchar_t kAllGroups[] = L"全てのワークグループ/ドメイン";
 }  // namespace
 
-namespace SYSTEM {
-namespace {
-WorkgroupSource* g_workgroupSource = nullptr;
-std::atomic<bool> g_deviceCacheFilled{false};
-}  // namespace
-void SetWorkgroupSource(WorkgroupSource* source) { g_workgroupSource = source; }
-WorkgroupSource* GetWorkgroupSource() { return g_workgroupSource; }
-void SetDeviceCacheFilled(bool filled) { g_deviceCacheFilled = filled; }
-bool IsDeviceCacheFilled() { return g_deviceCacheFilled; }
-}  // namespace SYSTEM
-
 HostDialog::HostDialog(HWND hwnd) : SelConfDialog(hwnd) {
     SetCommand(IDC_HOST_METHOD, [this](WORD code, LPARAM) {
         if (code != CBN_SELCHANGE) return;
@@ -35,7 +24,7 @@ HostDialog::HostDialog(HWND hwnd) : SelConfDialog(hwnd) {
     SetCommand(IDC_HOST_ENUM_DEVICES, [this](WORD, LPARAM) { _update_device_options(); });
     SetCommand(IDC_HOST_NO_CACHE, [this](WORD, LPARAM) { _update_device_options(); });
     SetCommand(IDC_HOST_STOP, [](WORD, LPARAM) {
-        if (auto* source = SYSTEM::GetWorkgroupSource()) source->Cancel();
+        IP::WorkgroupSourceSlot::Current()->Cancel();
     });
     SetMsgHandler(WM_SMB1_PROBED, [this](HWND, UINT, WPARAM found, LPARAM) -> INT_PTR {
         if (!found) {
@@ -64,9 +53,9 @@ HostDialog::HostDialog(HWND hwnd) : SelConfDialog(hwnd) {
     groups.SetCurSel(0);
 
     _mailbox->page = hwnd;
-    if (auto* source = SYSTEM::GetWorkgroupSource()) {
+    {
         std::weak_ptr<Mailbox> box = _mailbox;
-        source->Request(
+        IP::WorkgroupSourceSlot::Current()->Request(
             [box](std::list<std::wstring>& names) {
                 auto mail = box.lock();
                 if (!mail) return;
@@ -94,7 +83,7 @@ HostDialog::HostDialog(HWND hwnd) : SelConfDialog(hwnd) {
 HostDialog::~HostDialog() { _stop_callbacks(); }
 
 void HostDialog::_stop_callbacks() {
-    if (auto* source = SYSTEM::GetWorkgroupSource()) source->Cancel();
+    IP::WorkgroupSourceSlot::Current()->Cancel();
     {
         std::lock_guard<std::mutex> lock(_mailbox->lock);
         _mailbox->page = nullptr;
@@ -129,8 +118,7 @@ int HostDialog::_method() const {
 
 void HostDialog::_update_method_controls() {
     const int m = _method();
-    WorkgroupSource* source = SYSTEM::GetWorkgroupSource();
-    const bool busy = source && source->IsBusy();
+    const bool busy = IP::WorkgroupSourceSlot::Current()->IsBusy();
     EnableWindow(GetDlgItem(_hwnd, IDC_HOST_GROUP), m == FINDWKGRP_NETWORK && !busy);
     EnableWindow(GetDlgItem(_hwnd, IDC_HOST_GROUP_LABEL), m == FINDWKGRP_NETWORK);
     const int show = m == FINDWKGRP_NETWORK && busy ? SW_SHOW : SW_HIDE;

@@ -35,12 +35,16 @@ PingDialog::PingDialog(HWND hwnd) : SelConfDialog(hwnd) {
 
 int PingDialog::_selected_family() const {
     WINDOW::ComboBox family(_hwnd, IDC_PING_FAMILY);
-    return static_cast<int>(family.GetItemData(family.GetCurSel()));
+    const int index = family.GetCurSel();
+    return index < 0 ? IPTYPE_IPV4 : static_cast<int>(family.GetItemData(index));
 }
 
 void PingDialog::ShowConf(SelConf& conf) {
+    // A family or a range kind this page does not know shows as the
+    // default (IPv4) or is left out: the settings check refuses both.
     WINDOW::ComboBox family(_hwnd, IDC_PING_FAMILY);
-    family.SetCurSel(family.FindItemData(conf.IPTYPE()->Value()));
+    const int shown = family.FindItemData(conf.IPTYPE()->Value());
+    family.SetCurSel(shown >= 0 ? shown : family.FindItemData(IPTYPE_IPV4));
     SetNumber(IDC_PING_TIMEOUT, conf.PingTimeOut()->Value());
     SetNumber(IDC_PING_TTL, conf.PingTTL()->Value());
     SetNumber(IDC_PING_INTERVAL, conf.PingInterval()->Value());
@@ -50,6 +54,7 @@ void PingDialog::ShowConf(SelConf& conf) {
     for (int k : {0, 1}) {
         auto& saved = _savedRanges[k];
         saved = conf.SearchRange(static_cast<IpType>(k))->Value();
+        saved.remove_if([](const IP::IPScopeRecord& r) { return ScopeKindLabels().count(r.kind) == 0; });
         if (saved.empty()) saved.push_back(IP::IPScopeRecord{0, GetLocalNetworkText(static_cast<IpType>(k))});
     }
     _workingRanges = _savedRanges;

@@ -61,7 +61,7 @@ SelConfDialog* SearchMethodDialog::SubPage(int findType) const {
 int SearchMethodDialog::_selected_type() const {
     WINDOW::ComboBox types(_hwnd, IDC_METHOD_TYPE);
     int index = types.GetCurSel();
-    return index < 0 ? -1 : static_cast<int>(types.GetItemData(index));
+    return index < 0 ? FINDTYPE_WORKGROUP : static_cast<int>(types.GetItemData(index));
 }
 
 void SearchMethodDialog::_show_only(int findType) {
@@ -70,7 +70,9 @@ void SearchMethodDialog::_show_only(int findType) {
 }
 
 void SearchMethodDialog::ShowConf(SelConf& conf) {
+    // A mode this page does not offer shows as the default one.
     int type = conf.FindType()->Value();
+    if (_pages.count(type) == 0) type = FINDTYPE_WORKGROUP;
     WINDOW::ComboBox types(_hwnd, IDC_METHOD_TYPE);
     types.SetCurSel(types.FindItemData(type));
     _show_only(type);

@@ -18,6 +18,7 @@
 #include "app/ResultDatabase.h"
 #include "app/SettingsCheck.h"
 #include "app/StartupOptions.h"
+#include "foundation/OpenFileDlg.h"
 #include "foundation/SqliteDb.h"
 #include "foundation/ProgramState.h"
 #include "foundation/window/WindowUtil.h"
@@ -36,6 +37,17 @@ long long TESTS_StoredRows(long long handle) {
     return rs.rows.empty() ? -1 : _wtoi64(rs.rows[0][0].c_str());
 }
 
+
+// Shows only the IPv4 column in the window's list, with a row per address.
+void ShowAddresses(SearchResultDlg* window, const std::vector<std::wstring>& addresses) {
+    RESULTLIST::SearchResultList* list = window->List();
+    std::array<int, 16> positions;
+    positions.fill(-1);
+    positions[0] = 0;
+    ASSERT_TRUE(list->InitColumns(positions, RESULTLIST::DispItemTitles()));
+    for (const auto& address : addresses) list->AddRow(0, address);
+    list->SortBy(0);
+}
 
 }  // namespace
 
@@ -65,13 +77,7 @@ TEST(ResultWindows, TitlesAreNumberedRemovedAfterTheWindowAndTheAddressFormToggl
         ASSERT_TRUE(w4);
         EXPECT_EQ(w4->Title(), L"検索結果3");
 
-        RESULTLIST::SearchResultList* list = w4->List();
-        std::array<int, 16> positions;
-        positions.fill(-1);
-        positions[0] = 0;
-        ASSERT_TRUE(list->InitColumns(positions, RESULTLIST::DispItemTitles()));
-        list->AddRow(0, L"10.0.0.1");
-        list->SortBy(0);
+        ShowAddresses(w4, {L"10.0.0.1"});
         SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(w4->MdiChildHandle()), 0);
         SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDM_ADDRESS_FORM, 0), 0);
         wchar_t text[64] = {};
@@ -216,6 +222,65 @@ TEST(ResultWindows, ListCommandsAskForTheFormatAndUseIt) {
         lv.cchTextMax = 64;
         SendMessageW(loaded->ListHandle(), LVM_GETITEMTEXTW, 1, reinterpret_cast<LPARAM>(&lv));
         EXPECT_STREQ(text, L"room, 2");
+    });
+    EXPECT_TRUE(checked);
+}
+
+namespace {
+
+// The open dialog's stand-in: keeps the extension it was to propose and
+// chooses the file named here.
+std::wstring g_openChoice;
+std::wstring g_openExtension;
+BOOL WINAPI ChooseFileToOpen(LPOPENFILENAMEW ofn) {
+    g_openExtension = ofn->lpstrDefExt ? ofn->lpstrDefExt : L"";
+    if (g_openChoice.size() >= ofn->nMaxFile) return FALSE;
+    g_openChoice.copy(ofn->lpstrFile, g_openChoice.size());
+    ofn->lpstrFile[g_openChoice.size()] = L'\0';
+    return TRUE;
+}
+
+}  // namespace
+
+// A list file named without an extension is saved as a "csv" file, and the
+// load proposes that extension too.
+TEST(ResultWindows, ListFilesNamedWithoutExtensionAreCsvFiles) {
+    ASSERT_TRUE(APP::CreateResultSchema());
+    TempDir dir;
+    bool checked = false;
+    RunMainWindow(WriteSettings(dir, ""), [&](HWND frame) {
+        checked = true;
+        MainDlg* main = MainDlg::Instance();
+        SearchResultDlg* window = main->NewResultWindow(30);
+        ASSERT_TRUE(window);
+        ShowAddresses(window, {L"10.0.0.1"});
+        SendMessageW(GetParent(window->MdiChildHandle()), WM_MDIACTIVATE,
+                     reinterpret_cast<WPARAM>(window->MdiChildHandle()), 0);
+
+        ListFileScript save;
+        save.path = dir.File(L"list");
+        save.answerYes = false;
+        RunListFileCommand(frame, IDM_SAVE_LIST, save);
+        ASSERT_FALSE(save.seen.empty());
+        EXPECT_EQ(save.seen.back(), L"検索結果一覧を保存しました。");
+        EXPECT_EQ(ReadBytes(dir.File(L"list.csv")), "# IP Search Result\r\nIPV4\r\n10.0.0.1\r\n");
+        EXPECT_FALSE(FileExists(dir.File(L"list")));
+        EXPECT_FALSE(FileExists(dir.File(L"list.txt")));
+
+        // Under Wine the open dialog does not find a file by its name
+        // without the extension: the extension it is given is checked.
+        g_openChoice = dir.File(L"list.csv");
+        SYSTEM::OpenFileDlg::SetDialogFunctions(ChooseFileToOpen, nullptr);
+        ListFileScript load;
+        load.answerYes = false;
+        RunListFileCommand(frame, IDM_LOAD_LIST, load);
+        SYSTEM::OpenFileDlg::SetDialogFunctions(nullptr, nullptr);
+        EXPECT_EQ(g_openExtension, L"csv");
+        ASSERT_FALSE(load.seen.empty());
+        EXPECT_EQ(load.seen.back(), L"検索結果一覧を読み込みました。");
+        auto* loaded = dynamic_cast<SearchResultDlg*>(APP::ResultWindows().Find(L"検索結果2"));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->List()->CountRows(), 1);
     });
     EXPECT_TRUE(checked);
 }

@@ -18,9 +18,12 @@
 #include "app/MainDlg.h"
 #include "app/ResultDatabase.h"
 #include "foundation/ProgramState.h"
+#include "foundation/ScopeExit.h"
+#include "foundation/SqliteDb.h"
 #include "foundation/StringUtil.h"
 #include "foundation/TimeText.h"
 #include "results/SearchResultDlg.h"
+#include "results/StoreConnection.h"
 #include "settings/SelConf.h"
 #include "settings/ValueTree.h"
 #include "window/TestFrame.h"
@@ -205,7 +208,7 @@ TEST(SearchCommand, APingSearchFillsANewResultWindow) {
     EXPECT_NE(STRING::FromAnsi(ReadBytes(settings)).find(L"127.0.0.1-127.0.0.254"), std::wstring::npos);
 }
 
-TEST(SearchCommand, NoSearchWithoutNetworkOrForAModeNotInThisBuild) {
+TEST(SearchCommand, NoSearchWithoutNetworkAndASilentEndForAnUnknownMode) {
     ASSERT_TRUE(APP::CreateResultSchema());
     TempDir dir;
     const std::wstring settings = WriteSettings(dir, PingSettings("127.0.0.1-127.0.0.3"));
@@ -221,9 +224,13 @@ TEST(SearchCommand, NoSearchWithoutNetworkOrForAModeNotInThisBuild) {
         EXPECT_NE(trace.Text().find(L"Network is not alived."), std::wstring::npos);
         EXPECT_NE(trace.Text().find(L"ネットワークに到達できません。"), std::wstring::npos);
 
+        // A mode number outside the three (the settings check refuses it)
+        // ends the command with the factory's trace line and no message.
+        trace.Clear();
         conf.FindType()->Value() = static_cast<::FindType>(3);
         EXPECT_FALSE(main->FindNet(conf));
-        EXPECT_NE(trace.Text().find(L"選択された検索方法は、この版では利用できません。"), std::wstring::npos);
+        EXPECT_NE(trace.Text().find(L"FindType=3"), std::wstring::npos);
+        EXPECT_EQ(trace.Text().find(L"この版では利用できません"), std::wstring::npos) << trace.Text();
         SYSTEM::SetUnattended(false);
         // No result window was prepared for either.
         EXPECT_EQ(main->Results().Windows().size(), 0u);
@@ -330,4 +337,110 @@ TEST(SearchCommand, ChangedDisplayItemsAreSavedOnlyWhenTheUserSaysYes) {
         EXPECT_EQ(file.find("order2=IPV4,ICMP") != std::string::npos, c.newOrderSaved) << c.button << file;
         EXPECT_EQ(file.find("order1=IPV4,ICMP,NET") != std::string::npos, !c.newOrderSaved) << c.button << file;
     }
+}
+
+namespace {
+
+// Answers every message box of this process with OK, from a thread of its
+// own, and keeps their texts.
+class BoxCounter {
+public:
+    BoxCounter() {
+        _thread = std::thread([this] {
+            HWND last = nullptr;
+            while (!_stop) {
+                HWND box = nullptr;
+                EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&box));
+                if (box && box != last) {
+                    last = box;
+                    _texts.push_back(ProgramRun::BoxText(box));
+                    PostMessageW(box, WM_COMMAND, IDOK, 0);
+                }
+                Sleep(50);
+            }
+        });
+    }
+    ~BoxCounter() { Stop(); }
+    // The texts of the boxes answered so far.
+    std::vector<std::wstring> Stop() {
+        _stop = true;
+        if (_thread.joinable()) _thread.join();
+        return _texts;
+    }
+
+private:
+    std::thread _thread;
+    std::atomic<bool> _stop{false};
+    std::vector<std::wstring> _texts;
+};
+
+const wchar_t* const kNotStored = L"検索結果の一部をデータベースに書き込めませんでした。";
+
+}  // namespace
+
+// A full result database: part of the sweep's rows cannot be stored. The
+// search still ends, the window shows what the store holds, and one box (not
+// one per row) says that rows are missing and why.
+TEST(SearchCommand, RowsThatCannotBeStoredAreReportedInOneBox) {
+    ASSERT_TRUE(APP::CreateResultSchema());
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, PingSettings("127.0.0.1-127.0.0.254"));
+    bool checked = false;
+    RunMainWindow(settings, [&](HWND) {
+        checked = true;
+        MainDlg* main = MainDlg::Instance();
+        SYSTEM::SqliteDb* db = SYSTEM::SqliteDb::Instance(L"");
+        // Not one page more than the database has now.
+        ASSERT_TRUE(db->Execute(L"PRAGMA max_page_count = 1"));
+        SYSTEM::ScopeExit room([db] { db->Execute(L"PRAGMA max_page_count = 1073741823"); });
+        BoxCounter boxes;
+        SelConf conf(LoadIniAsObjectVar(settings));
+        EXPECT_FALSE(main->FindNet(conf));
+        const std::vector<std::wstring> texts = boxes.Stop();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].rfind(kNotStored, 0), 0u) << texts[0];
+        EXPECT_NE(texts[0].find(L"full"), std::wstring::npos) << texts[0];
+        auto* window = dynamic_cast<SearchResultDlg*>(main->Results().Last());
+        ASSERT_NE(window, nullptr);
+        const int rows = window->List()->CountRows();
+        EXPECT_LT(rows, 254);
+        EXPECT_EQ(window->ItemCount(), rows);
+        EXPECT_TRUE(IsWindowEnabled(window->MdiChildHandle()));
+    });
+    EXPECT_TRUE(checked);
+}
+
+// Rows that cannot be stored end an unattended run with code 9 and the
+// database's reason in the trace; the log file is left unwritten.
+TEST(UnattendedRun, RowsThatCannotBeStoredEndTheRunWithCodeNineAndNoLog) {
+    ASSERT_TRUE(APP::CreateResultSchema());
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, PingSettings("127.0.0.1-127.0.0.20"));
+    const std::wstring log = dir.File(L"run.log");
+    SYSTEM::SqliteDb* db = SYSTEM::SqliteDb::Instance(L"");
+    // The store's connection settings first: setting where temporary
+    // objects live drops the temporary triggers made before.
+    RESULTLIST::PrepareStoreConnection(db);
+    auto dropTriggers = [db] {
+        db->Execute(L"DROP TRIGGER IF EXISTS refuse_insert");
+        db->Execute(L"DROP TRIGGER IF EXISTS refuse_update");
+    };
+    SYSTEM::ScopeExit drop(dropTriggers);
+    // The row of 127.0.0.7 is refused, however its cells arrive.
+    for (const wchar_t* kind : {L"insert", L"update"})
+        ASSERT_TRUE(db->Execute(std::wstring(L"CREATE TEMP TRIGGER refuse_") + kind + L" BEFORE " + kind +
+                                L" ON search_result WHEN NEW.ipv4 = '127.0.0.7' BEGIN SELECT RAISE(ABORT, "
+                                L"'no room for 127.0.0.7'); END"));
+    {
+        TraceCapture trace;
+        EXPECT_EQ(RunUnattended(settings, dir.Path(), L"run.log"), APP::EXIT_SEARCH_FAILED);
+        const std::wstring text = trace.Text();
+        EXPECT_NE(text.find(L"no room for 127.0.0.7"), std::wstring::npos) << text;
+        EXPECT_NE(text.find(kNotStored), std::wstring::npos) << text;
+        EXPECT_FALSE(FileExists(log));
+    }
+    // Without the fault the same run writes its log and ends with 0.
+    dropTriggers();
+    EXPECT_EQ(RunUnattended(settings, dir.Path(), L"run.log"), APP::EXIT_OK);
+    ExpectBlock(Lines(ReadBytes(log)), 0, 1, 20);
 }

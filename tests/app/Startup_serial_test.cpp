@@ -11,7 +11,6 @@
 #include "ProgramRun.h"
 #include "app/ExitCodes.h"
 #include "app/MainDlg.h"
-#include "app/ResultDatabase.h"
 #include "foundation/ProgramState.h"
 #include "foundation/SqliteDb.h"
 #include "foundation/StringUtil.h"
@@ -148,15 +147,36 @@ TEST(ProgramStart, OptionDCreatesTheDatabaseBesideTheTraceWithTheResultTables) {
     }
     const std::wstring db = run.dir.File(L"corvale.db");
     ASSERT_TRUE(FileExists(db));
-    std::set<std::wstring> expected;
-    for (const auto& sql : APP::ResultSchemaStatements())
-        if (sql.rfind(L"CREATE", 0) == 0) expected.insert(sql);
+    // The result tables and their indexes as they must be, written out here
+    // rather than taken from the statements the program runs, so that a
+    // change to those statements shows.
+    const std::set<std::wstring> expected = {
+        L"CREATE TABLE search_result ( handle INT NOT NULL ,lparam INT NOT NULL ,state INT DEFAULT 0 ,ipv4_sort INT "
+        L"DEFAULT 0 ,ipv6_sort TEXT DEFAULT '' ,restime_sort INT DEFAULT 0 ,ipv4 TEXT DEFAULT '' ,host TEXT DEFAULT '' "
+        L",ipv6 TEXT DEFAULT '' ,mac TEXT DEFAULT '' ,user TEXT DEFAULT '' ,vendor TEXT DEFAULT '' ,os TEXT DEFAULT '' "
+        L",ie TEXT DEFAULT '' ,dc TEXT DEFAULT '' ,mastbrows TEXT DEFAULT '' ,virtual TEXT DEFAULT '' ,icmp TEXT "
+        L"DEFAULT '' ,domain TEXT DEFAULT '' ,htype TEXT DEFAULT '' ,comment TEXT DEFAULT '' ,date TEXT DEFAULT '' "
+        L",resno INT DEFAULT '' ,restime TEXT DEFAULT '' ,PRIMARY KEY( handle ,lparam ) )",
+        L"CREATE TABLE search_state ( handle INT NOT NULL ,lparam INT NOT NULL ,src_handle INT,src_lparam INT,state "
+        L"INT,PRIMARY KEY( handle ,lparam ) )",
+        L"CREATE INDEX result_i_ipv4 ON search_result( ipv4 )",
+        L"CREATE INDEX result_i_ipv4_sort ON search_result( ipv4_sort )",
+        L"CREATE INDEX result_i_ipv6 ON search_result( ipv6 )",
+        L"CREATE INDEX result_i_ipv6_sort ON search_result( ipv6_sort )",
+        L"CREATE INDEX result_i_host ON search_result( host )",
+        L"CREATE INDEX result_i_mac ON search_result( mac )",
+        L"CREATE INDEX result_i_resno ON search_result( resno )",
+        L"CREATE INDEX state_i_src_handle ON search_state( src_handle )",
+        L"CREATE INDEX state_i_src_lparam ON search_state( src_lparam )",
+    };
     std::set<std::wstring> stored;
     {
         SYSTEM::SqliteDb connection(db, SYSTEM::ProgramFolder());
         ASSERT_TRUE(connection.IsReady());
         SYSTEM::SqliteDb::ResultSet rows;
-        ASSERT_TRUE(connection.Query(L"SELECT sql FROM sqlite_master WHERE sql IS NOT NULL", rows));
+        ASSERT_TRUE(connection.Query(L"SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND tbl_name IN "
+                                     L"('search_result', 'search_state')",
+                                     rows));
         std::vector<std::wstring> row;
         while (rows.Next(row)) stored.insert(row[0]);
     }
@@ -229,16 +249,19 @@ TEST(ProgramStart, TheWindowPositionIsSavedAtCloseAndRestoredAtStart) {
     EXPECT_EQ(program.Close(frame), static_cast<DWORD>(APP::EXIT_OK));
 }
 
-TEST(ProgramStart, ASettingsFileThatCannotBeRepairedIsReportedAndEndsTheProgram) {
+TEST(ProgramStart, ASettingsFileThatCannotBeRepairedIsReportedWithItsLineAndEndsTheProgram) {
     // An unknown key needs a rewrite, and a byte that is no text of the
-    // code page makes the rewrite unsafe.
-    StartRun run("NoSuchKey=\x81\x20\r\n");
+    // code page makes the rewrite unsafe: the box and the trace name the
+    // line, so that the user can mend it.
+    StartRun run("ThreadMax=300\r\nNoSuchKey=\x81\x20\r\n");
     ProgramRun program(run.Args());
     HWND box = program.WaitForWindow(L"#32770", L"Corvale5");
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(ProgramRun::BoxText(box), L"設定の読み込みに失敗しました。\nCorvale5を終了します。");
+    EXPECT_EQ(ProgramRun::BoxText(box),
+              L"設定の読み込みに失敗しました。\n3行目に変換できない文字があります。\nCorvale5を終了します。");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_EQ(program.Wait(), static_cast<DWORD>(APP::EXIT_SETTINGS_UNUSABLE));
+    EXPECT_TRUE(WaitForText(run.trace, run.settings + L" 3行目", 1000));
     // Nothing was written: no window position either.
     EXPECT_EQ(GetPrivateProfileIntW(L"WindowPoint", L"W", -1, run.settings.c_str()), static_cast<UINT>(-1));
 }

@@ -14,13 +14,13 @@
 #include "net/FakeNetApi.h"
 #include "net/FakeResolver.h"
 #include "net/NetQueries.h"
+#include "net/WorkgroupSource.h"
 #include "results/SearchResultDlg.h"
 #include "search/FakeDiscovery.h"
 #include "search/FakeProviderTree.h"
 #include "search/PropertyText.h"
 #include "settings/SelConf.h"
 #include "settings/ValueTree.h"
-#include "settings/pages/WorkgroupSource.h"
 #include "window/TestFrame.h"
 
 using namespace TESTS;

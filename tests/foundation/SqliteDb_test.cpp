@@ -9,6 +9,7 @@
 #include "foundation/ProgramState.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/SqliteDb.h"
+#include "foundation/StringUtil.h"
 
 using SYSTEM::SqliteDb;
 
@@ -158,6 +159,70 @@ TEST_F(Sqlite, AnotherThreadCannotJoinOrEndAnOpenTransaction) {
     EXPECT_FALSE(db.End());
     std::thread later([&] { EXPECT_TRUE(db.Begin()); EXPECT_TRUE(db.Commit()); });
     later.join();
+}
+
+TEST_F(Sqlite, ATransactionOpenedOrEndedByStatementTextHoldsOtherThreadsJustAsLong) {
+    // However a transaction is opened and ended (Begin and Commit, or the
+    // statements themselves as text, as a query or prepared), a statement of
+    // another thread waits while it is open, and goes ahead once it has
+    // ended.
+    auto query = [&](const wchar_t* sql) {
+        SqliteDb::ResultSet rs;
+        return db.Query(sql, rs);
+    };
+    auto prepared = [&](const wchar_t* sql) {
+        auto stmt = db.Prepare(sql);
+        if (!stmt) return false;
+        stmt->Step();
+        return !stmt->Failed();
+    };
+    struct Case {
+        const wchar_t* name;
+        std::function<bool()> open, close;
+        bool keepsOwnerRow;
+    };
+    const Case cases[] = {
+        {L"Begin, COMMIT", [&] { return db.Begin(); }, [&] { return db.Execute(L"COMMIT;"); }, true},
+        {L"Begin, END", [&] { return db.Begin(); }, [&] { return db.Execute(L"END;"); }, true},
+        {L"Begin, ROLLBACK", [&] { return db.Begin(); }, [&] { return db.Execute(L"ROLLBACK;"); }, false},
+        {L"Begin, COMMIT as a query", [&] { return db.Begin(); }, [&] { return query(L"COMMIT;"); }, true},
+        {L"BEGIN, COMMIT", [&] { return db.Execute(L"BEGIN IMMEDIATE;"); }, [&] { return db.Execute(L"COMMIT;"); },
+         true},
+        {L"BEGIN, Commit", [&] { return db.Execute(L"BEGIN;"); }, [&] { return db.Commit(); }, true},
+        {L"BEGIN as a query, Rollback", [&] { return query(L"BEGIN;"); }, [&] { return db.Rollback(); }, false},
+        {L"prepared BEGIN and COMMIT", [&] { return prepared(L"BEGIN IMMEDIATE;"); },
+         [&] { return prepared(L"COMMIT;"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << STRING::ToUtf8(c.name));
+        ASSERT_TRUE(db.Execute(L"DELETE FROM t;"));
+        ASSERT_TRUE(c.open());
+        EXPECT_TRUE(db.InTransaction());
+        ASSERT_TRUE(db.Execute(L"INSERT INTO t (who) VALUES ('owner');"));
+        SYSTEM::UniqueHandle otherDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        std::thread other([&] {
+            db.Execute(L"INSERT INTO t (who) VALUES ('other');");
+            SetEvent(otherDone.get());
+        });
+        EXPECT_EQ(WaitForSingleObject(otherDone.get(), 200), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "another thread's statement went into the open transaction";
+        EXPECT_TRUE(c.close());
+        EXPECT_FALSE(db.InTransaction());
+        const bool went = WaitForSingleObject(otherDone.get(), 5000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(went) << "the transaction's hold outlived it";
+        if (!went) db.End();  // lets the other thread go
+        other.join();
+        // A Begin of yet another thread goes ahead at once.
+        std::thread later([&] {
+            EXPECT_TRUE(db.Begin());
+            EXPECT_TRUE(db.Commit());
+        });
+        later.join();
+        const auto rows = Rows(L"SELECT who FROM t ORDER BY id;");
+        const auto expected = c.keepsOwnerRow ? std::vector<std::vector<std::wstring>>{{L"owner"}, {L"other"}}
+                                              : std::vector<std::vector<std::wstring>>{{L"other"}};
+        EXPECT_EQ(rows, expected);
+    }
 }
 
 TEST(SqliteFile, BeginWaitsWhileAnotherConnectionWrites) {

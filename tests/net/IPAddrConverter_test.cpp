@@ -156,6 +156,13 @@ TEST(IPAddrConverter, IPv6NumberForms) {
     EXPECT_EQ(three.ToIPv6DecimalText(true), L"123");
     Addr leadingZeroGroup(L"::1:0:0:0", 0);
     EXPECT_EQ(leadingZeroGroup.ToIPv6HexText(false), L"1000000000000");
+    // :: (as a socket address: the text form refuses it) is the number 0.
+    SOCKADDR_INET zero{};
+    zero.si_family = AF_INET6;
+    Addr none(zero);
+    EXPECT_EQ(none.ToIPv6DecimalText(true), L"0");
+    EXPECT_EQ(none.ToIPv6HexText(false), L"0");
+    EXPECT_EQ(none.ToIPv6BinaryText(false), L"0" + std::wstring(16 * 7, L'0'));
 }
 
 TEST(IPAddrConverter, ReverseLookupNames) {

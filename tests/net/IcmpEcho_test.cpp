@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/ScopeExit.h"
 #include "net/IcmpEcho.h"
 
 namespace {
@@ -50,10 +52,18 @@ std::string Ipv6Header() {
 // test prepared (echo reply, nothing, or a late reply).
 class RecordedSocket : public IP::IcmpRawSocket {
 public:
-    enum Mode { ECHO, SILENT, LATE };
+    // STALLED: the reply is there at once, but reading it takes 300 ms (a
+    // receive thread the machine keeps from running). SLOW_SEND: the send
+    // itself is made 300 ms after it was asked for, and the call returns
+    // 300 ms after that (a send thread kept from running around it).
+    enum Mode { ECHO, SILENT, LATE, STALLED, SLOW_SEND };
     explicit RecordedSocket(int family, Mode mode) : _family(family), _mode(mode) {}
     bool Send(const sockaddr*, int, const char* data, int length) override {
         if (_mode == SILENT) return true;
+        if (_mode == SLOW_SEND) Sleep(300);
+        SYSTEM::ScopeExit after([this] {
+            if (_mode == SLOW_SEND) Sleep(300);
+        });
         std::string request(data, length);
         std::string reply = request;
         reply[0] = static_cast<char>(_family == AF_INET ? 0 : 129);
@@ -74,6 +84,14 @@ public:
         return false;
     }
     int Receive(char* data, int length) override {
+        if (_mode == STALLED) {
+            bool waiting;
+            {
+                std::lock_guard<std::mutex> guard(_lock);
+                waiting = !_replies.empty();
+            }
+            if (waiting) Sleep(300);
+        }
         std::lock_guard<std::mutex> guard(_lock);
         // A late reply is not there before its time.
         if (_replies.empty() || _replies.front().first > GetTickCount64()) return -1;
@@ -160,14 +178,28 @@ TEST(IcmpEchoMatch, ChecksumAndSequence) {
     EXPECT_EQ(static_cast<USHORT>(a + 1), b);
 }
 
+// Counts what the engine shows it; once `removed` is set, any call is one
+// too many.
+struct CountingObserver : IP::ICMPEcho4::Observer {
+    void OnRequest(const sockaddr_in&, const IP::ICMPMessage& m) override {
+        if (m.type == 8) ++requests;
+        if (removed) ++late;
+    }
+    void OnPacket(const char*, unsigned) override {
+        ++packets;
+        if (removed) ++late;
+    }
+    std::atomic<int> requests{0}, packets{0}, late{0};
+    std::atomic<bool> removed{false};
+};
+
 TEST(IcmpEcho, FiftyThreadsGetTheirRepliesFromLoopback) {
     auto* engine = IP::ICMPEcho4::Attach();
     ASSERT_TRUE(engine->HasSocket()) << "raw ICMP sockets need administrative rights";
-    std::atomic<int> requests{0}, packets{0};
-    IP::ICMPEcho4::requestCallback = [&](const sockaddr_in*, const IP::ICMPMessage* m) {
-        if (m->type == 8) ++requests;
-    };
-    IP::ICMPEcho4::rawCallback = [&](const char*, unsigned) { ++packets; };
+    CountingObserver observer;
+    engine->AddObserver(&observer);
+    std::atomic<int>& requests = observer.requests;
+    std::atomic<int>& packets = observer.packets;
     std::vector<UCHAR> results(50, 99);
     std::vector<std::thread> threads;
     for (int i = 0; i < 50; ++i)
@@ -179,9 +211,48 @@ TEST(IcmpEcho, FiftyThreadsGetTheirRepliesFromLoopback) {
     for (int i = 0; i < 50; ++i) EXPECT_EQ(results[i], 0) << "127.0.0." << i + 1;
     EXPECT_EQ(requests.load(), 50);
     EXPECT_GE(packets.load(), 50);
-    IP::ICMPEcho4::requestCallback = nullptr;
-    IP::ICMPEcho4::rawCallback = nullptr;
+    engine->RemoveObserver(&observer);
     IP::ICMPEcho4::Detach();
+}
+
+TEST(IcmpEcho, ObserversComeAndGoWhileEchoesFly) {
+    ScopedSocketFactory recorded(RecordedSocket::ECHO);
+    auto* engine = IP::ICMPEcho4::Attach();
+    // One observer stays for the whole run: it sees every request and every
+    // packet.
+    CountingObserver steady;
+    engine->AddObserver(&steady);
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0}, unanswered{0};
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 8; ++i)
+        senders.emplace_back([&] {
+            while (!stop) (engine->SendEcho(V4("127.0.0.1"), 2000) == 0 ? answered : unanswered)++;
+        });
+    // Others are added and removed while the requests go out; once removed,
+    // an observer is never called again, so it may go at once.
+    int seen = 0, late = 0;
+    const ULONGLONG end = GetTickCount64() + 1500;
+    while (GetTickCount64() < end) {
+        auto passing = std::make_unique<CountingObserver>();
+        engine->AddObserver(passing.get());
+        Sleep(2);
+        engine->RemoveObserver(passing.get());
+        passing->removed = true;
+        Sleep(1);
+        seen += passing->requests + passing->packets;
+        late += passing->late;
+    }
+    stop = true;
+    for (auto& t : senders) t.join();
+    engine->RemoveObserver(&steady);
+    IP::ICMPEcho4::Detach();
+    EXPECT_EQ(late, 0) << "an observer was called after it was removed";
+    EXPECT_GT(seen, 0);
+    EXPECT_EQ(unanswered.load(), 0);
+    EXPECT_GT(answered.load(), 100);
+    EXPECT_EQ(steady.requests.load(), answered.load());
+    EXPECT_EQ(steady.packets.load(), answered.load());
 }
 
 TEST(IcmpEcho, TwoThreadsPingingOneAddressEachGetTheirOwnReply) {
@@ -225,6 +296,25 @@ TEST(IcmpEcho, LateRepliesAndSilenceGiveTheRequestType) {
         EXPECT_EQ(engine->SendEcho(in6addr_loopback, 200), 128);
         EXPECT_LT(GetTickCount64() - start, 1000u);
         IP::ICMPEcho6::Detach();
+    }
+}
+
+TEST(IcmpEcho, AReplyThatCameInTimeCountsHoweverLateItIsRead) {
+    {
+        ScopedSocketFactory stalled(RecordedSocket::STALLED);
+        auto* engine = IP::ICMPEcho4::Attach();
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(engine->SendEcho(V4("127.0.0.1"), 100), 0);
+        EXPECT_GE(GetTickCount64() - start, 250u) << "the caller waited for the reply to be read";
+        IP::ICMPEcho4::Detach();
+    }
+    {
+        // The time counts from when the request left, however long it
+        // waited to be sent and however late its send is noted.
+        ScopedSocketFactory slow(RecordedSocket::SLOW_SEND);
+        auto* engine = IP::ICMPEcho4::Attach();
+        EXPECT_EQ(engine->SendEcho(V4("127.0.0.1"), 100), 0);
+        IP::ICMPEcho4::Detach();
     }
 }
 

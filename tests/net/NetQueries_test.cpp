@@ -6,6 +6,7 @@
 
 #include "FakeNetApi.h"
 #include "TestSupport.h"
+#include "net/LocalHostName.h"
 #include "net/NetQueries.h"
 
 namespace {
@@ -119,6 +120,29 @@ TEST(NetQueriesPlatform, LocalComputerAnswers) {
     IP::NetWkstaInfo local(name);
     EXPECT_TRUE(local.GetWkstaInfo());
     EXPECT_FALSE(local.osText.empty());
+}
+
+TEST(NetQueriesLocalName, TheComputerNameComesFromTheLocalNameSource) {
+    struct Named : IP::LocalNameSource {
+        bool HostName(std::wstring& name) override {
+            name = answer;
+            return ok;
+        }
+        std::wstring answer;
+        bool ok = true;
+    };
+    auto source = std::make_shared<Named>();
+    auto previous = IP::SetLocalNameSource(source);
+    source->answer = L"named-pc";
+    EXPECT_EQ(IP::JoinInfo().computerName, L"named-pc");
+    source->ok = false;
+    source->answer = L"";
+    IP::JoinInfo none;
+    EXPECT_EQ(none.computerName, L"");
+    EXPECT_EQ(none.workgroup, L"");
+    IP::SetLocalNameSource(previous);
+    // The platform's source is back: the machine's own name.
+    EXPECT_FALSE(IP::JoinInfo().computerName.empty());
 }
 
 TEST(NetQueriesTables, VersionAndPlatformTables) {

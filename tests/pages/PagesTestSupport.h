@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "net/WorkgroupSource.h"
 #include "settings/pages/SearchSettingsOwner.h"
-#include "settings/pages/WorkgroupSource.h"
 #include "settings/SelConf.h"
 #include "window/TestFrame.h"
 
@@ -88,7 +88,7 @@ public:
 };
 
 // A workgroup list whose callbacks the test fires from a thread of its own.
-class FakeWorkgroups : public WorkgroupSource {
+class FakeWorkgroups : public IP::WorkgroupSource {
 public:
     void Request(ListFn onList, FinishFn onFinish) override;
     void Cancel() override;

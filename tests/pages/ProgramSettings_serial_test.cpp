@@ -117,6 +117,24 @@ TEST_F(ProgramSettingsWindow, SavesProgramsAccountAndIconSizeAndResizesTheToolba
     EXPECT_EQ(IsDlgButtonChecked(d, IDC_SET_ICON_MEDIUM), BST_CHECKED);
 }
 
+TEST_F(ProgramSettingsWindow, AHandWrittenPlainPasswordIsShownAndStoredEncipheredAtTheSave) {
+    settings.dir.Write(L"corvale5.ini",
+                       "[Corvale]\r\n[Account]\r\nAccountType=1\r\nUserName=admin01\r\nPassWord=plain pass\r\n");
+    HWND d = Open();
+    EXPECT_EQ(SYSTEM::GetWindowTextString(GetDlgItem(d, IDC_SET_PASS)), L"plain pass");
+    SetText(d, IDC_SET_EDITOR, ThisProgram());
+    SetText(d, IDC_SET_BROWSER, ThisProgram());
+    BoxWatcher boxes;
+    Click(d, IDC_SET_OK);
+    PumpMessages(100);
+    // The settings check keeps the password: nothing to report.
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.LastText();
+    std::wstring stored = settings.Read(L"Account", L"PassWord");
+    EXPECT_TRUE(SYSTEM::IsHexText(stored)) << stored;
+    ASSERT_TRUE(SYSTEM::DecryptPassword(stored));
+    EXPECT_EQ(stored, L"plain pass");
+}
+
 TEST_F(ProgramSettingsWindow, RefusedInputWritesNothingAndKeepsTheWindow) {
     HWND d = Open();
     const std::string original = TESTS::ReadBytes(settings.Path());

@@ -47,12 +47,12 @@ protected:
             probeThread = GetCurrentThreadId();
             return smb1;
         });
-        SYSTEM::SetWorkgroupSource(&workgroups);
+        IP::WorkgroupSourceSlot::Set(workgroups);
         BaseMdiChild::SetDefaultOwner(&frame);
     }
     void TearDown() override {
         Close();
-        SYSTEM::SetWorkgroupSource(nullptr);
+        IP::WorkgroupSourceSlot::Set(nullptr);
         SYSTEM::SetSmb1Probe(nullptr);
         SYSTEM::SetEnterKeyProbe(nullptr);
         BaseMdiChild::SetDefaultOwner(nullptr);
@@ -90,7 +90,7 @@ protected:
     // dialogs' font is larger than the system's own.
     TestFrame frame{1240, 980};
     FakeMain main;
-    FakeWorkgroups workgroups;
+    std::shared_ptr<FakeWorkgroups> workgroups = std::make_shared<FakeWorkgroups>();
     bool smb1 = true;
     std::atomic<DWORD> probeThread{0};
     SubDlg* window = nullptr;
@@ -373,8 +373,8 @@ TEST_F(SearchSettingsWindow, WorkgroupNamesArriveFromTheCacheThreadOnceEach) {
     HWND hostPage = Sub(FINDTYPE_WORKGROUP);
     HWND groups = GetDlgItem(hostPage, IDC_HOST_GROUP);
     EXPECT_EQ(SendMessageW(groups, CB_GETCOUNT, 0, 0), 1);
-    workgroups.Deliver({L"WORKGROUP", L"SALES"}, false);
-    workgroups.Deliver({L"SALES", L"sales", L"LAB"}, true);
+    workgroups->Deliver({L"WORKGROUP", L"SALES"}, false);
+    workgroups->Deliver({L"SALES", L"sales", L"LAB"}, true);
     PumpMessages(100);
     std::vector<std::wstring> names;
     for (int i = 0; i < SendMessageW(groups, CB_GETCOUNT, 0, 0); ++i) names.push_back(WINDOW::ComboBox(groups).GetText(i));
@@ -389,8 +389,8 @@ TEST_F(SearchSettingsWindow, WorkgroupNamesArriveFromTheCacheThreadOnceEach) {
 
     // Closing the window cancels the request; a late callback reaches no page.
     Close();
-    EXPECT_GE(workgroups.cancels, 1);
-    workgroups.Deliver({L"LATE"}, true, true);
+    EXPECT_GE(workgroups->cancels, 1);
+    workgroups->Deliver({L"LATE"}, true, true);
     PumpMessages(100);
 }
 
@@ -522,7 +522,7 @@ TEST_F(SearchSettingsWindow, CloseAsksOnlyFromTheKeyboard) {
     EXPECT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(main.windows.count(7000), 0u);
     EXPECT_EQ(GetWindow(frame.Client(), GW_CHILD), nullptr);
-    EXPECT_EQ(workgroups.cancels, 1);
+    EXPECT_EQ(workgroups->cancels, 1);
 }
 
 TEST_F(SearchSettingsWindow, ChildAnswersTheQueryFollowsLoadsAndKeepsScrollBarsInStep) {
@@ -552,4 +552,38 @@ TEST_F(SearchSettingsWindow, ChildAnswersTheQueryFollowsLoadsAndKeepsScrollBarsI
     Close();
     EXPECT_FALSE(barShown(WS_HSCROLL));
     EXPECT_FALSE(barShown(WS_VSCROLL));
+}
+
+TEST_F(SearchSettingsWindow, ValuesThePagesDoNotOfferShowAsTheDefaultsAndReadBackValid) {
+    Open();
+    auto selectedData = [](HWND dialog, int id) {
+        const LRESULT index = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+        return index < 0 ? -1 : static_cast<int>(SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, index, 0));
+    };
+    struct Case {
+        const char* lines;
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* saved;  // what the pages read back
+    };
+    const Case cases[] = {
+        {"[Corvale]\r\nFindType=3\r\n", L"Corvale", L"FindType", L"0"},
+        {"[Corvale]\r\nFindType=-1\r\n", L"Corvale", L"FindType", L"0"},
+        {"[Corvale]\r\nFindType=1\r\n[IpSearch]\r\nIPTYPE=2\r\n", L"IpSearch", L"IPTYPE", L"0"},
+        {"[Corvale]\r\nFindType=1\r\n[SearchRange]\r\nRngeIpv4_1=2,127.0.0.1\r\nRngeIpv4_2=1,127.0.0.9\r\n"
+         "RngeIpv4_3=0,127.0.0.0/24\r\n",
+         L"SearchRange", L"RngeIpv4_1", L"1,127.0.0.9"},
+    };
+    for (const Case& c : cases) {
+        settings.dir.Write(L"corvale5.ini", c.lines);
+        EXPECT_NO_THROW(Load()) << c.lines;
+        EXPECT_NE(selectedData(PageWindow(0), IDC_METHOD_TYPE), -1) << c.lines;
+        EXPECT_NE(selectedData(Sub(FINDTYPE_PING), IDC_PING_FAMILY), -1) << c.lines;
+        auto tree = std::make_shared<ObjectVar>();
+        EXPECT_NO_THROW(window->CheckConf()) << c.lines;
+        EXPECT_NO_THROW(window->SaveConf(tree)) << c.lines;
+        EXPECT_EQ(GetIniText(tree, c.section, c.key, L"?"), c.saved) << c.lines;
+    }
+    // The range of the unknown kind is left out; the other two are shown.
+    EXPECT_EQ(SendDlgItemMessageW(Sub(FINDTYPE_PING), IDC_PING_RANGES, LB_GETCOUNT, 0, 0), 2);
 }

@@ -8,6 +8,7 @@
 
 #include "ResultTestSupport.h"
 #include "TestSupport.h"
+#include "foundation/ScopeExit.h"
 #include "results/ResultColumns.h"
 #include "results/ResultListFile.h"
 #include "results/ResultListWorkers.h"
@@ -145,6 +146,38 @@ TEST_F(ResultListFiles, SaveLoadSaveGivesTheSameBytes) {
     }
 }
 
+// A letter or digit typed as the other delimiter can stand in a key ("NET",
+// "IPV4", "ICMP") while no cell holds it: the keys are quoted then, and the
+// file loads again with the same choice.
+TEST_F(ResultListFiles, KeysHoldingTheDelimiterAreQuotedAndTheFileLoadsAgain) {
+    struct Case {
+        std::string delimiter, quote, keyLine;
+    } cases[] = {
+        {"E", "", "\"IPV4\"E\"NET\"E\"COMMENT\"E\"ICMP\""},
+        {"4", "", "\"IPV4\"4\"NET\"4\"COMMENT\"4\"ICMP\""},
+        {"I", "", "\"IPV4\"I\"NET\"I\"COMMENT\"I\"ICMP\""},
+        {"X", "", "IPV4XNETXCOMMENTXICMP"},  // in no key and no cell: no quote
+        {"E", "'", "'IPV4'E'NET'E'COMMENT'E'ICMP'"},
+    };
+    for (const auto& c : cases) {
+        TESTS::FakeListView view, view2;
+        auto list = Filled(view);
+        const std::wstring first = dir.File(L"first.txt"), second = dir.File(L"second.txt");
+        ASSERT_TRUE(Save(*list, first, c.delimiter, c.quote).ok);
+        const std::string bytes = ReadBytes(first);
+        EXPECT_EQ(bytes.substr(0, bytes.find("\r\n", 20) + 2), "# IP Search Result\r\n" + c.keyLine + "\r\n");
+        SearchResultList loaded(&view2, 30);
+        const Outcome load = Load(loaded, first, c.delimiter, c.quote);
+        ASSERT_TRUE(load.ok) << c.delimiter << "\n" << bytes;
+        EXPECT_EQ(loaded.CountRows(), 3);
+        EXPECT_EQ(view2.Column(0), (std::vector<std::wstring>{L"10.0.0.9", L"10.0.0.10", L"10.0.0.11"}));
+        EXPECT_EQ(view2.Column(1), (std::vector<std::wstring>{L"pc-02", L"pc01", L""}));
+        EXPECT_EQ(view2.Column(2)[1], L"room 1, \"north\" wing");
+        ASSERT_TRUE(Save(loaded, second, c.delimiter, c.quote).ok);
+        EXPECT_EQ(ReadBytes(second), bytes) << c.delimiter;
+    }
+}
+
 TEST_F(ResultListFiles, CommaInACellQuotesEveryFieldWithDoubledQuotes) {
     TESTS::FakeListView view;
     auto list = Filled(view);
@@ -252,6 +285,39 @@ TEST_F(ResultListFiles, AFailedSaveKeepsTheEarlierFile) {
     HANDLE find = FindFirstFileW((dir.Path() + L"\\*.tmp").c_str(), &data);
     EXPECT_EQ(find, INVALID_HANDLE_VALUE);
     if (find != INVALID_HANDLE_VALUE) FindClose(find);
+}
+
+// A cell the window showed but the store refused (here a full disk, made
+// by a trigger): the save does not pass the incomplete list off as the
+// list, and says why in the trace. Once said, the next save writes what
+// the store holds.
+TEST_F(ResultListFiles, AWriteTheStoreRefusedFailsTheNextSave) {
+    TESTS::TraceCapture trace;
+    TESTS::FakeListView view;
+    auto list = Filled(view);
+    const std::wstring path = dir.Write(L"keep.txt", "earlier content\r\n");
+    auto* db = SYSTEM::SqliteDb::Instance(L"");
+    ASSERT_TRUE(db->Execute(L"CREATE TEMP TRIGGER refuse_comment BEFORE UPDATE OF comment ON search_result "
+                            L"WHEN NEW.comment = 'lost' BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    SYSTEM::ScopeExit drop([&] { db->Execute(L"DROP TRIGGER IF EXISTS refuse_comment"); });
+    auto row = list->FindRow({{C(DispItemID::IPV4), L"10.0.0.11"}});
+    ASSERT_TRUE(row);
+    row->Cell(C(DispItemID::COMMENT))->SetValue(L"lost");
+
+    Outcome out = Save(*list, path, "\t", "");
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.message, L"ファイルの書込みに失敗しました。");
+    EXPECT_EQ(ReadBytes(path), "earlier content\r\n");
+    const std::wstring traced = trace.Text();
+    EXPECT_NE(traced.find(L"[WORKER::ResultSaveWorker::exec]"), std::wstring::npos) << traced;
+    EXPECT_NE(traced.find(L"1件: "), std::wstring::npos) << traced;
+    EXPECT_NE(traced.find(L"disk is full"), std::wstring::npos) << traced;
+
+    out = Save(*list, path, "\t", "");
+    EXPECT_TRUE(out.ok);
+    const std::string saved = ReadBytes(path);
+    EXPECT_NE(saved.find("\"10.0.0.11\"\t\"\"\t\"\"\t\"OK\"\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("lost"), std::string::npos) << saved;
 }
 
 TEST_F(ResultListFiles, LockedTargetIsRefusedBeforeAnythingStarts) {

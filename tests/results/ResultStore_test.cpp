@@ -479,7 +479,11 @@ TEST_F(ResultStore, AFailedWriteIsTracedAndCountedAndTheOthersStay) {
         rows[2]->Cell(C(DispItemID::MAC))->SetValue(L"after");
         unstored = list->AddRow(C(DispItemID::NET), L"no row");
         rows[3]->Cell(C(DispItemID::MAC))->SetValue(L"last");
-        EXPECT_FALSE(list->SettleWrites());
+        std::wstring reason;
+        EXPECT_FALSE(list->SettleWrites(&reason));
+        // The number of failed writes and the database's reason for the first.
+        EXPECT_EQ(reason.rfind(L"2件: ", 0), 0u) << reason;
+        EXPECT_NE(reason.find(L"update refused"), std::wstring::npos) << reason;
     }
     EXPECT_TRUE(list->SettleWrites()) << "counted once";
     const std::wstring traced = trace.Text();

@@ -1,7 +1,8 @@
-// The ping sweep run into a real result window: the walk over the scope,
-// threads and progress, the rows it writes, the neighbour table, overwrite,
-// cancel, a failed thread start and the echo logs. Only loopback is pinged
-// for real; every other range goes to the recording socket.
+// The ping sweep run into a real result window behind the progress dialog:
+// the walk over the scope, threads and progress, the rows it writes, the
+// neighbour table, overwrite, cancel, a failed thread start and the echo
+// logs. Only loopback is pinged for real; every other range goes to the
+// recording socket.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,28 +23,51 @@
 #include "FakeEchoSocket.h"
 #include "ResultTestSupport.h"
 #include "ResultWindowInFrame.h"
+#include "SweepTestSupport.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
 #include "foundation/StringUtil.h"
 #include "results/SearchResultDlg.h"
 #include "search/EchoLog.h"
 #include "search/IcmpEchoSearcher.h"
+#include "search/SearchProgressDialog.h"
 
 using RESULTLIST::SearchResultList;
 using TESTS::C;
+using TESTS::Range;
+using TESTS::V4;
 
 namespace {
 
-uint32_t V4(const char* text) {
-    in_addr a{};
-    inet_pton(AF_INET, text, &a);
-    return a.S_un.S_addr;
-}
+// Runs the sweeps behind the progress dialog, as the program's runner does,
+// and keeps the dialog of the latest run for the test to drive.
+class DialogRunner : public PROGRESS::Runner {
+public:
+    int Run(PROGRESS::Work& work, const PROGRESS::Look& look, HWND owner) override {
+        auto dialog = std::make_shared<SearchProgressDialog>(look.minimise, look.topmostBars, look.upperRange);
+        {
+            std::lock_guard<std::mutex> guard(_lock);
+            _dialog = dialog;
+        }
+        return SearchProgressDialog::Run(dialog, work, look.traceName, GetModuleHandleW(nullptr), owner);
+    }
+    // The dialog once it is up (null when none came within ten seconds).
+    std::shared_ptr<SearchProgressDialog> Shown() {
+        for (ULONGLONG end = GetTickCount64() + 10000; GetTickCount64() < end; Sleep(5)) {
+            std::shared_ptr<SearchProgressDialog> dialog;
+            {
+                std::lock_guard<std::mutex> guard(_lock);
+                dialog = _dialog;
+            }
+            if (dialog && WaitForSingleObject(dialog->InitialisedEvent(), 0) == WAIT_OBJECT_0) return dialog;
+        }
+        return nullptr;
+    }
 
-// [first, last] as the sweep's half-open range.
-std::pair<uint32_t, uint32_t> Range(const char* first, const char* last) {
-    return {V4(first), htonl(ntohl(V4(last)) + 1)};
-}
+private:
+    std::mutex _lock;
+    std::shared_ptr<SearchProgressDialog> _dialog;
+};
 
 class PingSweep : public ::testing::Test {
 protected:
@@ -58,20 +83,25 @@ protected:
         settings.resultWindow = window.get();
         settings.pingTimeOut = 300;
         settings.threadMax = 8;
+        services.progress = std::make_shared<DialogRunner>();
     }
     void TearDown() override { PumpMessages(); }
 
     // Runs a sweep over the ranges; `during` runs on a thread of its own once
     // the progress dialog is up.
     std::unique_ptr<IcmpEchoSearcher<in_addr>> Sweep(std::vector<std::pair<uint32_t, uint32_t>> scope,
-                                                     std::function<void(IcmpEchoSearcher<in_addr>&)> during = {}) {
-        auto searcher = std::make_unique<IcmpEchoSearcher<in_addr>>(in_addr{}, settings);
+                                                     std::function<void(SearchProgressDialog&)> during = {}) {
+        auto runner = std::make_shared<DialogRunner>();
+        SEARCH::Services shown;
+        shown.progress = runner;
+        auto searcher = std::make_unique<IcmpEchoSearcher<in_addr>>(in_addr{}, settings, shown);
         searcher->scope = std::move(scope);
         std::thread driver;
         if (during) {
             driver = std::thread([&] {
-                WaitForSingleObject(searcher->ProgressDialog().InitialisedEvent(), 10000);
-                during(*searcher);
+                auto dialog = runner->Shown();
+                ASSERT_NE(dialog, nullptr);
+                during(*dialog);
             });
         }
         searcher->start();
@@ -80,21 +110,13 @@ protected:
         return searcher;
     }
     // Address -> ICMP text of every stored row.
-    std::map<std::wstring, std::wstring> Rows() {
-        std::vector<std::map<int, std::wstring>> rows;
-        EXPECT_TRUE(list->QueryRow({}, rows));
-        std::map<std::wstring, std::wstring> out;
-        for (auto& row : rows) {
-            EXPECT_FALSE(out.count(row[C(DispItemID::IPV4)])) << "row twice: " << STRING::ToUtf8(row[0]);
-            out[row[C(DispItemID::IPV4)]] = row[C(DispItemID::ICMP)];
-        }
-        return out;
-    }
+    std::map<std::wstring, std::wstring> Rows() { return TESTS::IcmpByAddress(*list); }
 
     TestFrame frame;
     std::unique_ptr<SearchResultDlg> window;
     SearchResultList* list = nullptr;
     PingSearchSettings settings;
+    SEARCH::Services services;
 };
 
 TEST_F(PingSweep, LoopbackHostsAnswerAndGetRows) {
@@ -121,12 +143,8 @@ TEST_F(PingSweep, WalksTheScopeInOrderAcrossAnOctetBoundary) {
     auto add = [&](std::string prefix, int last) { expected.push_back(prefix.append(std::to_string(last))); };
     for (int i = 250; i <= 255; ++i) add("192.168.0.", i);
     for (int i = 0; i <= 5; ++i) add("192.168.1.", i);
-    // A silent address is asked twice before it counts as silent.
-    std::vector<std::string> walked;
-    for (const auto& d : echo.network->Destinations())
-        if (walked.empty() || walked.back() != d) walked.push_back(d);
-    EXPECT_EQ(walked, expected);
-    EXPECT_EQ(echo.network->Destinations().size(), 24u);
+    // One echo per address, silent or not.
+    EXPECT_EQ(echo.network->Destinations(), expected);
     EXPECT_EQ(searcher->ProgressDialog().Upper()->GetRange(), 12);
     EXPECT_EQ(searcher->ProgressDialog().Upper()->GetPos(), 12);
     EXPECT_EQ(echo.network->hopLimit, 0x40);
@@ -138,7 +156,7 @@ TEST_F(PingSweep, TopOfTheAddressSpaceAndFewerAddressesThanThreads) {
     echo.network->answerAll = true;
     settings.threadMax = 10;
     settings.resultWindow = nullptr;  // nothing to show: only the walk counts
-    IcmpEchoSearcher<in_addr> searcher(in_addr{}, settings);
+    IcmpEchoSearcher<in_addr> searcher(in_addr{}, settings, services);
     searcher.scope = {{V4("255.255.255.253"), 0}};
     EXPECT_EQ(searcher.CountAddresses(), 3u);
     std::atomic<int> started{0};
@@ -166,7 +184,7 @@ TEST_F(PingSweep, IPv6SweepVisitsTheKnownAddressesInOrder) {
         inet_pton(AF_INET6, text, &a);
         return a;
     };
-    IcmpEchoSearcher<in6_addr> searcher(in6_addr{}, settings);
+    IcmpEchoSearcher<in6_addr> searcher(in6_addr{}, settings, services);
     searcher.scope = {{v6("2001:db8::2"), v6("::1"), v6("2001:db8::1")}, {v6("2001:db8::1:0")}};
     EXPECT_EQ(searcher.CountAddresses(), 4u);
     searcher.start();
@@ -188,15 +206,67 @@ TEST_F(PingSweep, TheTickerPacesTheRequestsOfAllThreads) {
     settings.pingInterval = 150;
     settings.threadMax = 6;
     settings.resultWindow = nullptr;
-    IcmpEchoSearcher<in_addr> searcher(in_addr{}, settings);
+    IcmpEchoSearcher<in_addr> searcher(in_addr{}, settings, services);
     searcher.scope = {Range("127.0.5.1", "127.0.5.6")};
     searcher.start();
     auto ticks = echo.network->SendTicks();
     ASSERT_EQ(ticks.size(), 6u);
     std::sort(ticks.begin(), ticks.end());
-    // One request per interval, whatever the number of threads (a little
-    // slack for the timer's granularity).
-    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 120u) << i;
+    // One request per interval, whatever the number of threads: none leaves
+    // ahead of its time (a little slack for the timer's granularity).
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[0] + 30, 150u * i) << i;
+}
+
+TEST_F(PingSweep, PacingKeepsItsRateWhenTheTimerWakesLate) {
+    TESTS::ScopedFakeEcho echo;
+    echo.network->answerAll = true;
+    settings.pingInterval = 5;
+    settings.threadMax = 16;
+    settings.resultWindow = nullptr;
+    // Every wait of the ticker lasts 40 ms, as with a system timer coarser
+    // than the interval (Windows without a raised timer resolution: 15.6 ms
+    // for a 1 ms wait).
+    IcmpEchoSearcher<in_addr>::tickWaitHook = [](DWORD) { Sleep(40); };
+    {
+        IcmpEchoSearcher<in_addr> searcher(in_addr{}, settings);
+        searcher.scope = {Range("127.0.6.1", "127.0.6.80")};
+        searcher.start();
+    }
+    IcmpEchoSearcher<in_addr>::tickWaitHook = nullptr;
+    auto ticks = echo.network->SendTicks();
+    ASSERT_EQ(ticks.size(), 80u);
+    std::sort(ticks.begin(), ticks.end());
+    // 80 requests 5 ms apart take 0.4 s, not 80 wakes of 40 ms (3.2 s) ...
+    EXPECT_LT(ticks.back() - ticks.front(), 1600u);
+    // ... and a late wake lets go of only the requests that were due.
+    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[0] + 45, 5u * i) << i;
+}
+
+TEST_F(PingSweep, APacedSweepWithNothingToSearchEnds) {
+    // Over before its ticker may even have run (an empty or wholly excluded
+    // scope): the sweep still ends, every time.
+    settings.pingInterval = 1;
+    settings.resultWindow = nullptr;
+    for (int round = 0; round < 40; ++round) {
+        auto ended = std::make_shared<SYSTEM::WaitFlag>();
+        // On a thread of its own, so that a sweep that never ends fails the
+        // test instead of hanging it.
+        std::thread run([ended, settings = settings] {
+            {
+                IcmpEchoSearcher<in_addr> sweep(in_addr{}, settings);
+                sweep.start();
+            }
+            ended->Set();
+        });
+        // The fixture's windows answer what the sweep's dialog sends them.
+        const ULONGLONG deadline = GetTickCount64() + 10000;
+        while (ended->Value() == 0 && GetTickCount64() < deadline) PumpMessages(20);
+        if (ended->Value() == 0) {
+            run.detach();
+            FAIL() << "round " << round << ": the sweep did not end";
+        }
+        run.join();
+    }
 }
 
 TEST_F(PingSweep, AnsweringOnlyKeepsRepliesAndNeighbourTableHits) {
@@ -222,15 +292,17 @@ TEST_F(PingSweep, AnsweringOnlyKeepsRepliesAndNeighbourTableHits) {
 TEST_F(PingSweep, EveryAddressGetsARowWhenSilentOnesAreKept) {
     TESTS::ScopedFakeEcho echo;
     echo.network->answering = {"127.0.0.2"};
-    // Its first reply is lost: the second request still finds it.
+    // Its one reply is lost: the address counts as silent, it is not asked
+    // again.
     echo.network->answering.insert("127.0.0.3");
     echo.network->dropFirst["127.0.0.3"] = 1;
     settings.pings = false;
     settings.pingTimeOut = 100;
     Sweep({Range("127.0.0.1", "127.0.0.4")});
     EXPECT_EQ(Rows(), (std::map<std::wstring, std::wstring>{
-                          {L"127.0.0.1", L"Time Out"}, {L"127.0.0.2", L"○"}, {L"127.0.0.3", L"○"},
+                          {L"127.0.0.1", L"Time Out"}, {L"127.0.0.2", L"○"}, {L"127.0.0.3", L"Time Out"},
                           {L"127.0.0.4", L"Time Out"}}));
+    EXPECT_EQ(echo.network->Destinations().size(), 4u);
 }
 
 TEST_F(PingSweep, ExistingRowsChangeOnlyWithOverwrite) {
@@ -255,6 +327,8 @@ TEST_F(PingSweep, ExistingRowsChangeOnlyWithOverwrite) {
 
 TEST_F(PingSweep, ManyThreadsOnFewAddressesNeverAddAHostTwice) {
     settings.threadMax = 32;
+    // Longer than the fake network holds its replies back (up to a second).
+    settings.pingTimeOut = 2000;
     // Each of four addresses eight times in a row: the 32 requests are
     // answered together while the dialog's thread is busy, so the threads
     // come to the result list at once, eight after each other per host.
@@ -268,12 +342,12 @@ TEST_F(PingSweep, ManyThreadsOnFewAddressesNeverAddAHostTwice) {
             address.append(std::to_string(round)).append(".").append(std::to_string(host));
             for (int i = 0; i < 8; ++i) scope.push_back(Range(address.c_str(), address.c_str()));
         }
-        Sweep(scope, [](IcmpEchoSearcher<in_addr>& s) {
-            s.ProgressDialog().AddHandler(WM_APP + 77, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+        Sweep(scope, [](SearchProgressDialog& dialog) {
+            dialog.AddHandler(WM_APP + 77, [](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
                 Sleep(600);
                 return 0;
             });
-            PostMessageW(s.ProgressDialog().GetHwnd(), WM_APP + 77, 0, 0);
+            PostMessageW(dialog.GetHwnd(), WM_APP + 77, 0, 0);
         });
         EXPECT_EQ(Rows().size(), 4u * round);  // Rows() fails on a host seen twice
     }
@@ -285,11 +359,10 @@ TEST_F(PingSweep, CancelEndsTheSweepAndKeepsTheRowsSoFar) {
     settings.pingInterval = 20;  // one echo per 20 ms: 200 addresses take 4 s
     settings.threadMax = 4;
     ULONGLONG cancelled = 0;
-    auto searcher = Sweep({Range("127.0.2.1", "127.0.2.200")}, [&](IcmpEchoSearcher<in_addr>& s) {
+    auto searcher = Sweep({Range("127.0.2.1", "127.0.2.200")}, [&](SearchProgressDialog& dialog) {
         Sleep(800);
-        HWND dialog = s.ProgressDialog().GetHwnd();
         cancelled = GetTickCount64();
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_CANCEL, BN_CLICKED), 0);
+        SendMessageW(dialog.GetHwnd(), WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_CANCEL, BN_CLICKED), 0);
     });
     const ULONGLONG ended = GetTickCount64();
     EXPECT_TRUE(searcher->IsCancelled());
@@ -338,6 +411,33 @@ TEST_F(PingSweep, EchoLogsRecordRequestsAndReplies) {
     EXPECT_EQ(requests[1].substr(0, 11), L"10\t127.0.0.");
     ASSERT_GE(replies.size(), 3u);
     EXPECT_EQ(replies[1].substr(0, 3), L"30\t");
+
+    // A sweep made and given up while another one logs (its own settings
+    // without the logs) leaves the other's logs whole.
+    echo.network->answerAll = false;
+    echo.network->answering = {"127.0.7.3", "127.0.7.7"};
+    settings.threadMax = 2;
+    settings.pingTimeOut = 40;
+    const size_t sentBefore = echo.network->Destinations().size();
+    Sweep({Range("127.0.7.1", "127.0.7.12")}, [this](SearchProgressDialog&) {
+        PingSearchSettings quiet = settings;
+        quiet.echoRequest = quiet.echoReply = false;
+        quiet.resultWindow = nullptr;
+        for (int i = 0; i < 5; ++i) {
+            IcmpEchoSearcher<in_addr> other(in_addr{}, quiet);
+            Sleep(20);
+        }
+    });
+    auto count = [&](const wchar_t* name, const wchar_t* prefix) {
+        size_t n = 0;
+        for (const auto& line : lines(TESTS::ReadBytes(folder.File(name))))
+            if (line.find(prefix) != std::wstring::npos) ++n;
+        return n;
+    };
+    const size_t sent = echo.network->Destinations().size() - sentBefore;
+    EXPECT_GE(sent, 12u);
+    EXPECT_EQ(count(L"echo_request.log", L"\t127.0.7."), sent) << "a request line for every request";
+    EXPECT_EQ(count(L"echo_reply.log", L"30\t127.0.7."), 2u) << "a reply line for every packet read";
 
     // The next sweep without the options leaves the files alone.
     settings.echoRequest = false;

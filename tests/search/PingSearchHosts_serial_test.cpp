@@ -22,6 +22,7 @@
 #include "foundation/StringUtil.h"
 #include "results/SearchResultDlg.h"
 #include "search/Search.h"
+#include "search/SearchProgressDialog.h"
 #include "settings/SelConf.h"
 #include "settings/ValueTree.h"
 
@@ -74,7 +75,10 @@ protected:
                                   "\r\n[SearchRange]\r\nRngeIpv4_1=0,10.200.3.1-10.200.3.4\r\n"
                                   "RngeIpv4_2=0,10.200.1.2\r\n";
         SelConf conf(LoadIniAsObjectVar(dir.Write(L"s" + std::to_wstring(handle) + L".ini", lines)));
-        auto search = CreateSearch(conf);
+        // Behind the program's progress dialog.
+        SEARCH::Services services;
+        services.progress = std::make_shared<ProgressDialogRunner>();
+        auto search = CreateSearch(conf, services);
         EXPECT_NE(search, nullptr);
         if (!search) return {};
         EXPECT_TRUE(search->Start(&window));

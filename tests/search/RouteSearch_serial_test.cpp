@@ -29,6 +29,7 @@
 #include "resources/search_progress_ids.h"
 #include "results/SearchResultDlg.h"
 #include "search/Search.h"
+#include "search/SearchProgressDialog.h"
 #include "settings/SelConf.h"
 #include "settings/ValueTree.h"
 
@@ -69,7 +70,10 @@ protected:
                                   "\r\nTracertTTL=" + std::to_string(ttl) + "\r\nTracertTimeOut=" +
                                   std::to_string(timeout) + "\r\nTracertDNS=0\r\n";
         conf = std::make_unique<SelConf>(LoadIniAsObjectVar(dir.Write(L"s.ini", lines)));
-        return CreateSearch(*conf);
+        // Behind the program's progress dialog.
+        SEARCH::Services services;
+        services.progress = std::make_shared<ProgressDialogRunner>();
+        return CreateSearch(*conf, services);
     }
     std::vector<std::vector<std::wstring>> Rows() {
         std::vector<std::vector<std::wstring>> rows;

@@ -1,6 +1,7 @@
 // The search progress dialog driven through its messages: its sinks, the
 // system menu that cannot close it, the cancel button and the close by the
-// program.
+// program; work run behind it, ending by itself, by its cancel or at a start
+// that fails.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -8,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "TestFrame.h"
+#include "TestSupport.h"
+#include "foundation/WaitFlag.h"
 #include "foundation/window/WindowUtil.h"
 #include "search/SearchProgressDialog.h"
 
@@ -233,6 +238,112 @@ TEST_F(ProgressDialogRun, UnattendedDialogIsMinimised) {
     dialog.DoModal(GetModuleHandleW(nullptr), frame.Frame());
     driver.join();
     EXPECT_TRUE(iconic);
+}
+
+// Work behind the dialog: it ends by itself after a while, on its cancel,
+// or cannot start at all.
+class ScriptedWork : public PROGRESS::Work {
+public:
+    ~ScriptedWork() override {
+        if (_ender.joinable()) _ender.join();
+    }
+    void Start(std::shared_ptr<PROGRESS::Sink> sink_, std::function<void()> done) override {
+        ++starts;
+        if (cannotStart) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        sink = sink_;
+        _done = std::move(done);
+        if (auto dialog = std::dynamic_pointer_cast<SearchProgressDialog>(sink)) {
+            hwnd = dialog->GetHwnd();
+            iconic = IsIconic(hwnd) != FALSE;
+            upperRange = dialog->Upper() ? dialog->Upper()->GetRange() : -1;
+        }
+        if (endsAfter) _ender = std::thread([this] {
+            Sleep(endsAfter);
+            _done();
+        });
+        started.Set();
+    }
+    void Cancel() override {
+        ++cancels;
+        cancelledSeen = sink && sink->IsCancelled();
+        // Read here, on the dialog's thread: once the work has ended, the
+        // dialog may be gone before another thread gets to read it.
+        statusAtCancel = SYSTEM::GetWindowTextString(GetDlgItem(hwnd, IDC_PROGRESS_STATUS));
+        _ender = std::thread([this] { _done(); });
+    }
+
+    DWORD endsAfter = 0;  // 0: only a cancel ends it
+    bool cannotStart = false;
+    std::atomic<int> starts{0}, cancels{0};
+    std::shared_ptr<PROGRESS::Sink> sink;
+    HWND hwnd = nullptr;
+    bool iconic = false, cancelledSeen = false;
+    std::wstring statusAtCancel;
+    int32_t upperRange = 0;
+    SYSTEM::WaitFlag started;
+
+private:
+    std::function<void()> _done;
+    std::thread _ender;
+};
+
+TEST_F(ProgressDialogRun, WorkRunsBehindItAndItClosesHoweverTheWorkEnds) {
+    struct Case {
+        const char* name;
+        DWORD endsAfter;
+        bool cannotStart, clickCancel, minimise;
+        int cancels;
+        const wchar_t* traced;
+    } cases[] = {
+        {"ends by itself", 200, false, false, false, 0, nullptr},
+        {"cancel button", 0, false, true, false, 1, L"[ProgressTest] キャンセルボタン 押下"},
+        {"no thread to start", 0, true, false, false, 0, L"[ProgressTest] 検索スレッド生成失敗"},
+        {"unattended", 100, false, false, true, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TESTS::TraceCapture trace;
+        ScriptedWork work;
+        work.endsAfter = c.endsAfter;
+        work.cannotStart = c.cannotStart;
+        std::thread driver;
+        if (c.clickCancel) {
+            driver = std::thread([&] {
+                if (!work.started.Wait(10000)) return;
+                SendMessageW(work.hwnd, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_CANCEL, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(GetDlgItem(work.hwnd, IDC_PROGRESS_CANCEL)));
+            });
+        }
+        PROGRESS::Look look;
+        look.minimise = c.minimise;
+        look.upperRange = 5;
+        look.traceName = L"ProgressTest";
+        const ULONGLONG start = GetTickCount64();
+        const int result = ProgressDialogRunner().Run(work, look, frame.Frame());
+        if (driver.joinable()) driver.join();
+        EXPECT_EQ(result, 1);
+        EXPECT_LT(GetTickCount64() - start, 5000u);
+        EXPECT_EQ(work.starts.load(), 1);
+        EXPECT_EQ(work.cancels.load(), c.cancels);
+        if (c.cannotStart) {
+            EXPECT_EQ(work.sink, nullptr);
+        } else {
+            // The work started once the dialog was up, with the dialog as its
+            // sink; the dialog is gone once the run has returned.
+            EXPECT_NE(work.hwnd, nullptr);
+            EXPECT_EQ(work.upperRange, 5);
+            EXPECT_EQ(work.iconic, c.minimise);
+            EXPECT_FALSE(IsWindow(work.hwnd));
+        }
+        if (c.clickCancel) {
+            // Shown before the work is asked to cancel.
+            EXPECT_EQ(work.statusAtCancel, L"キャンセル中…");
+            EXPECT_TRUE(work.cancelledSeen);
+        }
+        if (c.traced) {
+            EXPECT_NE(trace.Text().find(c.traced), std::wstring::npos) << STRING::ToUtf8(trace.Text());
+        }
+    }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ std::wstring Text6(const in6_addr& a) {
 
 }  // namespace
 
-TEST(CreateSearch, BuildsThePingSearchAndRefusesTheOtherModesWithATraceLine) {
+TEST(CreateSearch, BuildsTheConfiguredModeAndNoneWithATraceLineForANumberOutsideTheThree) {
     TESTS::TraceCapture trace;
     for (int type : {3, -1}) {
         auto conf = Conf("[Corvale]\r\nFindType=" + std::to_string(type) + "\r\n");

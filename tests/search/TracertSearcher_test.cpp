@@ -1,7 +1,8 @@
 // The route search's hops: one row per hop (number, address, time) through
 // a recorded route of echoes, the end of the route at the target, an
 // unreachable answer, an error, the last hop, and cancels (a running hop and
-// a hop still waiting in the pool's queue).
+// a hop still waiting in the pool's queue); the route search behind the
+// progress runner it is given, cancelled from there.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -17,12 +19,14 @@
 #include <mutex>
 #include <vector>
 
+#include "FakeProgress.h"
 #include "FakeRoute.h"
 #include "TestSupport.h"
 #include "foundation/Worker.h"
 #include "results/ResultColumns.h"
 #include "results/ResultTestSupport.h"
 #include "results/SearchResultList.h"
+#include "results/SearchTarget.h"
 #include "search/Search.h"
 #include "search/SearchThread.h"
 #include "settings/ValueTree.h"
@@ -271,4 +275,54 @@ TEST(SearchRoute, TheTargetGivesTheAddressFamilyOfTheList) {
         const std::wstring target(c.target, c.target + std::strlen(c.target));
         EXPECT_EQ(ResolveRouteTarget(target).si_family, c.family) << c.target;
     }
+}
+
+namespace {
+
+// The route list as a search target without a window.
+class RouteTarget : public RESULTLIST::SearchTarget {
+public:
+    RESULTLIST::SearchResultList* List() const override { return rows.list.get(); }
+    HWND MdiChildHandle() const override { return nullptr; }
+    std::wstring Title() const override { return L"検索結果1"; }
+    std::vector<int> ShownLParams() const override { return {}; }
+    RouteRows rows;
+};
+
+}  // namespace
+
+TEST(SearchRoute, RunsItsHopsBehindTheRunnerItIsGivenUntilItsCancel) {
+    RouteTarget target;
+    target.rows.list->ipType = RESULTLIST::IPTYPE_V6;
+    SYSTEM::UniqueHandle gate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    TESTS::RecordedRoute route({{1, {IP_TTL_EXPIRED_TRANSIT, L"10.200.1.2", 1}},
+                                {2, {IP_TTL_EXPIRED_TRANSIT, L"10.200.1.3", 1, 1, true}}},
+                               gate.get());
+    auto runner = std::make_shared<TESTS::FakeProgressRunner>();
+    runner->during = [&](TESTS::FakeProgressRunner& r, PROGRESS::Work& work) {
+        while (route.Sent().size() < 2) Sleep(5);  // hop 2 is out
+        r.Cancel(work);
+        SetEvent(gate.get());
+    };
+    SEARCH::Services services;
+    services.progress = runner;
+    TESTS::TempDir dir;
+    SelConf conf(LoadIniAsObjectVar(dir.Write(
+        L"s.ini", "[Corvale]\r\nFindType=2\r\nThreadMax=4\r\n[RouteSearch]\r\nToAddress=10.200.9.9\r\n"
+                  "TracertTTL=30\r\nTracertTimeOut=1000\r\nTracertDNS=0\r\n")));
+    auto search = CreateSearch(conf, services);
+    ASSERT_NE(search, nullptr);
+    search->Start(&target);
+
+    EXPECT_EQ(runner->runs, 1);
+    EXPECT_EQ(runner->look.traceName, L"`anonymous-namespace'::SearchRoute::Start");
+    EXPECT_TRUE(runner->look.topmostBars);
+    EXPECT_EQ(runner->look.upperRange, 30);
+    EXPECT_EQ(runner->sink->lower->GetRange(), 30);
+    EXPECT_EQ(target.rows.list->ipType, RESULTLIST::IPTYPE_V4);
+    const auto texts = runner->sink->Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), L"ルート検索中( 1 / 30 )…"), texts.end());
+    // Hop 1's row stays; hop 2 answered after the cancel and writes none.
+    EXPECT_EQ(target.rows.Rows(), (Rows{{L"1", L"10.200.1.2", L"", L"1"}}));
+    EXPECT_EQ(route.Sent(), (std::vector<int>{1, 2}));
 }

@@ -14,13 +14,13 @@
 #include "net/FakeNetApi.h"
 #include "net/FakeResolver.h"
 #include "net/NetQueries.h"
+#include "net/WorkgroupSource.h"
 #include "search/HostCacheManager.h"
 #include "search/PropertyText.h"
 #include "search/Search.h"
 #include "search/SearchThread.h"
 #include "search/WkgrpSearcher.h"
 #include "settings/SelConf.h"
-#include "settings/pages/WorkgroupSource.h"
 
 using TESTS::Container;
 using TESTS::PropList;

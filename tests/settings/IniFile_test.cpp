@@ -8,11 +8,14 @@
 #include "TestSupport.h"
 #include "foundation/UniqueHandle.h"
 #include "net/NbtController.h"
+#include "settings/CheckIniFile.h"
 #include "settings/IniFile.h"
 #include "settings/IniSections.h"
 #include "settings/LookupSettings.h"
 #include "settings/PasswordCipher.h"
 #include "settings/ProfileIo.h"
+#include "settings/SelConf.h"
+#include "settings/ValueTree.h"
 
 namespace {
 
@@ -117,9 +120,7 @@ const wchar_t* const kRepairedFile =
     L";; note\r\n"
     L"[Account]\r\n"
     L"UserName=管理者\r\n"
-    L";設定値エラー\r\n"
-    L";PassWord=plain\r\n"
-    L"PassWord=\r\n"
+    L"PassWord=plain\r\n"
     L"[Packet]\r\n"
     L";未定義キー\r\n"
     L";Mon_Filter_4_51=x\r\n"
@@ -196,24 +197,71 @@ TEST_F(IniFileTest, NothingIsLostWhenTheReplaceFails) {
     EXPECT_EQ(StrayFiles(), 0);
 }
 
-TEST_F(IniFileTest, FilesTheRewriteWouldDamageAreLeftAlone) {
+TEST_F(IniFileTest, FilesTheRewriteWouldDamageAreLeftAloneAndTheLineIsNamed) {
     // A NUL inside a line, or a byte that is no text of the code page (a
     // lead byte without its trail): a rewrite could not keep those lines.
-    const std::string withNul = std::string("[Corvale]\r\nThreadMax=5\r\nGROUP=a\0b\r\n", 35);
-    const std::string badBytes = "[WindowsSearch]\r\nGROUP=\x82\r\nFindWkgrpFunc=0\r\n";
-    for (const std::string& bytes : {withNul, badBytes}) {
-        _dir.Write(L"corvale5.ini", bytes);
-        EXPECT_EQ(IniFile().Repair(), IniFile::OTHER_FAILURE);
-        EXPECT_EQ(TESTS::ReadBytes(_file), bytes);
+    struct Case {
+        std::string bytes;
+        int line;  // the first line that cannot be carried
+    };
+    const Case cases[] = {
+        {std::string("[Corvale]\r\nThreadMax=5\r\nGROUP=a\0b\r\n", 35), 3},
+        {"[WindowsSearch]\r\nGROUP=\x82\r\nFindWkgrpFunc=0\r\nEnumNtwkDeviceName=\x81\r\n", 2},
+    };
+    for (const Case& c : cases) {
+        _dir.Write(L"corvale5.ini", c.bytes);
+        TESTS::TraceCapture trace;
+        IniFile ini;
+        EXPECT_EQ(ini.Repair(), IniFile::OTHER_FAILURE);
+        EXPECT_EQ(ini.unconvertibleLine, c.line);
+        EXPECT_EQ(SYSTEM::IniResultMessage(ini, IniFile::OTHER_FAILURE),
+                  L"設定の読み込みに失敗しました。\n" + std::to_wstring(c.line) + L"行目に変換できない文字があります。");
+        EXPECT_NE(trace.Text().find(_file + L" " + std::to_wstring(c.line) + L"行目"), std::wstring::npos)
+            << trace.Text();
+        EXPECT_EQ(TESTS::ReadBytes(_file), c.bytes);
         EXPECT_EQ(StrayFiles(), 0);
     }
+    // Such a line does not stop a file that needs no rewrite.
+    _dir.Write(L"corvale5.ini", "[WindowsSearch]\r\nGROUP=\x82\r\n");
+    IniFile clean;
+    EXPECT_EQ(clean.Repair(), IniFile::VALID_OK);
+    EXPECT_EQ(SYSTEM::IniResultMessage(clean, IniFile::FAILED), L"設定の読み込みに失敗しました。");
+}
+
+TEST_F(IniFileTest, TheCheckFindsWhatTheRepairWouldChangeAndWritesNothing) {
+    struct Case {
+        std::string bytes;
+        IniFile::VALIDATED result;
+    };
+    const Case cases[] = {
+        {Cp932(kBrokenFile), IniFile::REPAIRED},
+        {Cp932(kRepairedFile), IniFile::VALID_OK},
+        {"[IpSearch]\r\nIPTYPE=2\r\n", IniFile::REPAIRED},
+        {"[Corvale]\r\nNoSuchKey=\x81\x20\r\n", IniFile::OTHER_FAILURE},
+    };
+    for (const Case& c : cases) {
+        for (bool readOnly : {false, true}) {
+            _dir.Write(L"corvale5.ini", c.bytes);
+            if (readOnly) SetFileAttributesW(_file.c_str(), FILE_ATTRIBUTE_READONLY);
+            EXPECT_EQ(IniFile().Check(), c.result) << c.bytes << readOnly;
+            SetFileAttributesW(_file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            EXPECT_EQ(TESTS::ReadBytes(_file), c.bytes);
+            EXPECT_EQ(StrayFiles(), 0);
+        }
+    }
+    // Another file than the settings file is checked by its own name.
+    IniFile other;
+    other.path = _dir.Write(L"other.ini", "[Corvale]\r\nFindType=3\r\n");
+    EXPECT_EQ(other.Check(), IniFile::REPAIRED);
+    other.path = _dir.File(L"missing.ini");
+    EXPECT_EQ(other.Check(), IniFile::MISSING);
 }
 
 TEST_F(IniFileTest, ResultFlagsGetDefaultsThatSettle) {
     Write(L"[Corvale]\r\nAddResult=\r\nOverwriteResult=2\r\n");
     EXPECT_EQ(IniFile().Repair(), IniFile::REPAIRED);
     const std::string repaired =
-        Cp932(L"[Corvale]\r\n;設定値エラー\r\n;AddResult=\r\nAddResult=0\r\n;OverwriteResult=2\r\nOverwriteResult=0\r\n");
+        Cp932(L"[Corvale]\r\n;設定値エラー\r\n;AddResult=\r\nAddResult=0\r\n;OverwriteResult=2\r\nOverwriteResult=1\r\n");
     EXPECT_EQ(TESTS::ReadBytes(_file), repaired);
     EXPECT_EQ(IniFile().Repair(), IniFile::VALID_OK);
     EXPECT_EQ(TESTS::ReadBytes(_file), repaired);
@@ -270,6 +318,30 @@ TEST_F(IniFileTest, WritesSkipUnchangedValues) {
     const std::string written = TESTS::ReadBytes(_file);
     EXPECT_EQ(ini.WriteString(L"LineMax", L"30"), 1);
     EXPECT_EQ(TESTS::ReadBytes(_file), written);
+}
+
+TEST_F(IniFileTest, AResultFlagDifferentFromTheDefaultOfTheSearchIsWritten) {
+    // A missing key reads as the search configuration's default: writing
+    // any other value must reach the file.
+    Write(L"[Corvale]\r\n");
+    IniFile ini;
+    ini.section = L"Corvale";
+    EXPECT_NE(ini.WriteString(L"OverwriteResult", L"0"), 0);
+    EXPECT_EQ(ini.ReadString(L"OverwriteResult"), L"0");
+    EXPECT_FALSE(SelConf(LoadIniAsObjectVar(_file)).OverwriteResult()->Value());
+    // Its default is not written, and is what the search reads.
+    Write(L"[Corvale]\r\n");
+    EXPECT_EQ(ini.WriteString(L"OverwriteResult", L"1"), 1);
+    EXPECT_EQ(TESTS::ReadBytes(_file), "[Corvale]\r\n");
+    EXPECT_TRUE(SelConf(LoadIniAsObjectVar(_file)).OverwriteResult()->Value());
+}
+
+TEST_F(IniFileTest, AHandWrittenPlainPasswordIsKeptByTheRepair) {
+    const std::string file = Cp932(L"[Account]\r\nAccountType=1\r\nUserName=admin\r\nPassWord=秘密 pass|1\r\n");
+    _dir.Write(L"corvale5.ini", file);
+    EXPECT_EQ(IniFile().Repair(), IniFile::VALID_OK);
+    EXPECT_EQ(TESTS::ReadBytes(_file), file);
+    EXPECT_EQ(IniFile().GetPassword(), L"秘密 pass|1");
 }
 
 TEST_F(IniFileTest, KeyCaseVariantsAreNotKeysOfTheSchema) {

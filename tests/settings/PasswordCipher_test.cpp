@@ -85,7 +85,8 @@ TEST(PasswordCipher, PlainAndEmptyValues) {
     std::wstring empty;
     EXPECT_TRUE(SYSTEM::EncryptPassword(empty));
     EXPECT_EQ(empty, L"");
-    for (const wchar_t* plain : {L"", L"password", L"※：abcd", L"※：XYZ"}) {
+    // Blanks and "|" are no digits: such a value is a plain password too.
+    for (const wchar_t* plain : {L"", L"password", L"※：abcd", L"※：XYZ", L"※：0A | 1F"}) {
         std::wstring text = plain;
         EXPECT_TRUE(SYSTEM::DecryptPassword(text));
         EXPECT_EQ(text, plain);
@@ -94,7 +95,9 @@ TEST(PasswordCipher, PlainAndEmptyValues) {
     std::wstring tooLong = L"※：" + std::wstring(2050, L'A');
     EXPECT_TRUE(SYSTEM::DecryptPassword(tooLong));
     EXPECT_EQ(tooLong, L"※：" + std::wstring(2050, L'A'));
-    EXPECT_TRUE(SYSTEM::IsHexText(L"※：0A | 1F"));
+    EXPECT_TRUE(SYSTEM::IsHexText(L"※：0A1F"));
+    EXPECT_FALSE(SYSTEM::IsHexText(L"※：0A | 1F"));
+    EXPECT_FALSE(SYSTEM::IsHexText(L"※：0A1F "));
     EXPECT_FALSE(SYSTEM::IsHexText(L"※：0a1f"));
     EXPECT_FALSE(SYSTEM::IsHexText(L"※："));
     EXPECT_FALSE(SYSTEM::IsHexText(L"0A1F"));

@@ -8,6 +8,8 @@
 #include "settings/CaptureSections.h"
 #include "settings/DisplayItems.h"
 #include "settings/IniSections.h"
+#include "settings/SelConf.h"
+#include "settings/ValueTree.h"
 #include "settings/PasswordCipher.h"
 #include "settings/SearchRangeSection.h"
 #include "settings/SearchSections.h"
@@ -83,8 +85,8 @@ TEST(Sections, DefaultsAndCaseSensitiveKeys) {
     EXPECT_EQ(corvale.GetDefault(L"ThreadMax"), L"256");
     EXPECT_EQ(corvale.GetDefault(L"ReverseLookupTimeout"), L"3000");
     // The defaults of these keys pass their own check, so a repair settles.
-    for (const wchar_t* key : {L"AddResult", L"OverwriteResult"}) {
-        EXPECT_EQ(corvale.GetDefault(key), L"0");
+    for (const auto& [key, text] : {std::pair{L"AddResult", L"0"}, std::pair{L"OverwriteResult", L"1"}}) {
+        EXPECT_EQ(corvale.GetDefault(key), text);
         EXPECT_TRUE(corvale.IsValid(key, corvale.GetDefault(key)));
     }
     EXPECT_TRUE(corvale.IsKey(L"FindType"));
@@ -188,7 +190,9 @@ TEST(Sections, ListViewAndAccountSections) {
                           {L"UserName", L"a/b", false},
                           {L"PassWord", L"", true},
                           {L"PassWord", stored.c_str(), true},
-                          {L"PassWord", L"plain", false},
+                          // Written by hand: read as the plain password it is.
+                          {L"PassWord", L"plain", true},
+                          {L"PassWord", L"※：0A | 1F", true},
                           {L"PassWordKey", L"", false},
                           {L"PassWordKey", L"other key", true}});
     EXPECT_TRUE(account.IsKey(L"PassWordKey"));
@@ -247,4 +251,25 @@ TEST(Sections, PacketAndPortScanSections) {
     EXPECT_EQ(port.GetDefault(L"Thread"), L"100");
     EXPECT_EQ(port.GetDefault(L"TCP"), L"1");
     EXPECT_EQ(port.GetDefault(L"Nothing"), L"");
+}
+
+TEST(Sections, EveryRepairDefaultIsTheSearchConfigurationsDefault) {
+    // A key that the repair resets and the search configuration reads must
+    // come back as one value: the repair writes the section's default, a
+    // missing key reads as the configuration's, and a write of the section's
+    // default to a missing key is skipped.
+    TESTS::ScopedAdapterSource scoped(std::make_shared<TESTS::FakeAdapterSource>());
+    CreateIniSections();
+    auto defaults = std::make_shared<ObjectVar>();
+    SelConf().Save(defaults);
+    int compared = 0;
+    ForEachIniValue(defaults, [&](const std::wstring& section, const std::wstring& key, const std::wstring& text) {
+        const SectionBase* schema = FindIniSection(section);
+        ASSERT_NE(schema, nullptr) << section;
+        ASSERT_TRUE(schema->IsKey(key)) << section << " " << key;
+        EXPECT_EQ(schema->GetDefault(key), text) << section << " " << key;
+        EXPECT_TRUE(schema->IsValid(key, text)) << section << " " << key;
+        ++compared;
+    });
+    EXPECT_GE(compared, 24);
 }

@@ -392,9 +392,27 @@ TEST(MessageBoxes, AReadOnlySettingsFileIsReportedAndEndsTheProgram) {
     AnswerNextBox(&seen, IDOK);
     EXPECT_FALSE(base.CheckIniReadOnly());
     EXPECT_EQ(seen.text, L"設定ファイルが読み取り専用です。\nCorvale5を終了します。");
+    EXPECT_EQ(seen.caption, L"Corvale5");  // whatever window asks
     MSG msg;
     EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(ini.c_str());
+
+    // A file deleted meanwhile goes to the settings subsystem, which makes
+    // it again; the save may go on.
+    int made = 0;
+    SYSTEM::SetMissingSettingsFileHandler([&] {
+        ++made;
+        CloseHandle(CreateFileW(ini.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    });
+    EXPECT_TRUE(base.CheckIniReadOnly());
+    EXPECT_EQ(made, 1);
+    EXPECT_NE(GetFileAttributesW(ini.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(base.CheckIniReadOnly());
+    EXPECT_EQ(made, 1);
+    SYSTEM::SetMissingSettingsFileHandler(nullptr);
+    DeleteFileW(ini.c_str());
+    EXPECT_TRUE(base.CheckIniReadOnly());
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     SYSTEM::SetSettingsFilePath(L"");
 }
