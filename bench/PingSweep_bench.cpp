@@ -30,7 +30,7 @@
 #include "BenchClock.h"
 #include "ServiceEcho.h"
 #include "TestFrame.h"
-#include "app/ResultDatabase.h"
+#include "results/ResultSchema.h"
 #include "foundation/SqliteDb.h"
 #include "foundation/StringUtil.h"
 #include "net/IcmpEcho.h"
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     g_count = std::clamp<ULONG>(g_count, 1, 65534);
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
-    if (!APP::CreateResultSchema()) {
+    if (!RESULTLIST::CreateResultSchema()) {
         std::printf("ping sweep: result database not available\n");
         return 1;
     }

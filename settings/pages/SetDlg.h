@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/OpenFileDlg.h"
+#include "foundation/window/OpenFileDlg.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/EventMap.h"
 

@@ -10,7 +10,7 @@
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "app/MainDlg.h"
-#include "app/ResultDatabase.h"
+#include "results/ResultSchema.h"
 #include "net/FakeNetApi.h"
 #include "net/FakeResolver.h"
 #include "net/NetQueries.h"
@@ -42,7 +42,7 @@ PropList Announced(const std::wstring& address, std::vector<BYTE> mac, const std
 }  // namespace
 
 TEST(SearchCommand, AWorkgroupSearchFillsANewResultWindowWithHostsAndDevices) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     const std::wstring self = IP::JoinInfo().computerName;
     ASSERT_FALSE(self.empty());
     auto network = std::make_shared<FakeProviderTree>();
