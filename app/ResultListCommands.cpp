@@ -5,7 +5,7 @@
 
 #include "app/MainDlg.h"
 #include "app/StartupOptions.h"
-#include "foundation/OpenFileDlg.h"
+#include "foundation/window/OpenFileDlg.h"
 #include "foundation/ProgramState.h"
 #include "foundation/Trace.h"
 #include "resources/resource_ids.h"
@@ -32,7 +32,6 @@ struct ListFileOutcome {
 RESULTLIST::ResultListOptions OptionsFor(HWND frame, SearchResultDlg* window, bool load,
                                          const ResultListFileDlgCom& format) {
     RESULTLIST::ResultListOptions options = format.Options();
-    options.owner = nullptr;                // boxes come from the main window's thread
     const std::wstring title = window->Title();
     options.finished = [frame, title, load](WORKER::ResultListFileWorker& worker) {
         auto outcome = std::make_unique<ListFileOutcome>();

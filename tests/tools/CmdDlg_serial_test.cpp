@@ -17,7 +17,7 @@
 #include "TestFrame.h"
 #include "app/MainDlg.h"
 #include "foundation/CommandRunner.h"
-#include "foundation/OpenFileDlg.h"
+#include "foundation/window/OpenFileDlg.h"
 #include "foundation/StringUtil.h"
 #include "foundation/window/EnterKey.h"
 #include "foundation/window/WindowUtil.h"
