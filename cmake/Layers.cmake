@@ -22,6 +22,10 @@ set(CORVALE_LAYER_PATTERNS
   # Dialogs and tool windows of every folder.
   "settings/pages/"         ui
   "[a-z]+/.*(Dlg|Dialog)\\.(h|cpp)$" ui
+  # The grammars of the lists the settings file holds and the tools read:
+  # port and service lists, host list files, capture filters.
+  "tools/portscan/(PortList|ServicesList|HostListFile)\\.(h|cpp)$" formats
+  "capture/(PacketFilter|FilterTables|ScopeEntry|ScopeListPair)\\.(h|cpp)$" formats
   # The engines of the tools and of the packet capture.
   "tools/"                  tools
   "capture/"                tools
@@ -39,17 +43,18 @@ set(CORVALE_LAYER_PATTERNS
 set(CORVALE_LAYER_USES_foundation)
 set(CORVALE_LAYER_USES_window    foundation)
 set(CORVALE_LAYER_USES_net       foundation)
-set(CORVALE_LAYER_USES_tools     foundation net)
-set(CORVALE_LAYER_USES_settings  foundation net tools)
+set(CORVALE_LAYER_USES_formats   foundation net)
+set(CORVALE_LAYER_USES_settings  foundation net formats)
 set(CORVALE_LAYER_USES_store     foundation net settings)
 set(CORVALE_LAYER_USES_search    foundation net settings store)
-set(CORVALE_LAYER_USES_ui        foundation window net tools settings store search resources)
+set(CORVALE_LAYER_USES_tools     foundation net formats settings store search)
+set(CORVALE_LAYER_USES_ui        foundation window net formats settings store search tools resources)
 set(CORVALE_LAYER_USES_resources)
-set(CORVALE_LAYER_USES_app       foundation window net tools settings store search ui resources)
+set(CORVALE_LAYER_USES_app       foundation window net formats settings store search tools ui resources)
 
 # The layers that are built into libraries, lowest first; the folders whose
 # files belong to them.
-set(CORVALE_LIBRARY_LAYERS foundation window net tools settings store search ui)
+set(CORVALE_LIBRARY_LAYERS foundation window net formats settings store search tools ui)
 set(CORVALE_LAYER_FOLDERS foundation net tools capture settings results search)
 
 # corvale_layer_of(<path relative to the source tree> <variable>): the file's
