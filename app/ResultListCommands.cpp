@@ -7,7 +7,7 @@
 #include "app/MainDlg.h"
 #include "app/MainToolbar.h"
 #include "app/StartupOptions.h"
-#include "foundation/OpenFileDlg.h"
+#include "foundation/window/OpenFileDlg.h"
 #include "foundation/ProgramState.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/ShellUtil.h"
@@ -39,7 +39,6 @@ struct ListFileOutcome {
 RESULTLIST::ResultListOptions OptionsFor(HWND frame, SearchResultDlg* window, bool load,
                                          const ResultListFileDlgCom& format) {
     RESULTLIST::ResultListOptions options = format.Options();
-    options.owner = nullptr;                // boxes come from the main window's thread
     const std::wstring title = window->Title();
     options.finished = [frame, title, load](WORKER::ResultListFileWorker& worker) {
         auto outcome = std::make_unique<ListFileOutcome>();

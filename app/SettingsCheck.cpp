@@ -9,7 +9,7 @@
 
 #include "app/MainDlg.h"
 #include "app/StartupOptions.h"
-#include "foundation/OpenFileDlg.h"
+#include "foundation/window/OpenFileDlg.h"
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
 #include "foundation/window/WindowBase.h"

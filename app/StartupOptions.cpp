@@ -4,7 +4,7 @@
 #include <shellapi.h>
 
 #include "foundation/ScopeExit.h"
-#include "foundation/ValueValidator.h"
+#include "net/ValueValidator.h"
 
 namespace APP {
 

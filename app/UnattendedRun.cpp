@@ -95,7 +95,7 @@ int MainDlg::_run_unattended() {
             CV_TRACE(kName, L"検索結果画面を作成できません。");
             return APP::EXIT_SEARCH_FAILED;
         }
-        RESULTLIST::LoadLogModeResult(previous->List(), nullptr, {"\t"}, false, true, logPath, "");
+        RESULTLIST::LoadLogModeResult(previous->List(), {"\t"}, false, true, logPath, "");
     }
 
     // A search that could not run, was cancelled or could not store all of
@@ -123,7 +123,7 @@ int MainDlg::_run_unattended() {
     }
     SendMessageW(WINDOW::GetMdiClient(), WM_MDIACTIVATE, reinterpret_cast<WPARAM>(window->MdiChildHandle()), 0);
     std::wstring error;
-    if (!RESULTLIST::SaveLogModeResult(window->List(), nullptr, options.append, logPath, "\t", "", &error)) {
+    if (!RESULTLIST::SaveLogModeResult(window->List(), options.append, logPath, "\t", "", &error)) {
         CV_TRACE(kName, L"ログファイルを書き込めません。 " + error + L" " + logPath);
         return APP::EXIT_LOG_FAILED;
     }

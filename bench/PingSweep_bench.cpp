@@ -34,7 +34,7 @@
 #include "BenchClock.h"
 #include "ServiceEcho.h"
 #include "TestFrame.h"
-#include "app/ResultDatabase.h"
+#include "results/ResultSchema.h"
 #include "foundation/SqliteDb.h"
 #include "foundation/StringUtil.h"
 #include "net/IcmpEcho.h"
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     g_threads = static_cast<int>(std::clamp<unsigned long>(EnvNumber("PING_SWEEP_THREADS", 256), 1, 1024));
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
-    if (!APP::CreateResultSchema()) {
+    if (!RESULTLIST::CreateResultSchema()) {
         std::printf("ping sweep: result database not available\n");
         return 1;
     }

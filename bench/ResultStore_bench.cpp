@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "BenchClock.h"
-#include "app/ResultDatabase.h"
+#include "results/ResultSchema.h"
 #include "foundation/Synchronization.h"
 #include "foundation/StringUtil.h"
-#include "foundation/ValueValidator.h"
+#include "net/ValueValidator.h"
 #include "results/ResultListWorkers.h"
 #include "results/SearchResultList.h"
 
@@ -65,7 +65,7 @@ bool WriteSource(const std::wstring& path) {
 }  // namespace
 
 int main() {
-    if (!APP::CreateResultSchema()) {
+    if (!RESULTLIST::CreateResultSchema()) {
         std::printf("result store: database not available\n");
         return 1;
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ValueValidator.h"
+#include "net/ValueValidator.h"
 #include "net/IPAddrConverter.h"
 #include "net/IPAddressScopeFactory.h"
 

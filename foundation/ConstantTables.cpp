@@ -1,7 +1,5 @@
 #include "ConstantTables.h"
 
-#include "net/NbtController.h"
-
 namespace TABLE {
 
 const char* const kEmptyObjectText = "{}";
@@ -113,7 +111,6 @@ void Initialise() {
     IntegerSetA();
     IntegerSetB();
     IntegerSetC();
-    IP::NbtController::GetInstance();
 }
 
 }  // namespace TABLE

@@ -11,7 +11,7 @@
 
 namespace TABLE {
 
-// Builds every table and the NetBIOS query limiter before other threads exist.
+// Builds every table before other threads exist.
 void Initialise();
 
 // Ports probed by default: 135, 445, 139.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "IPAddrConverter.h"
-#include "foundation/ValueValidator.h"
+#include "net/ValueValidator.h"
 
 namespace IP {
 

@@ -9,8 +9,7 @@
 #include "foundation/Synchronization.h"
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
-#include "foundation/ValueValidator.h"
-#include "foundation/window/WindowUtil.h"
+#include "net/ValueValidator.h"
 #include "net/IPAddrConverter.h"
 #include "results/StoreConnection.h"
 
@@ -110,9 +109,8 @@ FileWorkerThreads& Threads() {
     return threads;
 }
 
-void ShowError(HWND owner, const std::wstring& text, std::wstring* error) {
+void ShowError(const std::wstring& text, std::wstring* error) {
     if (error) *error = text;
-    if (owner) SYSTEM::OwnerCaptionMessageBox(owner, text, MB_ICONERROR);
 }
 
 std::string ColumnKey(const RESULTLIST::SearchResultList& list, int column) {
@@ -542,7 +540,7 @@ namespace RESULTLIST {
 bool SaveResultList(SearchResultList* list, const ResultListOptions& options, const std::wstring& path, bool append,
                     std::wstring* error) {
     if (!list || path.empty()) {
-        ShowError(options.owner, kCreateFailed, error);
+        ShowError(kCreateFailed, error);
         return false;
     }
     if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -550,7 +548,7 @@ bool SaveResultList(SearchResultList* list, const ResultListOptions& options, co
         SYSTEM::UniqueHandle probe(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                                FILE_ATTRIBUTE_NORMAL, nullptr));
         if (probe.get() == INVALID_HANDLE_VALUE || probe.get() == nullptr) {
-            ShowError(options.owner, kCreateFailed, error);
+            ShowError(kCreateFailed, error);
             return false;
         }
     }
@@ -558,7 +556,7 @@ bool SaveResultList(SearchResultList* list, const ResultListOptions& options, co
     const std::wstring folder = slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash + 1);
     wchar_t temp[MAX_PATH + 1] = {};
     if (!GetTempFileNameW(folder.c_str(), L"cvl", 0, temp)) {
-        ShowError(options.owner, kCreateFailed, error);
+        ShowError(kCreateFailed, error);
         return false;
     }
     Threads().Start(std::make_shared<WORKER::ResultSaveWorker>(list, options, path, temp, append));
@@ -569,7 +567,7 @@ bool LoadResultList(SearchResultList* list, const ResultListOptions& options, co
                     std::wstring* error) {
     std::FILE* stream = nullptr;
     if (!list || _wfopen_s(&stream, path.c_str(), L"rb") != 0 || !stream) {
-        ShowError(options.owner, kLoadFailed, error);
+        ShowError(kLoadFailed, error);
         return false;
     }
     Threads().Start(std::make_shared<WORKER::ResultLoadWorker>(list, options, stream));

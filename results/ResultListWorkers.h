@@ -27,7 +27,6 @@ namespace RESULTLIST {
 struct ResultListOptions {
     std::vector<std::string> delimiters{"\t"};
     bool collapse = false;
-    HWND owner = nullptr;  // owner of the message boxes; none: no box
     std::string quote;
     // Called on the worker's thread when the work has ended (before the
     // worker reports done).
@@ -111,8 +110,8 @@ private:
 namespace RESULTLIST {
 
 // Starts a save on a thread of its own and returns at once. False, with the
-// message in `error` (shown when the options name an owner), when the target
-// or its temporary file cannot be created.
+// message in `error`, when the target or its temporary file cannot be
+// created (the caller shows it).
 bool SaveResultList(SearchResultList* list, const ResultListOptions& options, const std::wstring& path, bool append,
                     std::wstring* error = nullptr);
 // Starts loading a file into an empty list; false when it cannot be opened.

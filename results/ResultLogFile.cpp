@@ -7,8 +7,7 @@
 #include "foundation/TimeText.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/Trace.h"
-#include "foundation/ValueValidator.h"
-#include "foundation/window/WindowUtil.h"
+#include "net/ValueValidator.h"
 #include "results/ResultListFile.h"
 #include "results/ResultListWorkers.h"
 
@@ -19,9 +18,8 @@ namespace {
 const wchar_t* const kCreateFailed = L"ファイルの作成に失敗しました。";
 const char* const kBlockHeader = "# IP Search Result";
 
-void Report(HWND owner, const std::wstring& text, std::wstring* error) {
+void Report(const std::wstring& text, std::wstring* error) {
     if (error) *error = text;
-    if (owner) SYSTEM::OwnerCaptionMessageBox(owner, text, MB_ICONERROR);
 }
 
 }  // namespace
@@ -42,10 +40,10 @@ std::wstring GetLogModeFilePath(const LogFileOptions& options, const SYSTEMTIME*
     return folder + date + L".log";
 }
 
-bool SaveLogModeResult(SearchResultList* list, HWND owner, bool append, const std::wstring& path,
+bool SaveLogModeResult(SearchResultList* list, bool append, const std::wstring& path,
                        const std::string& delimiter, const std::string& quote, std::wstring* error) {
     if (!list || path.empty()) {
-        Report(owner, kCreateFailed, error);
+        Report(kCreateFailed, error);
         return false;
     }
     // The target must be writable (a read-only file or a folder in its
@@ -56,7 +54,7 @@ bool SaveLogModeResult(SearchResultList* list, HWND owner, bool append, const st
         const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
         if (probe.get() == INVALID_HANDLE_VALUE || probe.get() == nullptr) {
             CV_TRACE(L"RESULTLIST::SaveLogModeResult", std::wstring(kCreateFailed) + L" " + path);
-            Report(owner, kCreateFailed, error);
+            Report(kCreateFailed, error);
             return false;
         }
         probe.reset();
@@ -69,24 +67,23 @@ bool SaveLogModeResult(SearchResultList* list, HWND owner, bool append, const st
     wchar_t temp[MAX_PATH + 1] = {};
     if (!GetTempFileNameW(folder.c_str(), L"cvl", 0, temp)) {
         CV_TRACE(L"RESULTLIST::SaveLogModeResult", std::wstring(kCreateFailed) + L" " + folder);
-        Report(owner, kCreateFailed, error);
+        Report(kCreateFailed, error);
         return false;
     }
     ResultListOptions options;
     options.delimiters = {delimiter.empty() ? std::string("\t") : delimiter};
     options.quote = quote;
-    options.owner = nullptr;
     WORKER::ResultSaveWorker worker(list, options, path, temp, append);
     worker.exec();
     if (!worker.Succeeded()) {
         CV_TRACE(L"RESULTLIST::SaveLogModeResult", worker.Message() + L" " + path);
-        Report(owner, worker.Message(), error);
+        Report(worker.Message(), error);
         return false;
     }
     return true;
 }
 
-LogLoad LoadLogModeResult(SearchResultList* list, HWND owner, const std::vector<std::string>& delimiters,
+LogLoad LoadLogModeResult(SearchResultList* list, const std::vector<std::string>& delimiters,
                           bool collapse, bool lastBlock, const std::wstring& path, const std::string& quote,
                           std::wstring* error) {
     if (!list) return LogLoad::Failed;
@@ -112,13 +109,12 @@ LogLoad LoadLogModeResult(SearchResultList* list, HWND owner, const std::vector<
     options.delimiters = delimiters.empty() ? std::vector<std::string>{"\t"} : delimiters;
     options.collapse = collapse;
     options.quote = quote;
-    options.owner = nullptr;
     WORKER::ResultLoadWorker worker(list, options, stream);
     stream = nullptr;  // the worker closes it
     worker.exec();
     if (!worker.Succeeded()) {
         CV_TRACE(L"RESULTLIST::LoadLogModeResult", worker.Message() + L" " + path);
-        Report(owner, worker.Message(), error);
+        Report(worker.Message(), error);
         return LogLoad::Failed;
     }
     list->SortBy(worker.SortColumn());

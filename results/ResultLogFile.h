@@ -35,9 +35,8 @@ std::wstring GetLogModeFilePath(const LogFileOptions& options, const SYSTEMTIME*
 // Writes the list as one block: the file is created anew, or with `append`
 // the block goes after the existing content. The file is replaced only once
 // the block is completely written. False, with the reason in `error`, when
-// the file cannot be created or written (the reason is shown in a box only
-// when `owner` is given).
-bool SaveLogModeResult(SearchResultList* list, HWND owner, bool append, const std::wstring& path,
+// the file cannot be created or written; no box is shown.
+bool SaveLogModeResult(SearchResultList* list, bool append, const std::wstring& path,
                        const std::string& delimiter, const std::string& quote, std::wstring* error = nullptr);
 
 // What a load found.
@@ -46,8 +45,8 @@ enum class LogLoad { Loaded, NoFile, NoBlock, Failed };
 // Reads a log file into an empty list: with `lastBlock` only the block
 // that begins at the last "# IP Search Result" line (a log without one
 // loads nothing), else the whole file as one list. A missing file is no
-// failure. No box is shown unless `owner` is given.
-LogLoad LoadLogModeResult(SearchResultList* list, HWND owner, const std::vector<std::string>& delimiters,
+// failure. No box is shown.
+LogLoad LoadLogModeResult(SearchResultList* list, const std::vector<std::string>& delimiters,
                           bool collapse, bool lastBlock, const std::wstring& path, const std::string& quote,
                           std::wstring* error = nullptr);
 

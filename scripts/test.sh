@@ -6,9 +6,15 @@ source "$(dirname "$0")/env.sh"
 "$CORVALE_ROOT/scripts/setup.sh"
 
 arch=$(corvale_pick_arch)
-# The product is the 32-bit build: it always has to compile without warnings.
-"$CORVALE_ROOT/scripts/build.sh" i686
-[ "$arch" = i686 ] || "$CORVALE_ROOT/scripts/build.sh" "$arch"
+# The product is the 32-bit build: it always has to compile, and warnings are
+# errors. Where the tests run on the 64-bit build, the 32-bit one is only that
+# check: the program without its test programs.
+if [ "$arch" = i686 ]; then
+  "$CORVALE_ROOT/scripts/build.sh" i686
+else
+  "$CORVALE_ROOT/scripts/build.sh" i686 -DCORVALE_BUILD_TESTS=OFF
+  "$CORVALE_ROOT/scripts/build.sh" "$arch"
+fi
 
 corvale_wine_env "$arch" "$CORVALE_ROOT/build/wine-test-$arch"
 # Wine makes its network calls in the prefix's winedevice.exe, which stays in
@@ -23,13 +29,19 @@ filter=${CORVALE_TEST_FILTER:-.}
 # A test that fails is run once more before it counts as failed: under heavy
 # load Wine's client connection to wineserver can drop ("wine client error"),
 # which fails a test that has nothing wrong with it. A test that fails twice
-# fails the run.
+# fails the run; one that passed only on its second try is listed after
+# CTest's summary.
+log="$CORVALE_ROOT/build/$arch/ctest-output.log"
+rc=0
 unshare --net -- bash -c '
-  set -e
+  set -e -o pipefail
   ip link set lo up
   rc=0
   xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$1" --output-on-failure --no-tests=error --repeat until-pass:2 -j "$2" -R "$3" || rc=$?
+    ctest --test-dir "$1" --output-on-failure --no-tests=error --repeat until-pass:2 -j "$2" -R "$3" 2>&1 |
+    tee "$4" || rc=$?
   wineserver -k >/dev/null 2>&1 || true
   exit $rc
-' corvale-tests "$CORVALE_ROOT/build/$arch" "$jobs" "$filter"
+' corvale-tests "$CORVALE_ROOT/build/$arch" "$jobs" "$filter" "$log" || rc=$?
+"$CORVALE_ROOT/scripts/retried-tests.sh" "$log"
+exit $rc

@@ -5,7 +5,7 @@
 #include "capture/PacketFilter.h"
 #include "foundation/ConstantTables.h"
 #include "foundation/StringUtil.h"
-#include "foundation/ValueValidator.h"
+#include "net/ValueValidator.h"
 #include "net/AdapterList.h"
 #include "net/IPAddrConverter.h"
 #include "settings/SettingKeys.h"

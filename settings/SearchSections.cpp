@@ -4,7 +4,7 @@
 #include <shlwapi.h>
 
 #include "foundation/ShellUtil.h"
-#include "foundation/ValueValidator.h"
+#include "net/ValueValidator.h"
 #include "net/HostNameCheck.h"
 #include "net/IPAddrConverter.h"
 #include "settings/SettingKeys.h"

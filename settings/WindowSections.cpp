@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "foundation/StringUtil.h"
-#include "foundation/ValueValidator.h"
+#include "net/ValueValidator.h"
 #include "settings/DisplayItems.h"
 #include "settings/PasswordCipher.h"
 

@@ -7,7 +7,7 @@
 
 #include "foundation/ProgramState.h"
 #include "foundation/ShellUtil.h"
-#include "foundation/ValueValidator.h"
+#include "net/ValueValidator.h"
 #include "foundation/window/EnterKey.h"
 #include "foundation/window/WindowUtil.h"
 #include "resources/settings_ids.h"

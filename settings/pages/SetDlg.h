@@ -10,7 +10,7 @@
 #include <string>
 
 #include "foundation/ServiceSlot.h"
-#include "foundation/OpenFileDlg.h"
+#include "foundation/window/OpenFileDlg.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/EventMap.h"
 

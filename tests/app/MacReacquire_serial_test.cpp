@@ -20,7 +20,7 @@
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "app/MainDlg.h"
-#include "app/ResultDatabase.h"
+#include "results/ResultSchema.h"
 #include "foundation/ProgramState.h"
 #include "foundation/StringUtil.h"
 #include "foundation/UniqueHandle.h"
@@ -177,7 +177,7 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(_state, "ok") << "the test hosts could not be made";
-        ASSERT_TRUE(APP::CreateResultSchema());
+        ASSERT_TRUE(RESULTLIST::CreateResultSchema());
         // The vendor list beside the program, as the list update leaves it.
         _listPath = SYSTEM::ProgramFile(L"maclist.ini");
         _hadList = FileExists(_listPath);

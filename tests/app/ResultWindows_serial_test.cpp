@@ -17,10 +17,10 @@
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "app/MainDlg.h"
-#include "app/ResultDatabase.h"
+#include "results/ResultSchema.h"
 #include "app/SettingsCheck.h"
 #include "app/StartupOptions.h"
-#include "foundation/OpenFileDlg.h"
+#include "foundation/window/OpenFileDlg.h"
 #include "foundation/SqliteDb.h"
 #include "foundation/ProgramState.h"
 #include "foundation/window/WindowUtil.h"
@@ -54,7 +54,7 @@ void ShowAddresses(SearchResultDlg* window, const std::vector<std::wstring>& add
 }  // namespace
 
 TEST(ResultWindows, TitlesAreNumberedRemovedAfterTheWindowAndTheAddressFormToggles) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     TempDir dir;
     bool checked = false;
     RunMainWindow(WriteSettings(dir, ""), [&](HWND frame) {
@@ -174,7 +174,7 @@ void RunListFileCommand(HWND frame, UINT command, ListFileScript& script) {
 // the format dialog's choice (comma, double quotation mark) reaching the
 // file, and the loaded list in a new window.
 TEST(ResultWindows, ListCommandsAskForTheFormatAndUseIt) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     TempDir dir;
     const std::wstring path = dir.File(L"list.csv");
     bool checked = false;
@@ -247,7 +247,7 @@ BOOL WINAPI ChooseFileToOpen(LPOPENFILENAMEW ofn) {
 // A list file named without an extension is saved as a "csv" file, and the
 // load proposes that extension too.
 TEST(ResultWindows, ListFilesNamedWithoutExtensionAreCsvFiles) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     TempDir dir;
     bool checked = false;
     RunMainWindow(WriteSettings(dir, ""), [&](HWND frame) {

@@ -18,7 +18,7 @@
 #include "TestSupport.h"
 #include "app/ExitCodes.h"
 #include "app/MainDlg.h"
-#include "app/ResultDatabase.h"
+#include "results/ResultSchema.h"
 #include "foundation/ProgramState.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/SqliteDb.h"
@@ -177,7 +177,7 @@ TEST(UnattendedRun, FailuresEndWithTheirCodeAndTheReasonInTheTraceWithoutABox) {
 }
 
 TEST(SearchCommand, APingSearchFillsANewResultWindow) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     TempDir dir;
     // The answer column second, so that the picture shows it.
     const std::wstring settings = WriteSettings(
@@ -211,7 +211,7 @@ TEST(SearchCommand, APingSearchFillsANewResultWindow) {
 }
 
 TEST(SearchCommand, NoSearchWithoutNetworkAndASilentEndForAnUnknownMode) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     TempDir dir;
     const std::wstring settings = WriteSettings(dir, PingSettings("127.0.0.1-127.0.0.3"));
     RunMainWindow(settings, [&](HWND) {
@@ -240,7 +240,7 @@ TEST(SearchCommand, NoSearchWithoutNetworkAndASilentEndForAnUnknownMode) {
 }
 
 TEST(SearchCommand, AddResultReusesTheWindowAndMoreRowsThanAPageAreAnnounced) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     TempDir dir;
     const std::wstring settings = WriteSettings(dir, PingSettings("127.0.0.1-127.0.0.2", "AddResult=1\r\n"));
     RunMainWindow(settings, [&](HWND) {
@@ -315,7 +315,7 @@ private:
 }  // namespace
 
 TEST(SearchCommand, ChangedDisplayItemsAreSavedOnlyWhenTheUserSaysYes) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     struct Case {
         int button;
         bool searched;
@@ -384,7 +384,7 @@ const wchar_t* const kNotStored = L"検索結果の一部をデータベース�
 // search still ends, the window shows what the store holds, and one box (not
 // one per row) says that rows are missing and why.
 TEST(SearchCommand, RowsThatCannotBeStoredAreReportedInOneBox) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     TempDir dir;
     const std::wstring settings = WriteSettings(dir, PingSettings("127.0.0.1-127.0.0.254"));
     bool checked = false;
@@ -415,7 +415,7 @@ TEST(SearchCommand, RowsThatCannotBeStoredAreReportedInOneBox) {
 // Rows that cannot be stored end an unattended run with code 9 and the
 // database's reason in the trace; the log file is left unwritten.
 TEST(UnattendedRun, RowsThatCannotBeStoredEndTheRunWithCodeNineAndNoLog) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     TempDir dir;
     const std::wstring settings = WriteSettings(dir, PingSettings("127.0.0.1-127.0.0.20"));
     const std::wstring log = dir.File(L"run.log");

@@ -7,6 +7,7 @@
 #include "app/MainDlg.h"
 #include "app/MainToolbar.h"
 #include "app/ResultDatabase.h"
+#include "results/ResultSchema.h"
 #include "app/ResultWindows.h"
 #include "app/SettingsCheck.h"
 #include "app/StartupOptions.h"
@@ -123,7 +124,7 @@ TEST(ResultDatabase, TheSchemaIsLaidOutAgainEmptyAtEveryStart) {
     ASSERT_TRUE(APP::OpenResultDatabase(options, message)) << message;
     SYSTEM::SqliteDb* db = SYSTEM::SqliteDb::Instance(L"");
     ASSERT_TRUE(db->Execute(L"INSERT INTO search_result (handle, lparam, ipv4) VALUES (1, 0, '127.0.0.1')"));
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     SYSTEM::SqliteDb::ResultSet rows;
     ASSERT_TRUE(db->Query(L"SELECT COUNT(*) FROM search_result", rows));
     std::vector<std::wstring> row;

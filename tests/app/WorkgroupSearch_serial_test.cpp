@@ -12,8 +12,7 @@
 #include "ProgramRun.h"
 #include "TestSupport.h"
 #include "app/MainDlg.h"
-#include "app/ResultDatabase.h"
-#include "foundation/ScopeExit.h"
+#include "results/ResultSchema.h"
 #include "foundation/ThreadPool.h"
 #include "net/FakeNetApi.h"
 #include "net/FakeResolver.h"
@@ -47,7 +46,7 @@ PropList Announced(const std::wstring& address, std::vector<BYTE> mac, const std
 }  // namespace
 
 TEST(SearchCommand, AWorkgroupSearchFillsANewResultWindowWithHostsAndDevices) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     const std::wstring self = IP::JoinInfo().computerName;
     ASSERT_FALSE(self.empty());
     auto network = std::make_shared<FakeProviderTree>();
@@ -105,7 +104,7 @@ TEST(SearchCommand, AWorkgroupSearchFillsANewResultWindowWithHostsAndDevices) {
 }
 
 TEST(SearchCommand, ASearchThatCannotStartItsThreadsIsReportedOnceAndTheWindowsComeBack) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     auto network = std::make_shared<FakeProviderTree>();
     ScopedNetApi scopedNet{network};
     auto source = std::make_shared<FakeAdapterSource>();

@@ -92,29 +92,29 @@ TEST_F(LogFile, WritesABlockAnewOrAppendsOneAndReadsTheLastBlockBack) {
     const std::string block2 = "# IP Search Result\r\nIPV4\tNET\tICMP\r\n127.0.0.9\t\t\x81\x9b\r\n";
 
     std::wstring error;
-    ASSERT_TRUE(SaveLogModeResult(first.get(), nullptr, false, path, "\t", "", &error)) << error;
+    ASSERT_TRUE(SaveLogModeResult(first.get(), false, path, "\t", "", &error)) << error;
     EXPECT_EQ(TESTS::ReadBytes(path), block1);
     // Without append the file holds one block again; with append, two.
-    ASSERT_TRUE(SaveLogModeResult(first.get(), nullptr, false, path, "\t", "", &error)) << error;
+    ASSERT_TRUE(SaveLogModeResult(first.get(), false, path, "\t", "", &error)) << error;
     EXPECT_EQ(TESTS::ReadBytes(path), block1);
-    ASSERT_TRUE(SaveLogModeResult(second.get(), nullptr, true, path, "\t", "", &error)) << error;
+    ASSERT_TRUE(SaveLogModeResult(second.get(), true, path, "\t", "", &error)) << error;
     EXPECT_EQ(TESTS::ReadBytes(path), block1 + block2);
     // Append to a file that is not there yet creates it.
     const std::wstring fresh = dir.File(L"fresh.log");
-    ASSERT_TRUE(SaveLogModeResult(second.get(), nullptr, true, fresh, "\t", "", &error)) << error;
+    ASSERT_TRUE(SaveLogModeResult(second.get(), true, fresh, "\t", "", &error)) << error;
     EXPECT_EQ(TESTS::ReadBytes(fresh), block2);
 
     // The last block only, or the whole of a one-block file.
     TESTS::FakeListView view3;
     SearchResultList last(&view3, 30);
-    EXPECT_EQ(LoadLogModeResult(&last, nullptr, {"\t"}, false, true, path, ""), LogLoad::Loaded);
+    EXPECT_EQ(LoadLogModeResult(&last, {"\t"}, false, true, path, ""), LogLoad::Loaded);
     EXPECT_EQ(last.CountRows(), 1);
     ASSERT_EQ(view3.rows.size(), 1u);
     EXPECT_EQ(view3.rows[0].texts[0], L"127.0.0.9");
 
     TESTS::FakeListView view4;
     SearchResultList whole(&view4, 30);
-    EXPECT_EQ(LoadLogModeResult(&whole, nullptr, {"\t"}, false, false, dir.Write(L"one.log", block1), ""),
+    EXPECT_EQ(LoadLogModeResult(&whole, {"\t"}, false, false, dir.Write(L"one.log", block1), ""),
               LogLoad::Loaded);
     EXPECT_EQ(whole.CountRows(), 2);
 }
@@ -122,12 +122,12 @@ TEST_F(LogFile, WritesABlockAnewOrAppendsOneAndReadsTheLastBlockBack) {
 TEST_F(LogFile, MissingFilesAndRouteOnlyLogsLoadNothingWithoutABox) {
     TESTS::FakeListView view;
     SearchResultList list(&view, 30);
-    EXPECT_EQ(LoadLogModeResult(&list, nullptr, {"\t"}, false, true, dir.File(L"none.log"), ""), LogLoad::NoFile);
+    EXPECT_EQ(LoadLogModeResult(&list, {"\t"}, false, true, dir.File(L"none.log"), ""), LogLoad::NoFile);
     const std::wstring route =
         dir.Write(L"route.log", "# Route Search Result\r\nNO\tIPV4\tNET\tTIME\r\n1\t127.0.0.1\t\t1\r\n");
-    EXPECT_EQ(LoadLogModeResult(&list, nullptr, {"\t"}, false, true, route, ""), LogLoad::NoBlock);
+    EXPECT_EQ(LoadLogModeResult(&list, {"\t"}, false, true, route, ""), LogLoad::NoBlock);
     const std::wstring broken = dir.Write(L"broken.log", "# IP Search Result\r\nNOSUCHKEY\r\nx\r\n");
-    EXPECT_EQ(LoadLogModeResult(&list, nullptr, {"\t"}, false, true, broken, ""), LogLoad::Failed);
+    EXPECT_EQ(LoadLogModeResult(&list, {"\t"}, false, true, broken, ""), LogLoad::Failed);
     EXPECT_EQ(list.CountRows(), 0);
 }
 
@@ -138,10 +138,10 @@ TEST_F(LogFile, ALogThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     // A folder in the file's place, a folder that is not there, a log held
     // open: each refused with the reason, nothing changed.
     CreateDirectoryW(dir.File(L"dir.log").c_str(), nullptr);
-    EXPECT_FALSE(SaveLogModeResult(list.get(), nullptr, false, dir.File(L"dir.log"), "\t", "", &error));
+    EXPECT_FALSE(SaveLogModeResult(list.get(), false, dir.File(L"dir.log"), "\t", "", &error));
     EXPECT_EQ(error, L"ファイルの作成に失敗しました。");
     error.clear();
-    EXPECT_FALSE(SaveLogModeResult(list.get(), nullptr, false, dir.File(L"no\\such.log"), "\t", "", &error));
+    EXPECT_FALSE(SaveLogModeResult(list.get(), false, dir.File(L"no\\such.log"), "\t", "", &error));
     EXPECT_EQ(error, L"ファイルの作成に失敗しました。");
     // A log another program holds open without sharing.
     const std::wstring locked = dir.Write(L"locked.log", "old");
@@ -150,7 +150,7 @@ TEST_F(LogFile, ALogThatCannotBeWrittenIsReportedAndTheOldOneKept) {
             CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(holder);
         error.clear();
-        EXPECT_FALSE(SaveLogModeResult(list.get(), nullptr, true, locked, "\t", "", &error));
+        EXPECT_FALSE(SaveLogModeResult(list.get(), true, locked, "\t", "", &error));
         EXPECT_EQ(error, L"ファイルの作成に失敗しました。");
     }
     EXPECT_EQ(TESTS::ReadBytes(locked), "old");
@@ -176,8 +176,8 @@ TEST_F(LogFile, AnAppendedBlockThatNeedsQuotesIsRewrittenBehindTheOldBlocks) {
     second->SortBy(C(DispItemID::IPV4));
     const std::wstring path = dir.File(L"run.log");
     std::wstring error;
-    ASSERT_TRUE(SaveLogModeResult(first.get(), nullptr, false, path, "\t", "", &error)) << error;
+    ASSERT_TRUE(SaveLogModeResult(first.get(), false, path, "\t", "", &error)) << error;
     const std::string block1 = TESTS::ReadBytes(path);
-    ASSERT_TRUE(SaveLogModeResult(second.get(), nullptr, true, path, "\t", "", &error)) << error;
+    ASSERT_TRUE(SaveLogModeResult(second.get(), true, path, "\t", "", &error)) << error;
     EXPECT_EQ(TESTS::ReadBytes(path), block1 + quoted);
 }

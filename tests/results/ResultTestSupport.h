@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/ResultDatabase.h"
+#include "results/ResultSchema.h"
 #include "foundation/SqliteDb.h"
 #include "results/SearchResultList.h"
 
@@ -67,7 +67,7 @@ private:
 
 // The result tables, laid out once per test program.
 inline void EnsureResultTables() {
-    static const bool ok = APP::CreateResultSchema();
+    static const bool ok = RESULTLIST::CreateResultSchema();
     ASSERT_TRUE(ok) << "result tables";
 }
 

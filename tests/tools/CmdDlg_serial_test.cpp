@@ -7,6 +7,8 @@
 #include <commdlg.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "FakeCommands.h"
 #include "FailingHistoryWriter.h"
 #include "MainWindowRun.h"
@@ -15,7 +17,7 @@
 #include "TestFrame.h"
 #include "app/MainDlg.h"
 #include "foundation/CommandRunner.h"
-#include "foundation/OpenFileDlg.h"
+#include "foundation/window/OpenFileDlg.h"
 #include "foundation/StringUtil.h"
 #include "foundation/window/EnterKey.h"
 #include "foundation/window/WindowUtil.h"
@@ -230,10 +232,11 @@ TEST(CmdDlg, AMissingTargetIsToldAndWhoisHasNoHelp) {
 
         // From the keyboard (Enter down) a run is asked first; No stops it.
         Type(cmd, IDC_CMD_PARAM1, L"127.0.0.1");
-        SYSTEM::SetEnterKeyProbe([] { return true; });
-        AnswerNextBox(&asked, IDNO);
-        Click(dialog, IDC_CMD_RUN);
-        SYSTEM::SetEnterKeyProbe(nullptr);
+        {
+            SYSTEM::ScopedSlot<SYSTEM::EnterKeySlot> enterDown([] { return true; });
+            AnswerNextBox(&asked, IDNO);
+            Click(dialog, IDC_CMD_RUN);
+        }
         EXPECT_FALSE(cmd->IsBusy());
         EXPECT_TRUE(History(cmd).empty());
 
@@ -503,9 +506,10 @@ TEST(CmdDlg, TheWindowsMenuReachesItAndTheOtherItemsKeepTheirStates) {
         SendMessageW(frame, WM_COMMAND, IDM_CMD_CLIP_OUTPUT, 0);
         EXPECT_TRUE(copied.seen);
         // The chooser cancelled: nothing more.
-        SYSTEM::OpenFileDlg::SetDialogFunctions(ChooseFile, ChooseFile);
-        SendMessageW(frame, WM_COMMAND, IDM_CMD_LOAD_HISTORY, 0);
-        SYSTEM::OpenFileDlg::SetDialogFunctions(nullptr, nullptr);
+        {
+            SYSTEM::ScopedSlot<SYSTEM::OpenFileDlg::OpenSlot> chooser(ChooseFile);
+            SendMessageW(frame, WM_COMMAND, IDM_CMD_LOAD_HISTORY, 0);
+        }
         EXPECT_TRUE(IsWindowVisible(cmd->HistoryPage()));
 
         // Another window in front: the popup goes; back: it comes again.
@@ -596,7 +600,8 @@ TEST(CmdDlg, HistoryIsSavedLoadedMovedAndClearedThroughTheWindow) {
     std::vector<SeenBox> boxes(8);
     std::vector<std::wstring> afterLoad, afterMove;
     std::string saved, afterFailedSave;
-    SYSTEM::OpenFileDlg::SetDialogFunctions(ChooseFile, ChooseFile);
+    std::optional<SYSTEM::ScopedSlot<SYSTEM::OpenFileDlg::OpenSlot>> openChooser(std::in_place, ChooseFile);
+    std::optional<SYSTEM::ScopedSlot<SYSTEM::OpenFileDlg::SaveSlot>> saveChooser(std::in_place, ChooseFile);
     RunMainWindow(settings, [&](HWND frame) {
         CmdDlg* cmd = OpenCommandRunner(frame);
         ASSERT_NE(cmd, nullptr);
@@ -651,7 +656,8 @@ TEST(CmdDlg, HistoryIsSavedLoadedMovedAndClearedThroughTheWindow) {
         Click(page, IDC_CMS_CLEAR);
         EXPECT_TRUE(History(cmd).empty());
     });
-    SYSTEM::OpenFileDlg::SetDialogFunctions(nullptr, nullptr);
+    saveChooser.reset();
+    openChooser.reset();
     g_chosenPath.clear();
     EXPECT_EQ(boxes[0].text, L"コマンド実行履歴がありません。");
     EXPECT_EQ(boxes[1].text, L"保存するコマンド履歴がありません。");

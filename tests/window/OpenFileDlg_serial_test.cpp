@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFrame.h"
-#include "foundation/OpenFileDlg.h"
+#include "foundation/window/OpenFileDlg.h"
 #include "foundation/window/WindowUtil.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "foundation/Clipboard.h"
 #include "foundation/ScopeExit.h"
-#include "foundation/ValueValidator.h"
+#include "net/ValueValidator.h"
 #include "foundation/window/EnterKey.h"
 #include "foundation/window/WindowUtil.h"
 #include "net/HostNameCheck.h"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/OpenFileDlg.h"
+#include "foundation/window/OpenFileDlg.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/EventMap.h"
 #include "tools/cmd/CmdHlpDlg.h"

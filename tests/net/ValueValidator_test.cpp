@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "foundation/ValueValidator.h"
+#include "net/ValueValidator.h"
 
 using VALID::ValueValidator;
 

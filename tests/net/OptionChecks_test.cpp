@@ -5,7 +5,7 @@
 
 #include "TestSupport.h"
 #include "foundation/ProgramState.h"
-#include "foundation/ValueValidator.h"
+#include "net/ValueValidator.h"
 
 using VALID::ValueValidator;
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <cwchar>
 
-#include "ProgramState.h"
-#include "StringUtil.h"
-#include "Trace.h"
+#include "foundation/ProgramState.h"
+#include "foundation/StringUtil.h"
+#include "foundation/Trace.h"
 #include "net/HostNameCheck.h"
 #include "net/IPAddrConverter.h"
 
