@@ -11,6 +11,7 @@
 
 #include "BenchClock.h"
 #include "app/ResultDatabase.h"
+#include "results/ResultSchema.h"
 #include "foundation/StringUtil.h"
 #include "results/HtmlExport.h"
 #include "results/ListCopy.h"
@@ -135,7 +136,7 @@ void Figure(const char* what, double ms, double saveMs) {
 }  // namespace
 
 int main() {
-    if (!APP::CreateResultSchema()) {
+    if (!RESULTLIST::CreateResultSchema()) {
         std::printf("export: database not available\n");
         return 1;
     }

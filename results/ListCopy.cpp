@@ -8,7 +8,7 @@
 
 #include "foundation/Clipboard.h"
 #include "foundation/StringUtil.h"
-#include "foundation/ValueValidator.h"
+#include "net/ValueValidator.h"
 #include "net/IPAddrConverter.h"
 #include "results/SearchResultList.h"
 

@@ -16,6 +16,7 @@
 #include "app/MainDlg.h"
 #include "app/MainToolbar.h"
 #include "app/ResultDatabase.h"
+#include "results/ResultSchema.h"
 #include "foundation/ProgramState.h"
 #include "foundation/ShellUtil.h"
 #include "foundation/FakeClipboard.h"
@@ -105,7 +106,7 @@ SearchResultDlg* HostWindow(MainDlg* main, bool rows = true) {
 }  // namespace
 
 TEST(ExportCommands, BrowserShowsTheActiveListAndNothingWhenThePageFails) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     TempDir dir;
     const std::wstring browser = dir.Write(L"browser.exe", "x");
     const std::wstring page = SYSTEM::ProgramFile(L"corvale.html");
@@ -149,7 +150,7 @@ TEST(ExportCommands, BrowserShowsTheActiveListAndNothingWhenThePageFails) {
 }
 
 TEST(ExportCommands, ClipboardCommandsCopyTheActiveListOrSayOnlyThatTheyFailed) {
-    ASSERT_TRUE(APP::CreateResultSchema());
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     TempDir dir;
     bool checked = false;
     RunMainWindow(WriteSettings(dir, ""), [&](HWND frame) {
