@@ -162,12 +162,21 @@ int IniFile::ReadInt(const std::wstring& key, int defaultValue) const {
     return static_cast<int>(GetPrivateProfileIntW(section.c_str(), key.c_str(), defaultValue, path.c_str()));
 }
 
+std::wstring IniFile::ReadString(const SETTINGKEY::Name& name) const {
+    return PROFILE::ReadString(path, name.section, name.key, SETTINGKEY::FileDefault(name));
+}
+
+int IniFile::ReadInt(const SETTINGKEY::Name& name) const {
+    return PROFILE::ReadNumber(path, name);
+}
+
 void IniFile::RepairLookupKeys() {
     section = L"Corvale";
     const SectionBase* corvale = FindIniSection(section);
     if (!corvale) return;
-    for (const wchar_t* key : {L"ForwardLookupTimeout", L"ReverseLookupTimeout", L"NbtstatMultipleMax",
-                               L"HostInfoTimeOut"}) {
+    for (const SETTINGKEY::Name& name : {SETTINGKEY::ForwardLookupTimeout, SETTINGKEY::ReverseLookupTimeout,
+                                         SETTINGKEY::NbtstatMultipleMax, SETTINGKEY::HostInfoTimeOut}) {
+        const std::wstring key = name.key;
         if (corvale->IsValid(key, ReadString(key))) continue;
         WriteInt(key, SECTION::SaturatingToInt(corvale->GetDefault(key)), true);
     }
@@ -175,13 +184,13 @@ void IniFile::RepairLookupKeys() {
 
 std::wstring IniFile::GetPasswordKey() {
     section = L"Account";
-    std::wstring key = ReadString(L"PassWordKey", SYSTEM::kDefaultPasswordKey);
+    std::wstring key = ReadString(SETTINGKEY::PassWordKey);
     return key.empty() ? SYSTEM::kDefaultPasswordKey : key;
 }
 
 std::wstring IniFile::GetPassword() {
     std::wstring key = GetPasswordKey();
-    std::wstring text = ReadString(L"PassWord");
+    std::wstring text = ReadString(SETTINGKEY::PassWord);
     return SYSTEM::DecryptPassword(text, key) ? text : L"";
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/ServiceSlot.h"
+#include "settings/SettingKeys.h"
 
 // The program-wide settings file path: option "/i" sets it; otherwise the
 // first IniFile makes it corvale5.ini in the program's folder. A path of
@@ -57,6 +58,10 @@ public:
     // Reads of `section`.
     std::wstring ReadString(const std::wstring& key, const std::wstring& defaultText = L"") const;
     int ReadInt(const std::wstring& key, int defaultValue) const;
+    // Reads of a key of the table, whatever `section` is, with the key's
+    // file default when the key is missing.
+    std::wstring ReadString(const SETTINGKEY::Name& name) const;
+    int ReadInt(const SETTINGKEY::Name& name) const;
 
     // Rewrites invalid name-lookup keys of "Corvale" with their defaults
     // (missing keys included).

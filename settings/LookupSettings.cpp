@@ -4,10 +4,11 @@
 
 #include "net/NbtController.h"
 #include "settings/IniFile.h"
+#include "settings/SettingKeys.h"
 
 namespace {
-std::atomic<int> forwardTimeout{1000};
-std::atomic<int> reverseTimeout{3000};
+std::atomic<int> forwardTimeout{SETTINGKEY::NumberDefault(SETTINGKEY::ForwardLookupTimeout)};
+std::atomic<int> reverseTimeout{SETTINGKEY::NumberDefault(SETTINGKEY::ReverseLookupTimeout)};
 }  // namespace
 
 namespace SYSTEM {
@@ -18,8 +19,7 @@ int ReverseLookupTimeout() { return reverseTimeout; }
 void LoadLookupSettings() {
     IniFile ini;
     ini.RepairLookupKeys();
-    ini.section = L"Corvale";
-    forwardTimeout = ini.ReadInt(L"ForwardLookupTimeout", 1000);
-    reverseTimeout = ini.ReadInt(L"ReverseLookupTimeout", 3000);
-    IP::NbtController::GetInstance().SetLimit(static_cast<unsigned>(ini.ReadInt(L"NbtstatMultipleMax", 0)));
+    forwardTimeout = ini.ReadInt(SETTINGKEY::ForwardLookupTimeout);
+    reverseTimeout = ini.ReadInt(SETTINGKEY::ReverseLookupTimeout);
+    IP::NbtController::GetInstance().SetLimit(static_cast<unsigned>(ini.ReadInt(SETTINGKEY::NbtstatMultipleMax)));
 }

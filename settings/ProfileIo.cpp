@@ -51,6 +51,11 @@ std::wstring ReadString(const std::wstring& path, const std::wstring& section, c
     return std::wstring(buffer.data(), buffer.size());
 }
 
+int ReadNumber(const std::wstring& path, const SETTINGKEY::Name& name) {
+    return static_cast<int>(
+        GetPrivateProfileIntW(name.section, name.key, SETTINGKEY::NumberDefault(name), path.c_str()));
+}
+
 std::vector<std::wstring> ReadSectionNames(const std::wstring& path) {
     return SplitStrings(ReadGrowing(
         [&](wchar_t* b, DWORD size) { return GetPrivateProfileSectionNamesW(b, size, path.c_str()); }, 2));

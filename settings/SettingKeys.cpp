@@ -1,5 +1,6 @@
 #include "settings/SettingKeys.h"
 
+#include "settings/PasswordCipher.h"
 #include "settings/SectionBase.h"
 
 namespace SETTINGKEY {
@@ -13,17 +14,23 @@ const std::vector<Row>& Rows() {
         {FindType, K::Choice, 0, 2, L"0", true, 0},
         {ThreadMax, K::Number, 10, 1024, L"256", true, 256},
         {LineMax, K::Number, 1, 256, L"30", true, 30},
-        {{L"Corvale", L"NbtstatMultipleMax"}, K::Number, 0, 999, L"0", false, 0},
+        {NbtstatMultipleMax, K::Number, 0, 999, L"0", false, 0},
         {HostInfoTimeOut, K::Number, 1, 9999, L"1000", true, 1000},
-        {{L"Corvale", L"ForwardLookupTimeout"}, K::Number, 1, 9999, L"1000", false, 0},
-        {{L"Corvale", L"ReverseLookupTimeout"}, K::Number, 1, 9999, L"3000", false, 0},
+        {ForwardLookupTimeout, K::Number, 1, 9999, L"1000", false, 0},
+        {ReverseLookupTimeout, K::Number, 1, 9999, L"3000", false, 0},
         {{L"Corvale", L"CompareKey"}, K::Number, 0, 4, L"0", false, 0},
-        {{L"Corvale", L"Browser"}, K::Text, 0, 0, nullptr, false, 0},
-        {{L"Corvale", L"Editor"}, K::Text, 0, 0, nullptr, false, 0},
-        {{L"Corvale", L"OsCheckNone"}, K::Flag, 0, 1, L"0", false, 0},
+        {Browser, K::Text, 0, 0, nullptr, false, 0},
+        {Editor, K::Text, 0, 0, nullptr, false, 0},
+        {OsCheckNone, K::Flag, 0, 1, L"0", false, 0},
         {AddResult, K::Flag, 0, 1, L"0", true, 0},
         {OverwriteResult, K::Flag, 0, 1, L"1", true, 1},
-        {{L"Corvale", L"IconSize"}, K::Number, 0, 2, L"0", false, 0},
+        {IconSize, K::Number, 0, 2, L"0", false, 0},
+        // section Account: the key text the password is enciphered with
+        // defaults to the program's own.
+        {AccountType, K::Flag, 0, 1, L"0", false, 0},
+        {UserName, K::Text, 0, 0, L"", false, 0},
+        {PassWord, K::Text, 0, 0, L"", false, 0},
+        {PassWordKey, K::Text, 0, 0, SYSTEM::kDefaultPasswordKey, false, 0},
         // section WindowsSearch
         {FindWkgrpFunc, K::Choice, 1, 2, L"1", true, 1},
         {GROUP, K::Text, 0, 1024, L"", true, 0},
@@ -85,6 +92,14 @@ bool IsValidNumber(const std::wstring& section, const std::wstring& key, const s
 std::wstring FileDefault(const std::wstring& section, const std::wstring& key) {
     const Row* row = Find(section, key);
     return row && row->fileDefault ? row->fileDefault : L"";
+}
+
+std::wstring FileDefault(const Name& name) { return FileDefault(name.section, name.key); }
+
+int NumberDefault(const Name& name) {
+    int n = 0;
+    std::wstring text = FileDefault(name);
+    return SECTION::IsDigits(text) && SECTION::CheckedToInt(text, n) ? n : 0;
 }
 
 }  // namespace SETTINGKEY

@@ -1,6 +1,6 @@
 #pragma once
-// Every key of the general, search and port scan sections of the settings
-// file, described once: its kind, its range, the default text the repair
+// Every key of the general, account, search and port scan sections of the
+// settings file, described once: its kind, its range, the default text the repair
 // writes and, for the keys the search configuration carries, the
 // configuration's default. The section checks and the search
 // configuration's parameters are both built from this table.
@@ -49,6 +49,10 @@ std::vector<std::wstring> KeysOf(const std::wstring& section);
 bool IsValidNumber(const std::wstring& section, const std::wstring& key, const std::wstring& value);
 // The row's default text; "" for a key without a row or without a fixed default.
 std::wstring FileDefault(const std::wstring& section, const std::wstring& key);
+std::wstring FileDefault(const Name& name);
+// The row's default text as a number, for reads of a Number, Flag or Choice
+// key straight from the file; 0 for a key without a row or a fixed default.
+int NumberDefault(const Name& name);
 
 // The keys the search configuration reaches by accessor.
 inline constexpr Name AddResult{L"Corvale", L"AddResult"};
@@ -75,5 +79,18 @@ inline constexpr Name ToAddress{L"RouteSearch", L"ToAddress"};
 inline constexpr Name TracertTimeOut{L"RouteSearch", L"TracertTimeOut"};
 inline constexpr Name TracertTTL{L"RouteSearch", L"TracertTTL"};
 inline constexpr Name TracertDNS{L"RouteSearch", L"TracertDNS"};
+
+// The keys code reads straight from the file.
+inline constexpr Name NbtstatMultipleMax{L"Corvale", L"NbtstatMultipleMax"};
+inline constexpr Name ForwardLookupTimeout{L"Corvale", L"ForwardLookupTimeout"};
+inline constexpr Name ReverseLookupTimeout{L"Corvale", L"ReverseLookupTimeout"};
+inline constexpr Name Browser{L"Corvale", L"Browser"};
+inline constexpr Name Editor{L"Corvale", L"Editor"};
+inline constexpr Name OsCheckNone{L"Corvale", L"OsCheckNone"};
+inline constexpr Name IconSize{L"Corvale", L"IconSize"};
+inline constexpr Name AccountType{L"Account", L"AccountType"};
+inline constexpr Name UserName{L"Account", L"UserName"};
+inline constexpr Name PassWord{L"Account", L"PassWord"};
+inline constexpr Name PassWordKey{L"Account", L"PassWordKey"};
 
 }  // namespace SETTINGKEY

@@ -7,7 +7,7 @@
 #include "foundation/StringUtil.h"
 #include "net/ValueValidator.h"
 #include "settings/DisplayItems.h"
-#include "settings/PasswordCipher.h"
+#include "settings/SettingKeys.h"
 
 namespace {
 
@@ -99,21 +99,20 @@ std::wstring ListViewColumnSection::GetDefault(const std::wstring& key) const {
 
 AccountSection::AccountSection() {
     name = L"Account";
-    keys = {L"AccountType", L"UserName", L"PassWord", L"PassWordKey"};
+    keys = SETTINGKEY::KeysOf(name);
 }
 
 bool AccountSection::IsValid(const std::wstring& key, const std::wstring& value) const {
-    if (key == L"AccountType") return SECTION::IsDigits(value) && SECTION::SaturatingToInt(value) <= 1;
-    if (key == L"UserName") return value.empty() || VALID::ValueValidator::IsNetBiosName(value.c_str(), value.size());
+    if (key == SETTINGKEY::AccountType.key) return SETTINGKEY::IsValidNumber(name, key, value);
+    if (key == SETTINGKEY::UserName.key)
+        return value.empty() || VALID::ValueValidator::IsNetBiosName(value.c_str(), value.size());
     // The enciphered form, or a plain password written by hand: it is read
     // as it is and stored enciphered at the next save.
-    if (key == L"PassWord") return true;
-    if (key == L"PassWordKey") return !value.empty();
+    if (key == SETTINGKEY::PassWord.key) return true;
+    if (key == SETTINGKEY::PassWordKey.key) return !value.empty();
     return true;
 }
 
 std::wstring AccountSection::GetDefault(const std::wstring& key) const {
-    if (key == L"AccountType") return L"0";
-    if (key == L"PassWordKey") return SYSTEM::kDefaultPasswordKey;
-    return L"";
+    return SETTINGKEY::FileDefault(name, key);
 }
