@@ -19,6 +19,7 @@
 #include "results/SearchResultList.h"
 #include "net/LocalWorkstation.h"
 #include "settings/IniFile.h"
+#include "settings/ProfileIo.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void ApplyOptions(const APP::StartupOptions& options) {
 }
 
 bool OperatingSystemSupported(const std::wstring& settingsPath) {
-    if (GetPrivateProfileIntW(L"Corvale", L"OsCheckNone", 0, settingsPath.c_str()) != 0) {
+    if (PROFILE::ReadNumber(settingsPath, SETTINGKEY::OsCheckNone) != 0) {
         CV_TRACE(L"wWinMain", L"OsCheckNone: OSの確認を省略しました。");
         return true;
     }

@@ -18,6 +18,7 @@
 #include "resources/calc_ids.h"
 #include "resources/resource_ids.h"
 #include "settings/IniFile.h"
+#include "settings/ProfileIo.h"
 #include "tools/calc/CalcDlg.h"
 #include "tools/cmd/CmdDlg.h"
 
@@ -664,7 +665,7 @@ void MainDlg::UpdateToolbar(bool enable) {
 
 void MainDlg::ResizeToolbar() {
     if (!_toolbar) return;
-    int key = static_cast<int>(GetPrivateProfileIntW(L"Corvale", L"IconSize", 0, APP::Options().settingsPath.c_str()));
+    int key = PROFILE::ReadNumber(APP::Options().settingsPath, SETTINGKEY::IconSize);
     if (WINDOW::Toolbar::IconSizeTable().count(key) == 0) key = 0;
     _toolbar->SetIconSize(key);
     _toolbar->Resize();

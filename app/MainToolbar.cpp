@@ -5,6 +5,7 @@
 #include "foundation/ShellUtil.h"
 #include "foundation/window/WindowUtil.h"
 #include "resources/resource_ids.h"
+#include "settings/SettingKeys.h"
 
 namespace APP {
 
@@ -65,15 +66,16 @@ ViewerPrograms& Viewers() {
 
 void LoadViewerPrograms(const std::wstring& settingsPath) {
     struct Row {
-        const wchar_t* key;
+        SETTINGKEY::Name name;
         std::wstring* target;
         const wchar_t* association;
     };
     ViewerPrograms& programs = Viewers();
-    const Row rows[] = {{L"Browser", &programs.browser, L"http"}, {L"Editor", &programs.editor, L".txt"}};
+    const Row rows[] = {{SETTINGKEY::Browser, &programs.browser, L"http"}, {SETTINGKEY::Editor, &programs.editor, L".txt"}};
     for (const Row& row : rows) {
         wchar_t buffer[261] = {};
-        GetPrivateProfileStringW(L"Corvale", row.key, L"", buffer, 261, settingsPath.c_str());
+        GetPrivateProfileStringW(row.name.section, row.name.key, SETTINGKEY::FileDefault(row.name).c_str(), buffer, 261,
+                                 settingsPath.c_str());
         *row.target = buffer;
         if (row.target->empty()) *row.target = SYSTEM::GetAssocProgram(row.association).substr(0, 260);
     }

@@ -19,6 +19,7 @@
 #include "results/ResultListFileDlg.h"
 #include "results/ResultListWorkers.h"
 #include "results/SearchResultDlg.h"
+#include "settings/ProfileIo.h"
 
 namespace {
 
@@ -114,9 +115,9 @@ void MainDlg::_cmd_load_list(WORD, LPARAM) {
     format.title = L"検索結果一覧の読込形式";
     if (MessageBox(L"検索結果一覧の読込形式を設定しますか？", nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
         format.Run(_instance, _hwnd);
-    const int lineMax = static_cast<int>(
-        GetPrivateProfileIntW(L"Corvale", L"LineMax", 30, APP::Options().settingsPath.c_str()));
-    SearchResultDlg* window = NewResultWindow(lineMax >= 1 && lineMax <= 256 ? lineMax : 30);
+    const SETTINGKEY::Row& row = *SETTINGKEY::Find(SETTINGKEY::LineMax.section, SETTINGKEY::LineMax.key);
+    const int lineMax = PROFILE::ReadNumber(APP::Options().settingsPath, SETTINGKEY::LineMax);
+    SearchResultDlg* window = NewResultWindow(row.low <= lineMax && lineMax <= row.high ? lineMax : row.confDefault);
     if (!window) return;
     ShowWindow(window->MdiChildHandle(), SW_SHOW);
     UpdateWindow(window->MdiChildHandle());

@@ -15,6 +15,7 @@
 #include "search/TracertSearcher.h"
 #include "search/WkgrpSearcher.h"
 #include "settings/SelConf.h"
+#include "settings/SettingKeys.h"
 
 namespace {
 
@@ -210,14 +211,20 @@ bool SearchHost::Start(RESULTLIST::SearchTarget* window) {
     return result;
 }
 
-int IntValue(const SelConf& conf, const wchar_t* key, const wchar_t* section, int fallback) {
-    const IntParameter* p = conf.Get<IntParameter>(key, section);
-    return p ? p->Value() : fallback;
+// A parameter of the configuration, or the key's configuration default when
+// the configuration lacks it.
+int IntValue(const SelConf& conf, const SETTINGKEY::Name& name) {
+    const IntParameter* p = conf.Get<IntParameter>(name);
+    if (p) return p->Value();
+    const SETTINGKEY::Row* row = SETTINGKEY::Find(name.section, name.key);
+    return row ? row->confDefault : 0;
 }
 
-bool BoolValue(const SelConf& conf, const wchar_t* key, const wchar_t* section) {
-    const BoolParameter* p = conf.Get<BoolParameter>(key, section);
-    return p && p->Value();
+bool BoolValue(const SelConf& conf, const SETTINGKEY::Name& name) {
+    const BoolParameter* p = conf.Get<BoolParameter>(name);
+    if (p) return p->Value();
+    const SETTINGKEY::Row* row = SETTINGKEY::Find(name.section, name.key);
+    return row && row->confDefault != 0;
 }
 
 }  // namespace
@@ -227,11 +234,11 @@ WkgrpSearchArgs MakeWkgrpSearchArgs(const SelConf& conf, const SEARCH::Services&
     a.threadMax = conf.ThreadMax()->Value();
     a.group = conf.GROUP()->Value();
     a.enumDeviceNames = a.group.empty() && conf.EnumNtwkDeviceName()->Value();
-    a.wsdTimeoutMs = IntValue(conf, L"WSDTimeout", L"WindowsSearch", 0) * 1000;
+    a.wsdTimeoutMs = IntValue(conf, SETTINGKEY::WSDTimeout) * 1000;
     a.wsd = conf.FindWkgrpFunc() && conf.FindWkgrpFunc()->Value() == FINDWKGRP_WSD;
     a.deviceCache = services.deviceCache;
     a.useDeviceCache =
-        a.deviceCache && a.deviceCache->IsFilled() && !a.wsd && !BoolValue(conf, L"NoCacheNtwkDevice", L"WindowsSearch");
+        a.deviceCache && a.deviceCache->IsFilled() && !a.wsd && !BoolValue(conf, SETTINGKEY::NoCacheNtwkDevice);
     a.addResult = conf.AddResult()->Value();
     a.overwrite = a.addResult && conf.OverwriteResult()->Value();
     a.unattended = SYSTEM::IsUnattended();
@@ -247,10 +254,10 @@ PingSearchSettings MakePingSearchSettings(const SelConf& conf) {
     s.arp = conf.Arp()->Value();
     s.pings = conf.Pings()->Value();
     s.dns = conf.DNS()->Value();
-    s.hostInfoTimeOut = IntValue(conf, L"HostInfoTimeOut", L"Corvale", 1000);
+    s.hostInfoTimeOut = IntValue(conf, SETTINGKEY::HostInfoTimeOut);
     s.threadMax = conf.ThreadMax()->Value();
-    s.echoRequest = BoolValue(conf, L"EchoRequest", L"IpSearch");
-    s.echoReply = BoolValue(conf, L"EchoReply", L"IpSearch");
+    s.echoRequest = BoolValue(conf, SETTINGKEY::EchoRequest);
+    s.echoReply = BoolValue(conf, SETTINGKEY::EchoReply);
     s.addResult = conf.AddResult()->Value();
     s.overwrite = s.addResult && conf.OverwriteResult()->Value();
     const ::IpType type = conf.IPTYPE()->Value() == IPTYPE_IPV6 ? IPTYPE_IPV6 : IPTYPE_IPV4;

@@ -14,6 +14,7 @@
 #include "settings/CheckIniFile.h"
 #include "settings/IniFile.h"
 #include "settings/PasswordCipher.h"
+#include "settings/SettingKeys.h"
 
 namespace SYSTEM {
 namespace {
@@ -100,30 +101,34 @@ INT_PTR SetDlg::OnInitDialog(HWND hwnd, UINT, WPARAM, LPARAM) {
 void SetDlg::_load_account() {
     IniFile ini;
     const std::wstring& path = ini.path;
-    _numbers[L"AccountType"] = static_cast<int>(GetPrivateProfileIntW(L"Account", L"AccountType", 0, path.c_str()));
+    using namespace SETTINGKEY;
+    _numbers[AccountType.key] = static_cast<int>(
+        GetPrivateProfileIntW(AccountType.section, AccountType.key, NumberDefault(AccountType), path.c_str()));
     wchar_t buffer[1024] = {};
-    GetPrivateProfileStringW(L"Account", L"UserName", L"", buffer, 1024, path.c_str());
-    _texts[L"UserName"] = buffer;
-    GetPrivateProfileStringW(L"Account", L"PassWord", L"", buffer, 1024, path.c_str());
-    _texts[L"PassWord"] = buffer;
-    if (!SYSTEM::DecryptPassword(_texts[L"PassWord"], ini.GetPasswordKey())) {
-        _texts[L"PassWord"].clear();
+    for (const Name& name : {UserName, PassWord}) {
+        GetPrivateProfileStringW(name.section, name.key, FileDefault(name).c_str(), buffer, 1024, path.c_str());
+        _texts[name.key] = buffer;
+    }
+    if (!SYSTEM::DecryptPassword(_texts[PassWord.key], ini.GetPasswordKey())) {
+        _texts[PassWord.key].clear();
         return;
     }
-    const bool specified = _numbers[L"AccountType"] == 1;
+    const bool specified = _numbers[AccountType.key] == 1;
     CheckDlgButton(_hwnd, IDC_SET_CURRENT, BST_UNCHECKED);
     CheckDlgButton(_hwnd, specified ? IDC_SET_SPECIFIED : IDC_SET_CURRENT, BST_CHECKED);
     for (int id : kSpecifiedGroup) EnableWindow(GetDlgItem(_hwnd, id), specified);
-    SetDlgItemTextW(_hwnd, IDC_SET_USER, _texts[L"UserName"].c_str());
-    SetDlgItemTextW(_hwnd, IDC_SET_PASS, _texts[L"PassWord"].c_str());
+    SetDlgItemTextW(_hwnd, IDC_SET_USER, _texts[UserName.key].c_str());
+    SetDlgItemTextW(_hwnd, IDC_SET_PASS, _texts[PassWord.key].c_str());
 }
 
 void SetDlg::_load_icon_size() {
     IniFile ini;
-    int size = static_cast<int>(GetPrivateProfileIntW(L"Corvale", L"IconSize", 0, ini.path.c_str()));
+    using SETTINGKEY::IconSize;
+    int size = static_cast<int>(
+        GetPrivateProfileIntW(IconSize.section, IconSize.key, SETTINGKEY::NumberDefault(IconSize), ini.path.c_str()));
     for (int id : {IDC_SET_ICON_SMALL, IDC_SET_ICON_MEDIUM, IDC_SET_ICON_LARGE}) CheckDlgButton(_hwnd, id, BST_UNCHECKED);
     if (size < 0 || size > 2) size = 0;
-    _numbers[L"IconSize"] = size;
+    _numbers[IconSize.key] = size;
     CheckDlgButton(_hwnd, IDC_SET_ICON_SMALL + size * 10, BST_CHECKED);
 }
 
@@ -233,8 +238,9 @@ bool SetDlg::Save() {
         return false;
     }
 
-    ini.section = L"Corvale";
-    const std::pair<int, const wchar_t*> programs[] = {{IDC_SET_EDITOR, L"Editor"}, {IDC_SET_BROWSER, L"Browser"}};
+    ini.section = SETTINGKEY::Editor.section;
+    const std::pair<int, const wchar_t*> programs[] = {{IDC_SET_EDITOR, SETTINGKEY::Editor.key},
+                                                       {IDC_SET_BROWSER, SETTINGKEY::Browser.key}};
     for (const auto& [id, key] : programs) {
         std::wstring path = ItemText(_hwnd, id);
         ini.WriteString(key, path);
@@ -246,20 +252,20 @@ bool SetDlg::Save() {
             SYSTEM::SetBrowserPath(path);
     }
 
-    ini.section = L"Account";
-    _numbers[L"AccountType"] = accountType;
-    _texts[L"UserName"] = user;
-    _texts[L"PassWord"] = password;
-    ini.WriteInt(L"AccountType", accountType);
-    ini.WriteString(L"PassWord", stored);
-    ini.WriteString(L"UserName", user);
+    ini.section = SETTINGKEY::AccountType.section;
+    _numbers[SETTINGKEY::AccountType.key] = accountType;
+    _texts[SETTINGKEY::UserName.key] = user;
+    _texts[SETTINGKEY::PassWord.key] = password;
+    ini.WriteInt(SETTINGKEY::AccountType.key, accountType);
+    ini.WriteString(SETTINGKEY::PassWord.key, stored);
+    ini.WriteString(SETTINGKEY::UserName.key, user);
 
     int size = 0;
     if (IsDlgButtonChecked(_hwnd, IDC_SET_ICON_MEDIUM) == BST_CHECKED) size = 1;
     if (IsDlgButtonChecked(_hwnd, IDC_SET_ICON_LARGE) == BST_CHECKED) size = 2;
-    _numbers[L"IconSize"] = size;
-    ini.section = L"Corvale";
-    ini.WriteInt(L"IconSize", size);
+    _numbers[SETTINGKEY::IconSize.key] = size;
+    ini.section = SETTINGKEY::IconSize.section;
+    ini.WriteInt(SETTINGKEY::IconSize.key, size);
 
     if (!checkMessage.empty()) _error(checkMessage, 0, MB_ICONINFORMATION);
     return true;
