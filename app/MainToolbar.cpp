@@ -71,7 +71,8 @@ void LoadViewerPrograms(const std::wstring& settingsPath) {
         const wchar_t* association;
     };
     ViewerPrograms& programs = Viewers();
-    const Row rows[] = {{SETTINGKEY::Browser, &programs.browser, L"http"}, {SETTINGKEY::Editor, &programs.editor, L".txt"}};
+    const Row rows[] = {{SETTINGKEY::Browser, &programs.browser, L"http"},
+                        {SETTINGKEY::Editor, &programs.editor, L".txt"}};
     for (const Row& row : rows) {
         wchar_t buffer[261] = {};
         GetPrivateProfileStringW(row.name.section, row.name.key, SETTINGKEY::FileDefault(row.name).c_str(), buffer, 261,

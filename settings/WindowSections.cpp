@@ -113,6 +113,4 @@ bool AccountSection::IsValid(const std::wstring& key, const std::wstring& value)
     return true;
 }
 
-std::wstring AccountSection::GetDefault(const std::wstring& key) const {
-    return SETTINGKEY::FileDefault(name, key);
-}
+std::wstring AccountSection::GetDefault(const std::wstring& key) const { return SETTINGKEY::FileDefault(name, key); }
