@@ -6,7 +6,11 @@
 #include <utility>
 
 #include "FakeAdapterSource.h"
+#include "TestSupport.h"
+#include "settings/IniFile.h"
 #include "settings/IniSections.h"
+#include "settings/PasswordCipher.h"
+#include "settings/ProfileIo.h"
 #include "settings/SelConf.h"
 #include "settings/SettingKeys.h"
 
@@ -16,9 +20,7 @@ bool IsNumeric(SETTINGKEY::Kind kind) {
     return kind == SETTINGKEY::Kind::Number || kind == SETTINGKEY::Kind::Flag || kind == SETTINGKEY::Kind::Choice;
 }
 
-std::wstring Describe(const SETTINGKEY::Row& row) {
-    return std::wstring(row.name.section) + L" " + row.name.key;
-}
+std::wstring Describe(const SETTINGKEY::Row& row) { return std::wstring(row.name.section) + L" " + row.name.key; }
 
 }  // namespace
 
@@ -61,8 +63,8 @@ TEST(SettingKeys, EveryFileDefaultPassesItsCheckAndEveryConfigurationDefaultLies
         EXPECT_EQ(std::to_wstring(row.confDefault), fileDefault);
         EXPECT_TRUE(p->IsValid());
         if (auto* number = dynamic_cast<IntParameter*>(p)) {
-            for (auto [value, valid] : {std::pair{row.low, true}, {row.high, true}, {row.low - 1, false},
-                                        {row.high + 1, false}}) {
+            for (auto [value, valid] :
+                 {std::pair{row.low, true}, {row.high, true}, {row.low - 1, false}, {row.high + 1, false}}) {
                 number->Value() = value;
                 EXPECT_EQ(number->IsValid(), valid) << value;
             }
@@ -96,4 +98,27 @@ TEST(SettingKeys, SectionChecksFollowTheRangeOfEachNumericKey) {
             EXPECT_FALSE(section->IsKey(L"NoSuchKey")) << name;
         }
     }
+}
+
+TEST(SettingKeys, ReadsFromTheFileFallBackOnTheRowsDefault) {
+    TESTS::TempDir dir;
+    const std::wstring path = dir.Write(L"keys.ini",
+                                        "[Corvale]\r\nLineMax=12\r\nOsCheckNone=1\r\n"
+                                        "[Account]\r\nUserName=HOST1\r\n");
+    struct Case {
+        SETTINGKEY::Name name;
+        int expected;
+    };
+    for (const Case& c : {Case{SETTINGKEY::LineMax, 12}, Case{SETTINGKEY::OsCheckNone, 1},
+                          Case{SETTINGKEY::IconSize, 0}, Case{SETTINGKEY::ThreadMax, 256},
+                          Case{SETTINGKEY::ReverseLookupTimeout, 3000}, Case{SETTINGKEY::AccountType, 0}}) {
+        EXPECT_EQ(PROFILE::ReadNumber(path, c.name), c.expected) << c.name.key;
+    }
+    IniFile ini;
+    ini.path = path;
+    ini.section = L"Corvale";  // the table's reads go to the key's own section
+    EXPECT_EQ(ini.ReadString(SETTINGKEY::UserName), L"HOST1");
+    EXPECT_EQ(ini.ReadString(SETTINGKEY::PassWordKey), SYSTEM::kDefaultPasswordKey);
+    EXPECT_EQ(ini.ReadInt(SETTINGKEY::HostInfoTimeOut), 1000);
+    EXPECT_EQ(ini.ReadInt(SETTINGKEY::LineMax), 12);
 }
