@@ -56,6 +56,10 @@ private:
     std::atomic<int32_t> _step{1};
 };
 
+// A bar for work whose display has gone (a closed window hands its workers
+// this in place of its own bar): it counts and shows nothing.
+class NullProgress : public CountingBar {};
+
 // What a piece of work reports its progress to. Every call is safe from any
 // thread.
 class Sink {

@@ -10,76 +10,16 @@
 
 #include "foundation/Synchronization.h"
 #include "foundation/Trace.h"
+#include "foundation/window/ProgressImple.h"
 
 namespace {
-
-// One sink over a progress-bar control. The bar is told with posted
-// messages, so a searcher thread never waits for the dialog's thread while
-// it holds the sink's lock.
-class ProgressImple : public PROGRESS::CountingBar {
-public:
-    ProgressImple(HWND bar, bool topmost) : _bar(bar) {
-        if (!_bar) return;
-        if (topmost) SetWindowLongPtrW(_bar, GWL_EXSTYLE, WS_EX_TOPMOST);
-        SendMessageW(_bar, PBM_SETRANGE, 0, MAKELPARAM(0, SearchProgressDialog::kBarRange));
-        SendMessageW(_bar, PBM_SETSTEP, 1, 0);
-        ShowWindow(_bar, SW_SHOW);
-    }
-
-protected:
-    // The lock is taken only to show a position.
-    void _moved(bool always) override {
-        if (!always && !_wanted(GetPos(), false)) return;
-        CSLock lock(_lock);
-        // The newest position: another step may have come since.
-        _show(GetPos(), always);
-    }
-
-private:
-    // The bar position of a sink position, in 64 bits: a position times
-    // the bar's range does not fit in 32 bits once the position passes
-    // 65,538. The shown value stays inside the bar's range.
-    int64_t _scaled(int64_t position) {
-        const int32_t maximum = GetRange();
-        return std::clamp<int64_t>(position, 0, maximum) * SearchProgressDialog::kBarRange / maximum;
-    }
-    // Steps are shown when the bar moves by a thousandth of its range (less
-    // than a pixel of any bar) and the last shown step is kShowInterval ms
-    // old, or when the bar reaches either end: a sweep steps both bars once
-    // per address, and every posted message and the repaint it causes are
-    // trips to the window system's server.
-    bool _wanted(int64_t position, bool always) {
-        if (!_bar) return false;
-        if (always) return true;
-        const int64_t scaled = _scaled(position);
-        const int64_t shown = _shown.load();
-        if (scaled == shown) return false;
-        if (scaled == 0 || scaled == SearchProgressDialog::kBarRange || shown < 0) return true;
-        return std::abs(scaled - shown) >= SearchProgressDialog::kBarRange / 1000 &&
-               GetTickCount64() - _shownTick.load() >= SearchProgressDialog::kShowInterval;
-    }
-    // Called with the lock held.
-    void _show(int64_t position, bool always) {
-        if (!_wanted(position, always)) return;
-        const int64_t scaled = _scaled(position);
-        _shown.store(scaled);
-        _shownTick.store(GetTickCount64());
-        PostMessageW(_bar, PBM_SETPOS, static_cast<WPARAM>(scaled), 0);
-    }
-    // The bar position last posted (-1: none yet) and when.
-    std::atomic<int64_t> _shown{-1};
-    std::atomic<ULONGLONG> _shownTick{0};
-
-    HWND _bar;
-    CriticalSection _lock;
-};
 
 const wchar_t* const kCancelling = L"キャンセル中…";
 
 }  // namespace
 
 std::shared_ptr<SearchProgressDialog::Progress> SearchProgressDialog::CreateProgress(HWND bar, bool topmost) {
-    return std::make_shared<ProgressImple>(bar, topmost);
+    return std::make_shared<WINDOW::ProgressImple>(bar, topmost);
 }
 
 SearchProgressDialog::SearchProgressDialog(bool minimise, bool topmostBars, int32_t upperRange)

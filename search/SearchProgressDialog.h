@@ -17,6 +17,7 @@
 #include "foundation/UniqueHandle.h"
 #include "foundation/WindowMsgDispatcher.h"
 #include "foundation/window/BaseDlg.h"
+#include "foundation/window/ProgressImple.h"
 #include "resources/search_progress_ids.h"
 
 class SearchProgressDialog : public BaseDlg, public CTRL::WindowMsgDispatcher, public PROGRESS::Sink {
@@ -25,7 +26,7 @@ public:
     // positions scaled to their own fixed range.
     using Progress = PROGRESS::Bar;
     // The bar's own range: positions are shown as position * kBarRange / maximum.
-    static constexpr int32_t kBarRange = 32767;
+    static constexpr int32_t kBarRange = WINDOW::ProgressImple::kBarRange;
     // A sink over a progress-bar control. `topmost` replaces the control's
     // extended style with WS_EX_TOPMOST.
     static std::shared_ptr<Progress> CreateProgress(HWND bar, bool topmost);
@@ -70,7 +71,7 @@ public:
     // positions of a bar: ten a second look smooth, and each is a round of
     // calls to the window system's server, which a sweep's packets wait
     // behind.
-    static constexpr UINT kShowInterval = 100;
+    static constexpr UINT kShowInterval = WINDOW::ProgressImple::kShowInterval;
 
     int32_t modalResult = 1;
 

@@ -68,14 +68,6 @@ public:
 
 using ScopedSource = SYSTEM::ScopedSlot<IP::AdapterSourceSlot>;
 
-BOOL CALLBACK FindProgressDialog(HWND hwnd, LPARAM found) {
-    if (SYSTEM::GetClassNameString(hwnd) == L"#32770" && GetDlgItem(hwnd, IDC_PROGRESS_CANCEL)) {
-        *reinterpret_cast<HWND*>(found) = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 HWND Toolbar(HWND frame) { return FindWindowExW(frame, nullptr, TOOLBARCLASSNAMEW, nullptr); }
 
 // What the user can reach: the frame, the menu bar, the MAC menu item, the
@@ -163,9 +155,7 @@ std::thread ActAtTheGate(GatedPlatformSource& source, HWND frame, DWORD uiThread
             return;
         }
         during = ReadUiState(frame);
-        HWND dialog = nullptr;
-        EnumThreadWindows(uiThread, FindProgressDialog, reinterpret_cast<LPARAM>(&dialog));
-        act(dialog);
+        act(FindThreadDialog(uiThread, IDC_PROGRESS_CANCEL, 5000));
         SetEvent(source.gate.get());
     });
 }

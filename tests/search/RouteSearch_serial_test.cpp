@@ -35,24 +35,8 @@
 
 namespace {
 
-BOOL CALLBACK TakeProgressDialog(HWND hwnd, LPARAM out) {
-    if (GetDlgItem(hwnd, IDC_PROGRESS_CANCEL) && IsWindowVisible(hwnd)) {
-        *reinterpret_cast<HWND*>(out) = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The progress dialog of this thread, once it is up.
-HWND FindProgressDialog(DWORD thread) {
-    for (int i = 0; i < 1000; ++i) {
-        HWND found = nullptr;
-        EnumThreadWindows(thread, &TakeProgressDialog, reinterpret_cast<LPARAM>(&found));
-        if (found) return found;
-        Sleep(10);
-    }
-    return nullptr;
-}
+HWND FindProgressDialog(DWORD thread) { return FindThreadDialog(thread, IDC_PROGRESS_CANCEL); }
 
 class RouteSearch : public ::testing::Test {
 protected:

@@ -55,6 +55,25 @@ HWND ShownBox() {
     return box;
 }
 
+HWND FindThreadDialog(DWORD thread, int controlId, DWORD waitMs) {
+    struct Look {
+        int controlId;
+        HWND found;
+    } look{controlId, nullptr};
+    auto take = [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* look = reinterpret_cast<Look*>(param);
+        if (!IsWindowVisible(hwnd) || !GetDlgItem(hwnd, look->controlId)) return TRUE;
+        look->found = hwnd;
+        return FALSE;
+    };
+    const ULONGLONG end = GetTickCount64() + waitMs;
+    for (;;) {
+        EnumThreadWindows(thread, take, reinterpret_cast<LPARAM>(&look));
+        if (look.found || GetTickCount64() >= end) return look.found;
+        Sleep(10);
+    }
+}
+
 TestFrame::TestFrame(int width, int height) {
     static bool registered = false;
     HINSTANCE instance = GetModuleHandleW(nullptr);

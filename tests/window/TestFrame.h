@@ -47,6 +47,10 @@ struct SeenBox {
 };
 // The message box (a top-level dialog) this thread shows now, or null.
 HWND ShownBox();
+// The visible dialog of `thread` that holds the control `controlId` (a
+// progress dialog by its cancel button, say), looked for every 10 ms for up
+// to `waitMs`; null if none came.
+HWND FindThreadDialog(DWORD thread, int controlId, DWORD waitMs = 10000);
 // Presses the button in the next message box that this thread shows; with
 // a picture name, the screen is saved first while the box is up.
 void AnswerNextBox(SeenBox* seen, int button, const std::wstring& screenshot = L"");
