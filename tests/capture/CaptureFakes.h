@@ -26,6 +26,7 @@ struct ReplayLog {
     std::atomic<int> stops{0};
     std::atomic<int> forceStops{0};
     std::atomic<int> checks{0};
+    std::atomic<int> delivered{0};  // packets handed out by Receive
 };
 
 class ReplayStream : public PacketCaptureStream {
@@ -55,6 +56,7 @@ public:
             return false;
         }
         OnPacket(record, packet.data(), static_cast<UINT32>(packet.size()));
+        ++_log->delivered;
         return true;
     }
     bool CheckState() override {
