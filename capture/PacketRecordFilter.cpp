@@ -1,17 +1,32 @@
 #include "capture/PacketRecordFilter.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
 
 #include "capture/FilterTables.h"
 
 namespace {
 
 std::vector<std::pair<ULONG, ULONG>> HostOrder(const std::vector<IP::IPv4Range>& ranges) {
-    std::vector<std::pair<ULONG, ULONG>> out;
-    out.reserve(ranges.size());
+    std::vector<std::pair<ULONG, ULONG>> sorted;
+    sorted.reserve(ranges.size());
     // The end is one past the last address, modulo 2^32: 0.0.0.0 ends a
-    // range at 255.255.255.255.
-    for (const auto& r : ranges) out.emplace_back(ntohl(r.start), ntohl(r.end) - 1);
+    // range at 255.255.255.255. A range whose end is its start holds nothing.
+    for (const auto& r : ranges) {
+        const ULONG first = ntohl(r.start), last = ntohl(r.end) - 1;
+        if (first <= last) sorted.emplace_back(first, last);
+    }
+    // Sorted by their first address and joined where they meet, so that one
+    // search finds the only range that can hold an address.
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::pair<ULONG, ULONG>> out;
+    for (const auto& r : sorted) {
+        if (!out.empty() && (out.back().second == ULONG_MAX || r.first <= out.back().second + 1))
+            out.back().second = std::max(out.back().second, r.second);
+        else
+            out.push_back(r);
+    }
     return out;
 }
 
@@ -24,9 +39,9 @@ PacketRecordFilter::PacketRecordFilter(const PacketCaptureSettings& settings)
       _destinationV4(HostOrder(settings.destinationV4)),
       _sourceV6(settings.sourceV6),
       _destinationV6(settings.destinationV6),
-      _sourcePorts(settings.sourcePorts),
-      _destinationPorts(settings.destinationPorts),
-      _lengths(settings.lengths) {
+      _sourcePorts(_bits(settings.sourcePorts)),
+      _destinationPorts(_bits(settings.destinationPorts)),
+      _lengths(_bits(settings.lengths)) {
     const auto& names = ProtocolNameTable();
     const auto& listed = settings.protocols;
     auto passes = [&](int key) {
@@ -38,19 +53,26 @@ PacketRecordFilter::PacketRecordFilter(const PacketCaptureSettings& settings)
     _unnamedPasses = passes(-1);
 }
 
-bool PacketRecordFilter::_in(const Ranges& ranges, int value) {
-    for (const auto& [first, end] : ranges)
-        if (first <= value && value <= end - 1) return true;
-    return false;
+PacketRecordFilter::ValueBits PacketRecordFilter::_bits(const Ranges& ranges) {
+    ValueBits bits(65536 / 64, 0);
+    for (const auto& [first, end] : ranges) {
+        // first <= value <= end - 1, within 0 to 65535.
+        const int low = std::max(first, 0);
+        const int high = std::min(end - 1, 65535);
+        for (int v = low; v <= high; ++v) bits[static_cast<size_t>(v) >> 6] |= uint64_t{1} << (v & 63);
+    }
+    return bits;
 }
 
 bool PacketRecordFilter::_address_passes(const SOCKADDR_INET& addr, const std::vector<std::pair<ULONG, ULONG>>& v4,
                                          const std::vector<IP::IPv6AddrSet>& v6) const {
     if (_v4) {
+        // The ranges are sorted and disjoint: the one that may hold the
+        // address is the last that starts at or below it.
         const ULONG a = ntohl(addr.Ipv4.sin_addr.S_un.S_addr);
-        for (const auto& [first, last] : v4)
-            if (first <= a && a <= last) return true;
-        return false;
+        auto after = std::upper_bound(v4.begin(), v4.end(), a,
+                                      [](ULONG value, const std::pair<ULONG, ULONG>& r) { return value < r.first; });
+        return after != v4.begin() && a <= std::prev(after)->second;
     }
     for (const auto& set : v6)
         if (set.Contains(addr.Ipv6.sin6_addr)) return true;
@@ -66,5 +88,5 @@ bool PacketRecordFilter::Passes(const PacketRecord& record) const {
         if (!_in(_sourcePorts, record.sourcePortValue)) return false;
         if (!_in(_destinationPorts, record.destinationPortValue)) return false;
     }
-    return _in(_lengths, static_cast<int>(std::min<uint32_t>(record.length, INT32_MAX)));
+    return _in(_lengths, record.length);
 }

@@ -10,6 +10,7 @@
 // nothing.
 
 #include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,12 @@ public:
 
 private:
     using Ranges = std::vector<std::pair<int, int>>;
-    static bool _in(const Ranges& ranges, int value);
+    // One bit per value 0 to 65535: whether a range of the list holds it.
+    using ValueBits = std::vector<uint64_t>;
+    static ValueBits _bits(const Ranges& ranges);
+    static bool _in(const ValueBits& bits, uint32_t value) {
+        return value < 65536 && ((bits[value >> 6] >> (value & 63)) & 1) != 0;
+    }
     bool _address_passes(const SOCKADDR_INET& addr, const std::vector<std::pair<ULONG, ULONG>>& v4,
                          const std::vector<IP::IPv6AddrSet>& v6) const;
 
@@ -35,7 +41,7 @@ private:
     std::vector<std::pair<ULONG, ULONG>> _destinationV4;
     std::vector<IP::IPv6AddrSet> _sourceV6;
     std::vector<IP::IPv6AddrSet> _destinationV6;
-    Ranges _sourcePorts;
-    Ranges _destinationPorts;
-    Ranges _lengths;
+    ValueBits _sourcePorts;
+    ValueBits _destinationPorts;
+    ValueBits _lengths;
 };
