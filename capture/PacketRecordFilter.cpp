@@ -68,11 +68,19 @@ bool PacketRecordFilter::_address_passes(const SOCKADDR_INET& addr, const std::v
                                          const std::vector<IP::IPv6AddrSet>& v6) const {
     if (_v4) {
         // The ranges are sorted and disjoint: the one that may hold the
-        // address is the last that starts at or below it.
+        // address is the last that starts at or below it. The search runs
+        // without branches on the address, which a mix of passing and
+        // failing packets would mispredict.
         const ULONG a = ntohl(addr.Ipv4.sin_addr.S_un.S_addr);
-        auto after = std::upper_bound(v4.begin(), v4.end(), a,
-                                      [](ULONG value, const std::pair<ULONG, ULONG>& r) { return value < r.first; });
-        return after != v4.begin() && a <= std::prev(after)->second;
+        size_t n = v4.size();
+        if (n == 0) return false;
+        const std::pair<ULONG, ULONG>* base = v4.data();
+        while (n > 1) {
+            const size_t half = n / 2;
+            base = base[half].first <= a ? base + half : base;
+            n -= half;
+        }
+        return (base->first <= a) & (a <= base->second);
     }
     for (const auto& set : v6)
         if (set.Contains(addr.Ipv6.sin6_addr)) return true;
@@ -80,13 +88,14 @@ bool PacketRecordFilter::_address_passes(const SOCKADDR_INET& addr, const std::v
 }
 
 bool PacketRecordFilter::Passes(const PacketRecord& record) const {
+    // Every test is made and the results joined without branches (see above).
+    bool passes = _in(_lengths, record.length);
     if (!_lengthOnly) {
-        const bool protocol = record.protocol < 256 ? _protocolPasses[record.protocol] : _unnamedPasses;
-        if (!protocol) return false;
-        if (!_address_passes(record.sourceAddr, _sourceV4, _sourceV6)) return false;
-        if (!_address_passes(record.destinationAddr, _destinationV4, _destinationV6)) return false;
-        if (!_in(_sourcePorts, record.sourcePortValue)) return false;
-        if (!_in(_destinationPorts, record.destinationPortValue)) return false;
+        passes &= record.protocol < 256 ? _protocolPasses[record.protocol] : _unnamedPasses;
+        passes &= _address_passes(record.sourceAddr, _sourceV4, _sourceV6);
+        passes &= _address_passes(record.destinationAddr, _destinationV4, _destinationV6);
+        passes &= _in(_sourcePorts, record.sourcePortValue);
+        passes &= _in(_destinationPorts, record.destinationPortValue);
     }
-    return _in(_lengths, record.length);
+    return passes;
 }

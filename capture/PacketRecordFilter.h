@@ -28,7 +28,8 @@ private:
     using ValueBits = std::vector<uint64_t>;
     static ValueBits _bits(const Ranges& ranges);
     static bool _in(const ValueBits& bits, uint32_t value) {
-        return value < 65536 && ((bits[value >> 6] >> (value & 63)) & 1) != 0;
+        // In range and set, tested without a branch.
+        return (value < 65536) & (((bits[(value & 0xFFFF) >> 6] >> (value & 63)) & 1) != 0);
     }
     bool _address_passes(const SOCKADDR_INET& addr, const std::vector<std::pair<ULONG, ULONG>>& v4,
                          const std::vector<IP::IPv6AddrSet>& v6) const;
