@@ -95,14 +95,18 @@ void PacketCaptureManager::_do_trace(IP::AdapterInfo adapter, PacketCaptureSetti
         if (method != 0) {
             const int answer = CAPTURE::AskWhileRunning(_running, *sink, CAPTURE::kNdisQuestion,
                                                         MB_YESNO | MB_ICONEXCLAMATION);
-            if (answer == IDNO) {
-                sink->PostStopRequest();
-                while (_running.load()) Sleep(10);
-            } else if (_running.load()) {
+            if (answer == IDYES) {
                 if (stream->CheckState()) stream->ForceStop();
                 stream->Start();
                 monitor = std::thread(&CAPTURE::CaptureStateMonitor, std::cref(_running), std::ref(*stream),
                                       std::ref(*sink), monitorPeriodMs);
+            } else if (answer == IDNO) {
+                // The window's stop command clears the flag before it joins.
+                sink->PostStopRequest();
+                while (_running.load()) Sleep(10);
+            } else {
+                // Stopped while asking, or nobody could be asked: nothing starts.
+                _running.exchange(false);
             }
         } else {
             stream->Start();

@@ -121,6 +121,7 @@ public:
         stopFlag.Set();
     }
     bool PostBox(const std::shared_ptr<CAPTURE::CaptureBox>& box) override {
+        if (refuseBoxes) return false;
         {
             SlimGuard hold(_lock);
             boxes.push_back({box->text, box->caption, box->type});
@@ -143,6 +144,7 @@ public:
     // The answer the user gives; 0 leaves every box open.
     LONG answer = IDOK;
     bool refuseRecords = false;
+    bool refuseBoxes = false;  // as a window that is gone
     std::atomic<int> ended{0};
     std::atomic<int> stopRequests{0};
     SYSTEM::WaitFlag endedFlag;

@@ -343,6 +343,21 @@ TEST_F(PacketCapture, NdisCaptureAsksFirst) {
         EXPECT_TRUE(sink.Records().empty());
     }
     {
+        SCOPED_TRACE("nobody to ask");
+        TESTS::ScopedReplay replay(Traffic());
+        TESTS::TestSink sink;
+        sink.refuseBoxes = true;
+        PacketCaptureManager manager;
+        PacketCaptureConfig config;
+        manager.StartCapture(config, sink);
+        ASSERT_NE(sink.endedFlag.Wait(10000), 0);
+        EXPECT_FALSE(manager.IsRunning());
+        manager.Stop();
+        EXPECT_EQ(replay.log->starts, 0);
+        EXPECT_EQ(sink.stopRequests, 0);
+        EXPECT_TRUE(sink.Records().empty());
+    }
+    {
         SCOPED_TRACE("accepted while a capture through the filter is active");
         TESTS::ScopedReplay replay(Traffic(), TESTS::ReplayStream::IPv4,
                                    [](TESTS::ReplayStream& s) { s.checkState = [](int) { return true; }; });
