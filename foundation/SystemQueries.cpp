@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <memory>
+#include <type_traits>
+
 namespace SYSTEM {
 
 bool IsDirectory(const std::wstring& path) { return !path.empty() && PathIsDirectoryW(path.c_str()) != FALSE; }
@@ -19,6 +22,17 @@ bool MsgExeExists() {
     if (!IsWow64Process(GetCurrentProcess(), &wow64)) wow64 = FALSE;
     std::wstring path = MsgExeCandidate(wow64 != FALSE);
     return !path.empty() && PathFileExistsW(path.c_str()) != FALSE;
+}
+
+bool IsServiceRunning(const std::wstring& name, SERVICE_STATUS* status) {
+    using ServiceHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, decltype(&CloseServiceHandle)>;
+    SERVICE_STATUS local{};
+    SERVICE_STATUS& read = status ? *status : local;
+    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT), &CloseServiceHandle);
+    if (!manager) return false;
+    ServiceHandle service(OpenServiceW(manager.get(), name.c_str(), SERVICE_QUERY_STATUS), &CloseServiceHandle);
+    if (!service) return false;
+    return QueryServiceStatus(service.get(), &read) != FALSE && read.dwCurrentState == SERVICE_RUNNING;
 }
 
 }  // namespace SYSTEM

@@ -1,6 +1,8 @@
 #pragma once
 // Small questions asked of the local system.
 
+#include <windows.h>
+
 #include <string>
 
 namespace SYSTEM {
@@ -13,5 +15,9 @@ bool MsgExeExists();
 inline bool GetMsgExePath() { return MsgExeExists(); }
 // The path MsgExeExists tests, for a process that is (or is not) under WOW64.
 std::wstring MsgExeCandidate(bool wow64);
+// Whether the local service of that name is running (SERVICE_RUNNING). The
+// status read goes to `status` when one is given. False for an unknown
+// service and whenever the service manager cannot be asked.
+bool IsServiceRunning(const std::wstring& name, SERVICE_STATUS* status = nullptr);
 
 }  // namespace SYSTEM

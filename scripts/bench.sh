@@ -18,6 +18,22 @@ case SparseSweep in
         echo "bench: fping could not be installed; the sparse sweep is measured without it"
     fi ;;
 esac
+# The capture benchmark decodes packet bytes beside xxd's hex dump of the
+# same bytes, timed here natively.
+case Capture in
+  ${CORVALE_BENCH_FILTER:-*})
+    bytes="$CORVALE_ROOT/build/$arch/capture_bench.bin"
+    head -c $((32 * 1024 * 1024)) /dev/urandom > "$bytes"
+    if command -v xxd >/dev/null 2>&1; then
+      start=$(date +%s.%N)
+      xxd -p "$bytes" > /dev/null
+      end=$(date +%s.%N)
+      export CAPTURE_BENCH_XXD_BPS=$(awk -v n="$(stat -c %s "$bytes")" -v a="$start" -v b="$end" 'BEGIN { printf "%.0f", n / (b - a) }')
+    else
+      echo "bench: xxd is missing; the capture decoding is measured without it"
+    fi
+    export CAPTURE_BENCH_BYTES="Z:$bytes" ;;
+esac
 corvale_wine_env "$arch" "$CORVALE_ROOT/build/wine-test-$arch"
 wineserver -k >/dev/null 2>&1 || true
 echo "bench: $arch build under Wine"

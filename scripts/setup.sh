@@ -9,7 +9,7 @@ export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
-packages=(cmake ninja-build ccache googletest locales util-linux iproute2 xvfb xauth imagemagick fonts-noto-cjk
+packages=(cmake ninja-build ccache googletest locales util-linux iproute2 xvfb xauth imagemagick fonts-noto-cjk xxd
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
   wine wine32:i386 wine64 fonts-wine libgnutls30:i386 libxrender1:i386 libxrandr2:i386 libxi6:i386

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -365,3 +367,265 @@ TEST(CaptureTables, SharedTablesUnderTheirCaptureNames) {
     EXPECT_EQ(ProtocolNameTable().find(255), ProtocolNameTable().end());
     EXPECT_EQ(FilterKeyTable().at(1), (std::pair<std::wstring, int>{L"Mon_Filter_6_winsock_", 10}));
 }
+
+namespace {
+
+// The property: the lists a filter computes from a random list of
+// conditions pass exactly what the conditions say, worked out by brute
+// force: for each item, the union of its includes (the whole domain
+// without one) minus the union of its excludes.
+
+struct Interval {
+    int item;
+    int action;
+    std::vector<BYTE> low;   // big-endian bytes (4 or 16)
+    std::vector<BYTE> high;
+};
+
+std::vector<BYTE> Big(uint32_t v) {
+    return {static_cast<BYTE>(v >> 24), static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v)};
+}
+uint32_t Num(const std::vector<BYTE>& b) {
+    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+}
+// b + delta (delta ±1) within the domain of that many bytes; false on wrap.
+bool Step(std::vector<BYTE>& b, int delta) {
+    for (size_t i = b.size(); i-- > 0;) {
+        if (delta > 0) {
+            if (++b[i] != 0) return true;
+        } else {
+            if (b[i]-- != 0) return true;
+        }
+    }
+    return false;
+}
+std::wstring AddrText(const std::vector<BYTE>& b) {
+    wchar_t text[64] = {};
+    InetNtopW(b.size() == 4 ? AF_INET : AF_INET6, b.data(), text, 64);
+    return text;
+}
+
+class ConditionMaker {
+public:
+    explicit ConditionMaker(unsigned seed) : _random(seed) {}
+
+    // One condition of a random item and action, and its interval.
+    std::pair<Entry, Interval> Make(bool v6) {
+        const int item = static_cast<int>(_random() % 5);
+        const int action = static_cast<int>(_random() % 2);
+        Interval iv{item, action, {}, {}};
+        std::wstring text;
+        if (item >= 2) {
+            const uint32_t floor = item == 4 ? 1 : 0;
+            uint32_t a = _value(floor), b = _value(floor);
+            if (a > b) std::swap(a, b);
+            text = a == b && _random() % 2 ? std::to_wstring(a) : std::to_wstring(a) + L"-" + std::to_wstring(b);
+            iv.low = Big(a);
+            iv.high = Big(b);
+        } else {
+            std::vector<BYTE> a = _address(v6), b = _address(v6);
+            const int form = static_cast<int>(_random() % 3);
+            if (form == 0) {
+                iv.low = iv.high = a;
+                text = AddrText(a);
+            } else if (form == 1 && a != b) {
+                if (b < a) std::swap(a, b);
+                iv.low = a;
+                iv.high = b;
+                text = AddrText(a) + L"-" + AddrText(b);
+            } else {
+                const int bits = static_cast<int>(a.size() * 8);
+                const int prefix = 1 + static_cast<int>(_random() % bits);
+                iv.low = iv.high = a;
+                for (int bit = prefix; bit < bits; ++bit) {
+                    const BYTE mask = static_cast<BYTE>(0x80 >> (bit % 8));
+                    iv.low[bit / 8] &= static_cast<BYTE>(~mask);
+                    iv.high[bit / 8] |= mask;
+                }
+                // Host bits may be set (the network 0.0.0.0 has no text).
+                text = AddrText(a) + L"/" + std::to_wstring(prefix);
+            }
+        }
+        return {Entry{item, action, text}, iv};
+    }
+
+private:
+    uint32_t _value(uint32_t floor) {
+        static const uint32_t pool[] = {0, 1, 2, 79, 80, 81, 1023, 1024, 1500, 32767, 32768, 65534, 65535};
+        uint32_t v = _random() % 2 ? pool[_random() % std::size(pool)] : _random() % 65536;
+        return std::max(v, floor);
+    }
+    std::vector<BYTE> _address(bool v6) {
+        const size_t n = v6 ? 16 : 4;
+        std::vector<BYTE> b(n, 0);
+        switch (_random() % 6) {
+            case 0:  // the top of the space and next to it
+                std::fill(b.begin(), b.end(), 0xFF);
+                if (_random() % 2) b[n - 1] = 0xFE;
+                break;
+            case 1:  // low addresses
+                b[n - 1] = static_cast<BYTE>(1 + _random() % 3);
+                break;
+            case 2:  // 10.0.0.x or 2001:db8::x
+                b[0] = v6 ? 0x20 : 10;
+                if (v6) b[1] = 0x01, b[2] = 0x0d, b[3] = 0xb8;
+                b[n - 1] = static_cast<BYTE>(_random() % 4 == 0 ? 255 : _random());
+                break;
+            default:
+                for (auto& x : b) x = static_cast<BYTE>(_random());
+                if (b[0] == 0) b[0] = 1;
+        }
+        return b;
+    }
+
+    std::mt19937 _random;
+};
+
+bool Within(const Interval& iv, const std::vector<BYTE>& v) { return !(v < iv.low) && !(iv.high < v); }
+
+// What the conditions pass of item `item` at value v, by brute force.
+bool Expected(const std::vector<Interval>& conditions, int item, const std::vector<BYTE>& v) {
+    bool anyInclude = false, included = false;
+    for (const auto& c : conditions) {
+        if (c.item != item) continue;
+        if (c.action == 0) {
+            anyInclude = true;
+            included = included || Within(c, v);
+        } else if (Within(c, v)) {
+            return false;
+        }
+    }
+    return !anyInclude || included;
+}
+
+bool ComputedV4(const V4::AddrList& list, const std::vector<BYTE>& v) {
+    for (const auto& r : list)
+        if (r.Contains(htonl(Num(v)))) return true;
+    return false;
+}
+bool ComputedV6(const V6::AddrList& list, const std::vector<BYTE>& v) {
+    IN6_ADDR a;
+    memcpy(&a, v.data(), 16);
+    for (const auto& set : list)
+        if (set.Contains(a)) return true;
+    return false;
+}
+bool ComputedValue(const V4::ValueList& list, int v) {
+    for (const auto& [first, end] : list)
+        if (first <= v && v <= end - 1) return true;
+    return false;
+}
+
+// The points at which two unions of intervals can differ: every boundary
+// of either side, and its neighbours, with the ends of the space.
+std::vector<std::vector<BYTE>> Probes(std::vector<std::vector<BYTE>> boundaries, size_t n) {
+    boundaries.push_back(std::vector<BYTE>(n, 0));
+    boundaries.push_back(std::vector<BYTE>(n, 0xFF));
+    std::vector<std::vector<BYTE>> out;
+    for (const auto& b : boundaries) {
+        out.push_back(b);
+        auto up = b, down = b;
+        if (Step(up, 1)) out.push_back(up);
+        if (Step(down, -1)) out.push_back(down);
+    }
+    return out;
+}
+
+template <typename Filter>
+void CheckRandomLists(bool v6, int lists, unsigned seed) {
+    ConditionMaker maker(seed);
+    std::mt19937 random(seed);
+    int applied = 0, refused = 0;
+    for (int round = 0; round < lists; ++round) {
+        std::vector<Entry> entries;
+        std::vector<Interval> intervals;
+        const int count = 1 + static_cast<int>(random() % 50);
+        for (int i = 0; i < count; ++i) {
+            auto [entry, interval] = maker.Make(v6);
+            std::wstring text = entry.text;
+            ASSERT_EQ(Filter::Validate(entry.item, text), 0) << entry.item << " " << entry.text.c_str();
+            entries.push_back(entry);
+            intervals.push_back(interval);
+        }
+        Filter f;
+        const bool result = f.Apply(entries);
+        // Ports and lengths in full.
+        bool someItemEmpty = false;
+        for (int item = 2; item <= 4; ++item) {
+            const auto& list = item == 2 ? f.srcPortRanges : item == 3 ? f.dstPortRanges : f.lenRanges;
+            bool any = false;
+            for (int v = item == 4 ? 1 : 0; v <= 65535; ++v) {
+                const bool expected = Expected(intervals, item, Big(static_cast<uint32_t>(v)));
+                any = any || expected;
+                if (result && expected != ComputedValue(list, v)) {
+                    ADD_FAILURE() << "round " << round << " item " << item << " value " << v;
+                    return;
+                }
+            }
+            if (result) {
+                EXPECT_FALSE(ComputedValue(list, 0) && item == 4) << "length 0 passes";
+                EXPECT_FALSE(ComputedValue(list, 65536)) << "beyond the domain";
+            }
+            someItemEmpty = someItemEmpty || !any;
+        }
+        // Addresses at the boundaries of the conditions and of the lists,
+        // their neighbours, and sampled values.
+        for (int item = 0; item <= 1; ++item) {
+            std::vector<std::vector<BYTE>> boundaries;
+            for (const auto& c : intervals) {
+                if (c.item != item) continue;
+                boundaries.push_back(c.low);
+                boundaries.push_back(c.high);
+            }
+            if (result) {
+                if constexpr (std::is_same_v<Filter, V4>) {
+                    for (const auto& r : item == 0 ? f.srcRanges : f.dstRanges) {
+                        boundaries.push_back(Big(ntohl(r.start)));
+                        boundaries.push_back(Big(ntohl(r.end) - 1));
+                    }
+                } else {
+                    for (const auto& set : item == 0 ? f.srcRanges : f.dstRanges) {
+                        for (const IN6_ADDR* a : {&*set.begin(), &*set.rbegin()})
+                            boundaries.emplace_back(reinterpret_cast<const BYTE*>(a), reinterpret_cast<const BYTE*>(a) + 16);
+                    }
+                }
+            }
+            for (int i = 0; i < 64; ++i) {
+                std::vector<BYTE> sample(v6 ? 16 : 4);
+                for (auto& x : sample) x = static_cast<BYTE>(random());
+                boundaries.push_back(sample);
+            }
+            bool any = false;
+            for (const auto& p : Probes(boundaries, v6 ? 16 : 4)) {
+                const bool expected = Expected(intervals, item, p);
+                any = any || expected;
+                if (!result) continue;
+                bool computed;
+                if constexpr (std::is_same_v<Filter, V4>)
+                    computed = ComputedV4(item == 0 ? f.srcRanges : f.dstRanges, p);
+                else
+                    computed = ComputedV6(item == 0 ? f.srcRanges : f.dstRanges, p);
+                if (expected != computed) {
+                    ADD_FAILURE() << "round " << round << " item " << item << " at " << AddrText(p).c_str();
+                    return;
+                }
+            }
+            someItemEmpty = someItemEmpty || !any;
+        }
+        // A list refused as passing nothing has an item that passes nothing.
+        if (!result) {
+            EXPECT_TRUE(someItemEmpty) << "round " << round;
+            ++refused;
+        } else {
+            ++applied;
+        }
+    }
+    EXPECT_GT(applied, lists / 4);
+    EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+
+TEST(PacketFilterProperty, ComputedListsPassWhatTheConditionsSayIPv4) { CheckRandomLists<V4>(false, 120, 41); }
+
+TEST(PacketFilterProperty, ComputedListsPassWhatTheConditionsSayIPv6) { CheckRandomLists<V6>(true, 60, 43); }

@@ -15,3 +15,17 @@ TEST(SystemQueries, MsgExeIsLookedForWhereA32BitProcessSeesIt) {
     EXPECT_TRUE(SYSTEM::IsDirectory(system));
     EXPECT_FALSE(SYSTEM::IsDirectory(L""));
 }
+
+// The services of the Wine prefix as measured: Plug and Play runs, the print
+// spooler is installed but stopped, the NDIS capture service is absent.
+TEST(SystemQueries, ServiceStateOfRunningStoppedAndAbsentServices) {
+    SERVICE_STATUS status{};
+    EXPECT_TRUE(SYSTEM::IsServiceRunning(L"PlugPlay", &status));
+    EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_RUNNING));
+    EXPECT_TRUE(SYSTEM::IsServiceRunning(L"PlugPlay"));
+    status = {};
+    EXPECT_FALSE(SYSTEM::IsServiceRunning(L"Spooler", &status));
+    EXPECT_EQ(status.dwCurrentState, static_cast<DWORD>(SERVICE_STOPPED));
+    EXPECT_FALSE(SYSTEM::IsServiceRunning(L"ndiscap"));
+    EXPECT_FALSE(SYSTEM::IsServiceRunning(L""));
+}
