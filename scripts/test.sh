@@ -44,4 +44,9 @@ unshare --net -- bash -c '
   exit $rc
 ' corvale-tests "$CORVALE_ROOT/build/$arch" "$jobs" "$filter" "$log" || rc=$?
 "$CORVALE_ROOT/scripts/retried-tests.sh" "$log"
+# A fixed-seed slice of the fuzz run (scripts/fuzz.sh), with the whole suite
+# only: a parser that crashes or hangs on one of these inputs fails the run.
+if [ "$filter" = . ]; then
+  "$CORVALE_ROOT/scripts/fuzz.sh" "${CORVALE_FUZZ_SLICE:-300}" --seed ci || rc=1
+fi
 exit $rc

@@ -38,9 +38,9 @@ PacketSection::PacketSection() {
     keys = {L"Mon_NIC", L"Mon_Protocol_4", L"Mon_Protocol_6", L"Mon_IP", L"Mon_Cap"};
     prefixes = {L"Mon_Filter_4_", L"Mon_Filter_6_winsock_", L"Mon_Filter_6_ndis_"};
     numberedKeys = {
-        {L"Mon_Filter_4_", std::wregex(L"Mon_Filter_4_([1-9]|[1-4][0-9]|50)")},
-        {L"Mon_Filter_6_winsock_", std::wregex(L"Mon_Filter_6_winsock_([1-9]|10)")},
-        {L"Mon_Filter_6_ndis_", std::wregex(L"Mon_Filter_6_ndis_([1-9]|[1-4][0-9]|50)")},
+        {L"Mon_Filter_4_", 50},
+        {L"Mon_Filter_6_winsock_", 10},
+        {L"Mon_Filter_6_ndis_", 50},
     };
     WinsockScope winsock;
     if (!winsock.Started()) return;
@@ -56,7 +56,7 @@ PacketSection::PacketSection() {
 std::wstring PacketSection::_numbered_prefix(const std::wstring& key) const {
     for (const auto& prefix : prefixes) {
         auto it = numberedKeys.find(prefix);
-        if (it != numberedKeys.end() && std::regex_match(key, it->second)) return prefix;
+        if (it != numberedKeys.end() && SECTION::IsNumberedKey(key, prefix, it->second)) return prefix;
     }
     return L"";
 }

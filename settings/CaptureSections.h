@@ -2,7 +2,6 @@
 // Section "Packet" (packet capture) and section "PortScan".
 
 #include <map>
-#include <regex>
 
 #include "settings/SectionBase.h"
 
@@ -27,7 +26,8 @@ private:
     std::wstring _numbered_prefix(const std::wstring& key) const;
 
     std::wstring defaultNic;
-    std::map<std::wstring, std::wregex> numberedKeys;
+    // The highest number of each numbered key prefix.
+    std::map<std::wstring, int> numberedKeys;
 };
 
 class PortScanSection : public SectionBase {

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <regex>
 #include <set>
 #include <vector>
 
@@ -53,12 +52,18 @@ bool ReadLines(const std::wstring& path, std::vector<std::string>& lines) {
     return true;
 }
 
-// "[name]..." with a non-empty name before the first "]".
+// "[name]..." with a non-empty name before the first "]" and no "[" in it;
+// after the last "]" before any further "[" comes one line of text (no line
+// terminator). One scan: lines of any length come from hand-edited files.
 bool IsHeader(const std::wstring& line, std::wstring& name) {
-    static const std::wregex header(L"\\[[^\\[]+\\].*");
-    if (!std::regex_match(line, header)) return false;
-    name = line.substr(1, line.find(L']') - 1);
-    return !name.empty();
+    if (line.size() < 3 || line[0] != L'[') return false;
+    const size_t open = line.find(L'[', 1);
+    const size_t first = line.find(L']', 1);
+    if (first == std::wstring::npos || first < 2 || first > open) return false;
+    const size_t last = open == std::wstring::npos ? line.rfind(L']') : line.rfind(L']', open - 1);
+    if (line.find_first_of(L"\r\n\u2028\u2029", last + 1) != std::wstring::npos) return false;
+    name = line.substr(1, first - 1);
+    return true;
 }
 
 // "key=value" with a non-empty key, not a comment.

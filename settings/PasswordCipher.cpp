@@ -1,7 +1,7 @@
 #include "settings/PasswordCipher.h"
 
 #include <cstdio>
-#include <regex>
+#include <algorithm>
 
 namespace SYSTEM {
 
@@ -164,9 +164,9 @@ bool DecryptPassword(std::wstring& text, const std::wstring& keyText) {
 }
 
 bool IsHexText(const std::wstring& text) {
-    static const std::wregex digits(L"[0-9A-F]+");
-    if (text.size() <= 1 || text.compare(0, 2, kPasswordMarker) != 0) return false;
-    return std::regex_match(text.begin() + 2, text.end(), digits);
+    if (text.size() <= 2 || text.compare(0, 2, kPasswordMarker) != 0) return false;
+    return std::all_of(text.begin() + 2, text.end(),
+                       [](wchar_t c) { return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F'); });
 }
 
 }  // namespace SYSTEM

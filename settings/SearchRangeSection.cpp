@@ -10,7 +10,6 @@
 SearchRangeSection::SearchRangeSection() {
     name = L"SearchRange";
     prefixes = {L"RngeIpv4_", L"RngeIpv6_"};
-    for (size_t i = 0; i < prefixes.size(); ++i) numberedKeys[i] = std::wregex(prefixes[i] + L"[0-9]+");
     WinsockScope winsock;
     if (!winsock.Started()) return;
     adapters[0].addressText = L"192.168.0.0";
@@ -28,8 +27,11 @@ SearchRangeSection::SearchRangeSection() {
 }
 
 int SearchRangeSection::_family_index(const std::wstring& key) const {
-    for (size_t i = 0; i < numberedKeys.size(); ++i)
-        if (SECTION::FullMatch(key, numberedKeys[i])) return static_cast<int>(i);
+    // The prefix and a number, leading zeros allowed.
+    for (size_t i = 0; i < prefixes.size(); ++i)
+        if (key.size() > prefixes[i].size() && key.compare(0, prefixes[i].size(), prefixes[i]) == 0 &&
+            SECTION::IsDigits(std::wstring_view(key).substr(prefixes[i].size())))
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -40,8 +42,7 @@ bool SearchRangeSection::IsValid(const std::wstring& key, const std::wstring& va
     if (index < 0) return false;
     auto parts = STRING::SplitByChar(value, L',');
     if (parts.size() != 2) return false;
-    static const std::wregex kind(L"[0-9]");
-    if (!SECTION::FullMatch(parts[0], kind) || parts[0][0] > L'1') return false;
+    if (parts[0].size() != 1 || !SECTION::IsDigits(parts[0]) || parts[0][0] > L'1') return false;
     std::vector<SOCKADDR_INET> ends;
     return IP::ParseAddrRange(index == 0 ? AF_INET : AF_INET6, parts[1], ends) == 0;
 }

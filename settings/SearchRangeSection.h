@@ -4,7 +4,6 @@
 // kind (0 search, 1 exclude), a comma and a range of the key's family.
 
 #include <array>
-#include <regex>
 
 #include "net/AdapterInfo.h"
 #include "settings/SectionBase.h"
@@ -24,5 +23,4 @@ private:
 
     std::array<IP::AdapterInfo, 2> adapters{};
     // Each prefix followed by digits, in the order of `prefixes`.
-    std::array<std::wregex, 2> numberedKeys;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <regex>
 
 bool SectionBase::HasDefault(const std::wstring&) const { return true; }
 
@@ -17,10 +16,22 @@ const DummySection& DummySection::Instance() {
 
 namespace SECTION {
 
-bool FullMatch(const std::wstring& text, const std::wregex& pattern) { return std::regex_match(text, pattern); }
-
-bool IsDigits(const std::wstring& text) {
+bool IsDigits(std::wstring_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+bool IsSignedNumber(std::wstring_view text) {
+    if (!text.empty() && text[0] == L'-') text.remove_prefix(1);
+    return IsDigits(text);
+}
+
+bool IsNumberedKey(std::wstring_view key, std::wstring_view prefix, int maximum) {
+    if (key.size() <= prefix.size() || key.size() > prefix.size() + 2 || key.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::wstring_view number = key.substr(prefix.size());
+    if (!IsDigits(number) || number[0] == L'0') return false;
+    const int value = number.size() == 1 ? number[0] - L'0' : (number[0] - L'0') * 10 + (number[1] - L'0');
+    return value <= maximum;
 }
 
 bool CheckedToInt(const std::wstring& digits, int& value) {

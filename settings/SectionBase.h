@@ -6,7 +6,7 @@
 // Keys and section names compare exactly (case-sensitive), although the
 // private-profile calls of the platform do not.
 
-#include <regex>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -35,11 +35,17 @@ protected:
 
 namespace SECTION {
 
-// The whole text matches the regular expression. Expressions are compiled
-// once, where they are defined (ECMAScript grammar).
-bool FullMatch(const std::wstring& text, const std::wregex& pattern);
+// The checks of key names and values scan the text once: they see text of
+// any length (a settings file is edited by hand), where a backtracking
+// regular expression takes time or stack that grows with it.
+
 // Plain decimal digits, at least one.
-bool IsDigits(const std::wstring& text);
+bool IsDigits(std::wstring_view text);
+// Digits with an optional "-" in front.
+bool IsSignedNumber(std::wstring_view text);
+// `prefix` followed by a number from 1 to `maximum` (below 100) written
+// without leading zeros.
+bool IsNumberedKey(std::wstring_view key, std::wstring_view prefix, int maximum);
 // Digits converted to int; a number that does not fit gives INT_MAX.
 int SaturatingToInt(const std::wstring& digits);
 // Digits converted to int; false when the number does not fit.

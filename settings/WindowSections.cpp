@@ -46,10 +46,17 @@ void WindowPointSection::_init(int width, int height) {
 
 bool WindowPointSection::IsValid(const std::wstring& key, const std::wstring& value) const {
     if (value.empty()) return true;
-    static const std::wregex monitors(L"-?[0-9]+(,-?[0-9]+)*");
-    static const std::wregex number(L"-?[0-9]+");
-    if (key == L"Monitors") return SECTION::FullMatch(value, monitors);
-    if (!SECTION::FullMatch(value, number)) return false;
+    if (key == L"Monitors") {
+        // Numbers separated by ",".
+        std::wstring_view rest = value;
+        for (;;) {
+            const size_t comma = rest.find(L',');
+            if (!SECTION::IsSignedNumber(rest.substr(0, comma))) return false;
+            if (comma == std::wstring_view::npos) return true;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    if (!SECTION::IsSignedNumber(value)) return false;
     if (key == L"STYLE") {
         bool negative = value[0] == L'-';
         int n = SECTION::SaturatingToInt(negative ? value.substr(1) : value);

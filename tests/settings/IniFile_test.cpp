@@ -313,6 +313,47 @@ TEST_F(IniFileTest, HasCorvaleSectionFollowsTheHeaderRule) {
     EXPECT_FALSE(IniFile().HasCorvaleSection());
     Write(L"[Account]\r\n[Corvale] ; general\r\n");
     EXPECT_TRUE(IniFile().HasCorvaleSection());
+    // The name ends at the first "]" and holds no "["; a stray line
+    // terminator after the header makes it no header.
+    const std::pair<const wchar_t*, bool> headers[] = {
+        {L"[Corvale]x]y\r\n", true},  {L"[Corvale]]\r\n", true}, {L"[Corvale[x]\r\n", false},
+        {L"[]Corvale]\r\n", false},   {L"[Corvale]\r", false},    {L"[Corvale]\ra\r\n", false},
+    };
+    for (const auto& [text, header] : headers) {
+        Write(text);
+        EXPECT_EQ(IniFile().HasCorvaleSection(), header) << text;
+    }
+}
+
+// Found by the fuzz run: a settings file with a line of 70,000 characters
+// took minutes (the header check backtracked over the line) or ran out of
+// stack. Every check now gives the same outcome for a long line as for a
+// short one, in one scan.
+TEST_F(IniFileTest, LinesOfAnyLengthGiveTheOutcomeOfShortOnes) {
+    struct Case {
+        const wchar_t* before;
+        const wchar_t* piece;  // repeated
+        const wchar_t* after;
+    };
+    const Case cases[] = {
+        {L"[Corvale]\r", L"a:,.", L"\r\n[Account]\r\n"},
+        {L"[WindowPoint]\r\nMonitors=", L"1,", L"1\r\n"},
+        {L"[WindowPoint]\r\nX=", L"1", L"\r\n"},
+        {L"[SearchRange]\r\nRngeIpv4_", L"1", L"=1,127.0.0.1\r\n"},
+        {L"[Packet]\r\nMon_Filter_4_", L"1", L"=0,0,10.0.0.1\r\n"},
+        {L"[Account]\r\nPassWord=\u203B\uFF1A", L"A", L"\r\n"},
+    };
+    for (const auto& c : cases) {
+        auto text = [&](size_t repeat) {
+            std::wstring t = c.before;
+            for (size_t i = 0; i < repeat; ++i) t += c.piece;
+            return t + c.after;
+        };
+        Write(text(4));
+        const auto shortOutcome = IniFile().Check();
+        Write(text(70000 / wcslen(c.piece)));
+        EXPECT_EQ(IniFile().Check(), shortOutcome) << c.before;
+    }
 }
 
 TEST_F(IniFileTest, WritesSkipUnchangedValues) {
