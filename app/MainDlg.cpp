@@ -8,6 +8,7 @@
 #include "app/SettingsCheck.h"
 #include "app/StartupOptions.h"
 #include "app/WindowPoint.h"
+#include "foundation/Dpi.h"
 #include "foundation/ProgramState.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/StringUtil.h"
@@ -118,8 +119,11 @@ int MainDlg::Create() {
     procedure.Register(&_creation);
 
     _menu = LoadMenuW(_instance, MAKEINTRESOURCEW(IDM_MAIN));
+    // The first size is for 96 DPI; the saved or default place follows.
+    const int dpi = SYSTEM::PrimaryMonitorDpi();
     HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, L"Corvale5", L"Corvale5", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                                CW_USEDEFAULT, CW_USEDEFAULT, 960, 750, nullptr, _menu, _instance, this);
+                                CW_USEDEFAULT, CW_USEDEFAULT, SYSTEM::ScaleForDpi(960, dpi),
+                                SYSTEM::ScaleForDpi(750, dpi), nullptr, _menu, _instance, this);
     if (!hwnd) {
         traceLastError();
         procedure.Unregister(&_creation);
@@ -168,6 +172,7 @@ void MainDlg::_init_handlers() {
     _messages.SetHandler(WM_NOTIFY, &MainDlg::_on_notify, this);
     _messages.SetHandler(WM_COMMAND, &MainDlg::_on_command, this);
     _messages.SetHandler(WM_SIZE, &MainDlg::_on_size, this);
+    _messages.SetHandler(WM_DPICHANGED, &MainDlg::_on_dpi_changed, this);
     _messages.SetHandler(WM_MDISETMENU, &MainDlg::_on_mdi_menu, this);
     _messages.SetHandler(WM_MDIREFRESHMENU, &MainDlg::_on_mdi_menu, this);
     _messages.SetHandler(WM_SHOWWINDOW, &MainDlg::_on_show_window, this);
@@ -402,6 +407,33 @@ void MainDlg::SaveWindowPosition() {
 
 LRESULT MainDlg::_on_close(HWND hwnd, UINT, WPARAM, LPARAM) {
     DestroyWindow(hwnd);
+    return 0;
+}
+
+// The frame moved to a monitor of another DPI: it takes the rectangle
+// Windows suggests, the toolbar's images are made at the new size, and the
+// MDI children that are not maximised keep their place and size in the
+// monitor's scale. Tool windows keep their template layout: their dialog
+// font scales them.
+LRESULT MainDlg::_on_dpi_changed(HWND hwnd, UINT, WPARAM wParam, LPARAM lParam) {
+    const int dpi = LOWORD(wParam);
+    const int old = _toolbar ? _toolbar->GetDpi() : SYSTEM::kBaseDpi;
+    if (_toolbar) _toolbar->SetDpi(dpi);
+    if (const auto* suggested = reinterpret_cast<const RECT*>(lParam))
+        SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ResizeToolbar();
+    if (g_mdiClient && old > 0 && old != dpi) {
+        for (HWND child = GetWindow(g_mdiClient, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (IsZoomed(child) || IsIconic(child) || GetWindow(child, GW_OWNER)) continue;
+            RECT rc{};
+            GetWindowRect(child, &rc);
+            MapWindowPoints(nullptr, g_mdiClient, reinterpret_cast<POINT*>(&rc), 2);
+            SetWindowPos(child, nullptr, MulDiv(rc.left, dpi, old), MulDiv(rc.top, dpi, old),
+                         MulDiv(rc.right - rc.left, dpi, old), MulDiv(rc.bottom - rc.top, dpi, old),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
     return 0;
 }
 

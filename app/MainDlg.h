@@ -164,6 +164,7 @@ private:
     LRESULT OnDestroy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT _on_close(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT _on_size(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT _on_dpi_changed(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT _on_command(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT _on_notify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT _on_mdi_menu(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "foundation/Dpi.h"
+
 namespace APP {
 
 namespace {
@@ -27,11 +29,16 @@ WindowPoint::WindowPoint() {
     style = 0;
 }
 
+// The default size is for 96 DPI: scaled by the primary monitor's DPI,
+// held inside its work area and centred on the screen.
 void WindowPoint::_defaults() {
-    x = (GetSystemMetrics(SM_CXSCREEN) - kDefaultWidth) / 2;
-    y = (GetSystemMetrics(SM_CYSCREEN) - kDefaultHeight) / 2;
-    w = kDefaultWidth;
-    h = kDefaultHeight;
+    const int dpi = SYSTEM::PrimaryMonitorDpi();
+    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    w = std::min<int>(SYSTEM::ScaleForDpi(kDefaultWidth, dpi), work.right - work.left);
+    h = std::min<int>(SYSTEM::ScaleForDpi(kDefaultHeight, dpi), work.bottom - work.top);
+    x = std::max<int>(work.left, (GetSystemMetrics(SM_CXSCREEN) - w) / 2);
+    y = std::max<int>(work.top, (GetSystemMetrics(SM_CYSCREEN) - h) / 2);
 }
 
 void WindowPoint::Load(const std::wstring& settingsPath) {

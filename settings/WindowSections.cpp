@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "foundation/Dpi.h"
 #include "foundation/StringUtil.h"
 #include "net/ValueValidator.h"
 #include "settings/DisplayItems.h"
@@ -30,18 +31,20 @@ RECT PrimaryWorkArea() {
 
 WindowPointSection::WindowPointSection() {
     RECT work = PrimaryWorkArea();
-    _init(work.right - work.left, work.bottom - work.top);
+    _init(work.right - work.left, work.bottom - work.top, SYSTEM::PrimaryMonitorDpi());
 }
 
-WindowPointSection::WindowPointSection(int width, int height) { _init(width, height); }
+WindowPointSection::WindowPointSection(int width, int height, int dpi) { _init(width, height, dpi); }
 
-void WindowPointSection::_init(int width, int height) {
+void WindowPointSection::_init(int width, int height, int dpi) {
     name = L"WindowPoint";
     keys = {L"X", L"Y", L"W", L"H", L"STYLE", L"Monitors"};
     workWidth = width;
     workHeight = height;
-    defaultX = std::max(0, (workWidth - 960) / 2);
-    defaultY = std::max(0, (workHeight - 750) / 2);
+    defaultW = std::min(workWidth, SYSTEM::ScaleForDpi(kDefaultWidth, dpi));
+    defaultH = std::min(workHeight, SYSTEM::ScaleForDpi(kDefaultHeight, dpi));
+    defaultX = std::max(0, (workWidth - SYSTEM::ScaleForDpi(kDefaultWidth, dpi)) / 2);
+    defaultY = std::max(0, (workHeight - SYSTEM::ScaleForDpi(kDefaultHeight, dpi)) / 2);
 }
 
 bool WindowPointSection::IsValid(const std::wstring& key, const std::wstring& value) const {
@@ -68,8 +71,8 @@ bool WindowPointSection::IsValid(const std::wstring& key, const std::wstring& va
 std::wstring WindowPointSection::GetDefault(const std::wstring& key) const {
     if (key == L"X") return std::to_wstring(defaultX);
     if (key == L"Y") return std::to_wstring(defaultY);
-    if (key == L"W") return std::to_wstring(std::min(workWidth, 960));
-    if (key == L"H") return std::to_wstring(std::min(workHeight, 750));
+    if (key == L"W") return std::to_wstring(defaultW);
+    if (key == L"H") return std::to_wstring(defaultH);
     if (key == L"STYLE") return L"0";
     return L"";
 }

@@ -1,5 +1,7 @@
 #include "foundation/window/Toolbar.h"
 
+#include "foundation/Dpi.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -59,15 +61,37 @@ std::unique_ptr<Toolbar> Toolbar::Create(HWND parent, HINSTANCE instance) {
     return std::unique_ptr<Toolbar>(new Toolbar(hwnd, instance));
 }
 
-Toolbar::Toolbar(HWND hwnd, HINSTANCE instance) : _hwnd(hwnd), _instance(instance) {
-    for (const auto& [key, size] : IconSizeTable())
-        _imageLists[key] = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 0, 0);
+Toolbar::Toolbar(HWND hwnd, HINSTANCE instance)
+    : _hwnd(hwnd), _instance(instance), _dpi(SYSTEM::WindowDpi(GetParent(hwnd))) {
+    _create_image_lists();
+}
+
+int Toolbar::_pixels(int key) const { return SYSTEM::ScaleForDpi(IconSizeTable().at(key), _dpi); }
+
+void Toolbar::_create_image_lists() {
+    for (auto& [key, list] : _imageLists)
+        if (list) ImageList_Destroy(list);
+    _imageLists.clear();
+    _filled.clear();
+    for (const auto& [key, size] : IconSizeTable()) {
+        const int pixels = _pixels(key);
+        _imageLists[key] = ImageList_Create(pixels, pixels, ILC_COLOR32 | ILC_MASK, 0, 0);
+    }
+}
+
+void Toolbar::SetDpi(int dpi) {
+    if (dpi <= 0 || dpi == _dpi) return;
+    _dpi = dpi;
+    // The toolbar lets go of the list it shows before the lists go.
+    SendMessageW(_hwnd, TB_SETIMAGELIST, 0, 0);
+    _create_image_lists();
+    SetIconSize(_key);
 }
 
 void Toolbar::_fill_image_list(int key) {
     if (_filled.count(key)) return;
     HIMAGELIST list = _imageLists.at(key);
-    const int size = IconSizeTable().at(key);
+    const int size = _pixels(key);
     ImageList_Remove(list, -1);
     _filled.insert(key);
     if (_icons.empty()) return;
@@ -174,7 +198,7 @@ void Toolbar::SetButtons(const std::vector<ToolbarButton>& buttons) {
 }
 
 void Toolbar::SetIconSize(int key) {
-    const int size = IconSizeTable().at(key);
+    const int size = _pixels(key);
     _fill_image_list(key);
     _key = key;
     for (const auto& entry : _entries) {
@@ -191,7 +215,7 @@ void Toolbar::SetIconSize(int key) {
 }
 
 void Toolbar::_compute_total_width() {
-    const int size = IconSizeTable().at(_key);
+    const int size = _pixels(_key);
     int total = 0;
     for (const auto& entry : _entries) {
         if (!entry.shown) continue;

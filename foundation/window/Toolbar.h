@@ -32,7 +32,8 @@ public:
     static constexpr int kOverflowIcon = 355;
     static constexpr int kFirstSeparatorId = 29000;
 
-    // Icon-size key to pixels: 0 = 16, 1 = 32, 2 = 48.
+    // Icon-size key to pixels at 96 DPI: 0 = 16, 1 = 32, 2 = 48. The images
+    // are these sizes scaled by the DPI of the toolbar's monitor.
     static const std::map<int, int>& IconSizeTable();
 
     static std::unique_ptr<Toolbar> Create(HWND parent, HINSTANCE instance);
@@ -43,6 +44,10 @@ public:
     void SetButtons(const std::vector<ToolbarButton>& buttons);
     // Throws std::out_of_range for a key outside the table.
     void SetIconSize(int key);
+    // The monitor's DPI changed (WM_DPICHANGED): the images are made again
+    // at the size of the current key at the new DPI.
+    void SetDpi(int dpi);
+    int GetDpi() const { return _dpi; }
     // Lays the toolbar out over its parent's width, hiding the buttons that
     // do not fit.
     void Resize();
@@ -75,6 +80,9 @@ private:
     void _compute_total_width();
     // Loads the icons of one size into its list, unless they are there.
     void _fill_image_list(int key);
+    // The image size of a key at the current DPI.
+    int _pixels(int key) const;
+    void _create_image_lists();
 
     HWND _hwnd;
     HINSTANCE _instance;
@@ -86,6 +94,7 @@ private:
     int _overflowCommand = 0;
     int _key = 0;
     int _totalWidth = 0;
+    int _dpi = 96;
 };
 
 }  // namespace WINDOW

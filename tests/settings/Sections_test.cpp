@@ -147,6 +147,24 @@ TEST(Sections, WindowPointDefaultsFollowTheWorkArea) {
     EXPECT_EQ(large.GetDefault(L"H"), L"750");
     EXPECT_EQ(large.GetDefault(L"STYLE"), L"0");
     EXPECT_EQ(large.GetDefault(L"Monitors"), L"");
+    // The default size is for 96 DPI: scaled by the primary monitor's DPI,
+    // held inside the work area and centred in it.
+    struct Placement {
+        int dpi, workWidth, workHeight;
+        const wchar_t *x, *y, *w, *h;
+    };
+    const Placement placements[] = {
+        {96, 1920, 1040, L"480", L"145", L"960", L"750"},     {120, 1920, 1040, L"360", L"51", L"1200", L"938"},
+        {144, 1920, 1040, L"240", L"0", L"1440", L"1040"},    {192, 1920, 1040, L"0", L"0", L"1920", L"1040"},
+        {144, 2880, 1560, L"720", L"217", L"1440", L"1125"},  {192, 3840, 2080, L"960", L"290", L"1920", L"1500"},
+    };
+    for (const auto& p : placements) {
+        WindowPointSection section(p.workWidth, p.workHeight, p.dpi);
+        EXPECT_EQ(section.GetDefault(L"X"), p.x) << p.dpi << L" " << p.workWidth;
+        EXPECT_EQ(section.GetDefault(L"Y"), p.y) << p.dpi << L" " << p.workWidth;
+        EXPECT_EQ(section.GetDefault(L"W"), p.w) << p.dpi << L" " << p.workWidth;
+        EXPECT_EQ(section.GetDefault(L"H"), p.h) << p.dpi << L" " << p.workWidth;
+    }
     WindowPointSection small(800, 600);
     EXPECT_EQ(small.GetDefault(L"X"), L"0");
     EXPECT_EQ(small.GetDefault(L"Y"), L"0");
