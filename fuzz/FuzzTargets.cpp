@@ -5,7 +5,9 @@
 #include <array>
 #include <memory>
 
+#include "capture/PacketDecoder.h"
 #include "capture/PacketFilter.h"
+#include "capture/PacketRecord.h"
 #include "foundation/StringUtil.h"
 #include "net/AddrRange.h"
 #include "net/IPAddrConverter.h"
@@ -207,6 +209,16 @@ void RunHistory(std::string_view input, size_t) {
     (void)CMD::LoadHistoryFile(InputFile(input, L"history.txt"), CMD::CommandNames(), lines);
 }
 
+// A captured packet as the raw-socket streams decode it, then the check the
+// packet list applies to its rows.
+void RunPacket(std::string_view input, size_t index) {
+    PacketRecord record;
+    const std::span<const BYTE> bytes(reinterpret_cast<const BYTE*>(input.data()), input.size());
+    if (index % 2) CAPTURE::DecodeIPv6RawPacket(record, bytes);
+    else CAPTURE::DecodeIPv4Packet(record, bytes);
+    (void)record.IsValid();
+}
+
 // A WHOIS answer as the runner shows it.
 void RunWhois(std::string_view input, size_t) { (void)CMD::NormalizeLineEnds(CMD::DecodeIso2022Jp(input)); }
 
@@ -219,7 +231,7 @@ const std::vector<Target>& Targets() {
         {"valuetree", &NoPrepare, &RunValueTree},   {"resultlist", &PrepareStore, &RunResultList},
         {"log", &PrepareStore, &RunLog},            {"services", &NoPrepare, &RunServices},
         {"hostlist", &NoPrepare, &RunHostList},     {"history", &NoPrepare, &RunHistory},
-        {"whois", &NoPrepare, &RunWhois},
+        {"whois", &NoPrepare, &RunWhois},         {"packet", &NoPrepare, &RunPacket},
     };
     return targets;
 }
