@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 
+#include "FakeSchtasks.h"
 #include "TestSupport.h"
 #include "app/LogmodeSettings.h"
 #include "app/TaskManager.h"
@@ -20,71 +21,6 @@
 using namespace TESTS;
 
 namespace {
-
-// Replays schtasks: records each command line and the bytes of the task
-// file it names, and answers with the reply the test gives.
-class FakeSchtasks : public TaskCommandRunner {
-public:
-    struct Reply {
-        std::wstring output;
-        DWORD exitCode = 0;
-        bool finished = true;
-    };
-    using Answer = std::function<Reply(const std::wstring& arguments)>;
-
-    explicit FakeSchtasks(Answer answer) : _answer(std::move(answer)) {}
-
-    TaskCommandResult Run(const std::wstring& commandLine) override {
-        const std::wstring program = L"\"" + TaskManager::SchtasksPath() + L"\" ";
-        std::wstring arguments = commandLine;
-        if (commandLine.compare(0, program.size(), program) == 0) arguments = commandLine.substr(program.size());
-        std::string bytes;
-        const size_t xml = arguments.find(L"/xml \"");
-        if (xml != std::wstring::npos) {
-            const size_t start = xml + 6;
-            bytes = ReadBytes(arguments.substr(start, arguments.find(L'"', start) - start));
-        }
-        {
-            std::lock_guard<std::mutex> hold(_mutex);
-            commands.push_back(commandLine);
-            arguments_.push_back(arguments);
-            files.push_back(bytes);
-        }
-        const Reply reply = _answer(arguments);
-        TaskCommandResult result;
-        result.output = reply.output;
-        result.exitCode = reply.exitCode;
-        result.finished = reply.finished;
-        return result;
-    }
-
-    std::vector<std::wstring> commands;
-    std::vector<std::wstring> arguments_;
-    std::vector<std::string> files;
-
-private:
-    Answer _answer;
-    std::mutex _mutex;
-};
-
-struct FakeInstalled {
-    explicit FakeInstalled(FakeSchtasks::Answer answer)
-        : fake(std::make_shared<FakeSchtasks>(std::move(answer))), slot(fake) {}
-    std::shared_ptr<FakeSchtasks> fake;
-    SYSTEM::ScopedSlot<TaskRunnerSlot> slot;
-};
-
-// The text of a task file: UTF-16LE after its byte-order mark.
-std::wstring Utf16Text(const std::string& bytes) {
-    if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-        static_cast<unsigned char>(bytes[1]) != 0xFE)
-        return L"<no byte-order mark>";
-    std::wstring text;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        text += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
-                                     (static_cast<unsigned char>(bytes[i + 1]) << 8));
-    return text;
-}
 
 // IXMLDOMDocument.
 const IID kDocumentInterface = {0x2933BF81, 0x7B36, 0x11d2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
