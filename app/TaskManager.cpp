@@ -250,8 +250,11 @@ std::vector<std::wstring> TaskManager::NewTaskXml(const std::wstring& author, co
 std::wstring TaskManager::CommandText() {
     wchar_t path[1024] = {};
     GetModuleFileNameW(nullptr, path, 1024);
-    const std::wstring program = path;
-    return program.find(L' ') == std::wstring::npos ? program : L"\"" + program + L"\"";
+    return CommandText(path);
+}
+
+std::wstring TaskManager::CommandText(const std::wstring& programPath) {
+    return programPath.find(L' ') == std::wstring::npos ? programPath : L"\"" + programPath + L"\"";
 }
 
 std::vector<std::wstring> TaskManager::FindTasks() {

@@ -88,6 +88,7 @@ public:
     static std::wstring AuthorName();
     // The program's own path, in double quotes when it holds a blank.
     static std::wstring CommandText();
+    static std::wstring CommandText(const std::wstring& programPath);
 
     // The fields of a CSV line: quoted fields may hold commas and doubled
     // quotes.

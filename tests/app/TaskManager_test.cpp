@@ -136,6 +136,9 @@ TEST(TaskManager, NewTaskWritesTwelveEscapedLinesAndRemovesItsFile) {
     EXPECT_EQ(lines[7], L"<Command>&quot;C:\\R&amp;D &lt;x&gt;\\corvale5.exe&quot;</Command>");
     EXPECT_EQ(lines[8], L"<Arguments>-t -f &quot;C:\\R&amp;D&quot; -l &quot;a&lt;b&apos;c.log&quot;</Arguments>");
     EXPECT_EQ(lines[11], L"</Task>");
+    EXPECT_EQ(TaskManager::CommandText(L"C:\\Program Files\\Corvale5\\corvale5.exe"),
+              L"\"C:\\Program Files\\Corvale5\\corvale5.exe\"");
+    EXPECT_EQ(TaskManager::CommandText(L"C:\\Tools\\corvale5.exe"), L"C:\\Tools\\corvale5.exe");
 
     // Created through schtasks: the file given to it is read back as it was.
     FakeInstalled installed([](const std::wstring&) { return FakeSchtasks::Reply{}; });
