@@ -81,4 +81,36 @@ inline std::wstring Utf16Text(const std::string& bytes) {
     return text;
 }
 
+// A task as Windows prints it (indented, with triggers and settings).
+inline std::wstring WindowsTaskXml(const std::wstring& command, const std::wstring& argumentsLine) {
+    std::wstring xml =
+        L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+        L"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\r\n"
+        L"  <RegistrationInfo>\r\n"
+        L"    <Author>CORP\\admin</Author>\r\n"
+        L"    <URI>\\Corvale5\\daily</URI>\r\n"
+        L"  </RegistrationInfo>\r\n"
+        L"  <Triggers>\r\n"
+        L"    <CalendarTrigger>\r\n"
+        L"      <StartBoundary>2026-01-01T03:00:00</StartBoundary>\r\n"
+        L"      <ScheduleByDay><DaysInterval>1</DaysInterval></ScheduleByDay>\r\n"
+        L"    </CalendarTrigger>\r\n"
+        L"  </Triggers>\r\n"
+        L"  <Settings>\r\n"
+        L"    <Enabled>true</Enabled>\r\n"
+        L"  </Settings>\r\n"
+        L"  <Actions Context=\"Author\">\r\n"
+        L"    <Exec>\r\n"
+        L"      <Command>" + command + L"</Command>\r\n";
+    if (!argumentsLine.empty()) xml += argumentsLine + L"\r\n";
+    xml += L"      <WorkingDirectory>C:\\Tools</WorkingDirectory>\r\n"
+           L"    </Exec>\r\n"
+           L"  </Actions>\r\n"
+           L"</Task>\r\n";
+    return xml;
+}
+
+// A command in quotes with a blank and an escaped "&".
+inline constexpr wchar_t kQuotedCommand[] = L"\"C:\\Program Files\\R&amp;D\\corvale5.exe\"";
+
 }  // namespace TESTS
