@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "app/ExitCodes.h"
+#include "app/LogmodeDlg.h"
 #include "app/MainToolbar.h"
 #include "app/SettingsCheck.h"
 #include "app/StartupOptions.h"
@@ -17,6 +18,7 @@
 #include "foundation/window/Window.h"
 #include "foundation/window/WindowUtil.h"
 #include "resources/calc_ids.h"
+#include "resources/logmode_ids.h"
 #include "resources/resource_ids.h"
 #include "settings/IniFile.h"
 #include "settings/ProfileIo.h"
@@ -63,6 +65,11 @@ MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_uniq
     for (int id : CmdDlg::MenuCommands())
         ForwardCommands({id}, [this] { return _cmdDlg->GetMdiChildHandle() ? _cmdDlg->GetDialogHandle() : nullptr; });
     AddCloseCallback([this] { _cmdDlg->StopRun(); });
+
+    // The log-mode window: opened by 2420/2790.
+    _logmode = std::make_unique<LogmodeDlg>();
+    SetToolWindow(IDD_LOG, {_logmode.get(), IDC_LOG_TASK_NAME, L"IDD_LOG", L"ログモード起動時の設定", IDI_LOG_MODE,
+                            false, &LogmodeDlg::StaticDialogProc});
 }
 
 MainDlg::~MainDlg() {

@@ -46,6 +46,7 @@ class CalcDlg;
 class SearchResultDlg;
 class SelConf;
 class CmdDlg;
+class LogmodeDlg;
 
 class MainDlg : public WindowBase, public MdiOwner {
 public:
@@ -241,4 +242,5 @@ private:
     bool _quitPosted = false;
     // The tool windows, each made once with the frame object.
     std::unique_ptr<CalcDlg> _calc;
+    std::unique_ptr<LogmodeDlg> _logmode;
 };

@@ -10,9 +10,18 @@ std::function<bool()>& AdminTest() {
     return test;
 }
 
-bool IsAdmin() {
-    auto& test = AdminTest();
-    return test ? test() : SYSTEM::IsAdministratorsMember();
+bool IsAdmin() { return SYSTEM::IsAdministratorsMember(); }
+
+bool PlatformAdministratorsMember() {
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID sid = nullptr;
+    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
+                                  &sid))
+        return false;
+    BOOL member = FALSE;
+    BOOL ok = CheckTokenMembership(nullptr, sid, &member);
+    FreeSid(sid);
+    return ok && member;
 }
 
 std::shared_ptr<std::list<DispItemID>>& IdCache() {
@@ -94,15 +103,8 @@ const DisplayItemValue* FindDisplayItemByKey(const std::wstring& key) {
 namespace SYSTEM {
 
 bool IsAdministratorsMember() {
-    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-    PSID sid = nullptr;
-    if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                  &sid))
-        return false;
-    BOOL member = FALSE;
-    BOOL ok = CheckTokenMembership(nullptr, sid, &member);
-    FreeSid(sid);
-    return ok && member;
+    auto& test = AdminTest();
+    return test ? test() : PlatformAdministratorsMember();
 }
 
 void SetAdministratorsTest(std::function<bool()> test) {

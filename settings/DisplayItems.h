@@ -36,7 +36,8 @@ namespace SYSTEM {
 // Whether the calling thread's token is a member of the built-in
 // Administrators group; a failed query counts as no membership.
 bool IsAdministratorsMember();
-// Replaces the membership test (an empty function restores the platform's)
+// Replaces the membership test that IsAdministratorsMember answers with (an
+// empty function restores the platform's)
 // and empties the display-item caches, which are built with it.
 void SetAdministratorsTest(std::function<bool()> test);
 }  // namespace SYSTEM
