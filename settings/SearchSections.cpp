@@ -35,8 +35,14 @@ bool CorvaleSection::IsDownloadUrl(const std::wstring& value) {
     if (rest == 0) return false;
     for (wchar_t c : value)
         if (c <= L' ' || c == 0x7f || c == L'"' || c == L'<' || c == L'>' || c == L'\\') return false;
-    // The host: up to the port, the path, the query or the fragment.
-    const size_t end = value.find_first_of(L":/?#", rest);
+    // The host: up to the port, the path, the query or the fragment; an
+    // IPv6 address in brackets.
+    size_t hostEnd = rest;
+    if (value[rest] == L'[') {
+        hostEnd = value.find(L']', rest);
+        if (hostEnd == std::wstring::npos) return false;
+    }
+    const size_t end = value.find_first_of(L":/?#", hostEnd);
     const std::wstring host = value.substr(rest, end == std::wstring::npos ? std::wstring::npos : end - rest);
     if (host.empty() || host.find(L'@') != std::wstring::npos) return false;
     if (end != std::wstring::npos && value[end] == L':') {
