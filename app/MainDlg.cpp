@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "app/ExitCodes.h"
+#include "app/MacListCommand.h"
 #include "app/MainToolbar.h"
 #include "app/SettingsCheck.h"
 #include "app/StartupOptions.h"
@@ -62,6 +63,7 @@ MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_uniq
     for (int id : CmdDlg::MenuCommands())
         ForwardCommands({id}, [this] { return _cmdDlg->GetMdiChildHandle() ? _cmdDlg->GetDialogHandle() : nullptr; });
     AddCloseCallback([this] { _cmdDlg->StopRun(); });
+    APP::BindMacListCommand(*this);
 }
 
 MainDlg::~MainDlg() {
