@@ -48,6 +48,34 @@ const std::string kOldList = "[MAC Address]\r\n11-22-33=Old Vendor\r\n";
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// Makes `path` a symbolic link to /dev/full of the Unix system Wine runs on
+// (with ln, started as Wine starts Unix programs); false elsewhere.
+bool LinkToFullDevice(const std::wstring& path) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    FARPROC proc = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (!proc) return false;
+    char* unix = reinterpret_cast<UnixName>(reinterpret_cast<void*>(proc))(path.c_str());
+    if (!unix) return false;
+    std::wstring command = L"Z:\\bin\\ln -s /dev/full \"" + STRING::FromUtf8(unix) + L"\"";
+    HeapFree(GetProcessHeap(), 0, unix);
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // A Unix process cannot be waited for: wait for the link to be listed.
+    const auto listed = [&path] {
+        WIN32_FIND_DATAW data{};
+        HANDLE find = FindFirstFileW(path.c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE) return false;
+        FindClose(find);
+        return true;
+    };
+    for (int i = 0; i < 500 && !listed(); ++i) Sleep(10);
+    return listed();
+}
+
 // Records what the job shows, and can act on a message.
 class RecordingDisplay : public MacListWorker::Display {
 public:
@@ -148,6 +176,14 @@ TEST(MacListWorker, EveryFailureAndCancelKeepsTheOldList) {
              const std::wstring blocker = dir.File(L"maclist.ini.tmp");
              CreateDirectoryW(blocker.c_str(), nullptr);
              return [blocker] { RemoveDirectoryW(blocker.c_str()); };
+         },
+         MacListWorker::WRITING, L"MACリストの作成に失敗しました。"},
+        {"disk full while writing the new list", HttpTestServer::Ok(kCsv), L"",
+         [](const TempDir& dir) -> std::function<void()> {
+             // The new list's name leads to a device that is always full:
+             // it opens, and its writes fail once the stream flushes.
+             EXPECT_TRUE(LinkToFullDevice(dir.File(L"maclist.ini.tmp")));
+             return nullptr;
          },
          MacListWorker::WRITING, L"MACリストの作成に失敗しました。"},
         {"old list held open", HttpTestServer::Ok(kCsv), L"",
