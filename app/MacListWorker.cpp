@@ -3,7 +3,8 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
+#include <stdexcept>
+#include <vector>
 
 #include "foundation/HttpDownload.h"
 #include "foundation/ProgramState.h"

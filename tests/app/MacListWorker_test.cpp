@@ -54,10 +54,10 @@ bool LinkToFullDevice(const std::wstring& path) {
     using UnixName = char*(CDECL*)(LPCWSTR);
     FARPROC proc = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
     if (!proc) return false;
-    char* unix = reinterpret_cast<UnixName>(reinterpret_cast<void*>(proc))(path.c_str());
-    if (!unix) return false;
-    std::wstring command = L"Z:\\bin\\ln -s /dev/full \"" + STRING::FromUtf8(unix) + L"\"";
-    HeapFree(GetProcessHeap(), 0, unix);
+    char* unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(proc))(path.c_str());
+    if (!unixName) return false;
+    std::wstring command = L"Z:\\bin\\ln -s /dev/full \"" + STRING::FromUtf8(unixName) + L"\"";
+    HeapFree(GetProcessHeap(), 0, unixName);
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
