@@ -111,23 +111,26 @@ void UpdateMacList(HWND owner, const WORKER::MacListWorker::Options& options) {
         }
     } joiner{thread};
 
+    // The handlers hold both by plain pointer: the job holds the dialog,
+    // and both live until this returns.
     MacListProgressDialog* self = dialog.get();
+    WORKER::MacListWorker* job = worker.get();
     CTRL::WindowMsgDispatcher& dispatcher = dialog->Dispatcher();
     dispatcher.AddHandler(WM_INITDIALOG, [self](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
         self->SetUp(hwnd);
         return TRUE;
     });
-    dispatcher.AddHandler(WM_CLOSE, [self, worker](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
-        if (!worker->IsDone() && worker->IsStarted()) return 0;
+    dispatcher.AddHandler(WM_CLOSE, [self, job](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+        if (!job->IsDone() && job->IsStarted()) return 0;
         self->DropProgress();
         return 0;
     });
-    dispatcher.AddHandler(WM_INITDIALOG, [self, worker, &thread](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+    dispatcher.AddHandler(WM_INITDIALOG, [self, job, &thread](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
         self->SetMessage(L"MACリストを更新します。");
         self->SetCounter(0);
         try {
-            thread = std::thread([worker, hwnd] {
-                worker->exec();
+            thread = std::thread([job, hwnd] {
+                job->exec();
                 CV_TRACE(kName, L"進捗ダイアログを閉じる");
                 // The dialog ends on its own thread.
                 PostMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -138,18 +141,18 @@ void UpdateMacList(HWND owner, const WORKER::MacListWorker::Options& options) {
         }
         return TRUE;
     });
-    dispatcher.AddHandler(WM_COMMAND, [self, worker](HWND hwnd, UINT, WPARAM wParam, LPARAM) -> LRESULT {
+    dispatcher.AddHandler(WM_COMMAND, [self, job](HWND hwnd, UINT, WPARAM wParam, LPARAM) -> LRESULT {
         if (LOWORD(wParam) != IDC_MAC_LIST_CANCEL) return 0;
         CV_TRACE(kName, L"キャンセルボタン 押下");
         self->SetMessage(L"MACリストの更新をキャンセル中…");
         EnableWindow(GetDlgItem(hwnd, IDC_MAC_LIST_CANCEL), FALSE);
-        worker->RequestCancel();
+        job->RequestCancel();
         return 0;
     });
-    dispatcher.AddHandler(WM_CLOSE, [worker](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+    dispatcher.AddHandler(WM_CLOSE, [job](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
         // Only once the job has ended (its thread posts this).
-        if (!worker->IsDone() && worker->IsStarted()) return 0;
-        EndDialog(hwnd, worker->ResultCode());
+        if (!job->IsDone() && job->IsStarted()) return 0;
+        EndDialog(hwnd, job->ResultCode());
         return 0;
     });
 

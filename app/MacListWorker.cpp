@@ -64,7 +64,8 @@ std::wstring MacListWorker::ErrorText() const {
 std::wstring MacListWorker::_file(const wchar_t* name) const { return _options.folder + L"\\" + name; }
 
 void MacListWorker::_show(const std::wstring& message, int step) {
-    if (_display) _display->Show(message, step);
+    // Once the user cancelled, the dialog keeps saying so.
+    if (_display && !_cancelRequested.load()) _display->Show(message, step);
 }
 
 void MacListWorker::_step() {
@@ -115,6 +116,9 @@ void MacListWorker::_run() {
     _pause();
     _show(L"MACリストをダウンロードしています...", 2);
     _pause();
+    // A cancel that came before the download spares it; one during it is
+    // seen when it has ended.
+    _check_cancel();
 
     {
         SYSTEM::HttpDownloadState state;

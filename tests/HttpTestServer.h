@@ -40,10 +40,12 @@ public:
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
 
-    // The raw response to a GET of `path` ("/oui.csv").
-    void Set(const std::string& path, const std::string& response) {
+    // The raw response to a GET of `path` ("/oui.csv"), sent after a pause
+    // of `delayMs`.
+    void Set(const std::string& path, const std::string& response, DWORD delayMs = 0) {
         std::lock_guard<std::mutex> lock(_mutex);
         _responses[path] = response;
+        _delays[path] = delayMs;
     }
     // A 200 response with a Content-Length.
     static std::string Ok(const std::string& body) {
@@ -74,14 +76,17 @@ private:
             const size_t first = request.find(' ');
             if (first != std::string::npos) path = request.substr(first + 1, request.find(' ', first + 1) - first - 1);
             std::string response;
+            DWORD delay = 0;
             {
                 std::lock_guard<std::mutex> lock(_mutex);
                 _requests.push_back(request);
+                if (_delays.count(path)) delay = _delays[path];
                 auto it = _responses.find(path);
                 response = it != _responses.end()
                                ? it->second
                                : "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found";
             }
+            if (delay) Sleep(delay);
             size_t sent = 0;
             while (sent < response.size()) {
                 const int n = send(client, response.data() + sent, static_cast<int>(response.size() - sent), 0);
@@ -101,6 +106,7 @@ private:
     std::atomic<bool> _stop{false};
     std::mutex _mutex;
     std::map<std::string, std::string> _responses;
+    std::map<std::string, DWORD> _delays;
     std::vector<std::string> _requests;
     std::thread _thread;
 };

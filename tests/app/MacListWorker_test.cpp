@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HttpTestServer.h"
@@ -167,7 +168,7 @@ TEST(MacListWorker, EveryFailureAndCancelKeepsTheOldList) {
         {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" + kCsv, L"", nullptr,
          MacListWorker::DOWNLOADING, downloadFailed},
         {"no server", "", L"", nullptr, MacListWorker::DOWNLOADING, downloadFailed},
-        {"cancel during the download", HttpTestServer::Ok(kCsv), L"MACリストをダウンロードしています...", nullptr,
+        {"cancel before the download", HttpTestServer::Ok(kCsv), L"MACリストをダウンロードしています...", nullptr,
          MacListWorker::CANCELLED, L"MACリストの更新をキャンセルしました。"},
         {"cancel while building", HttpTestServer::Ok(kCsv), L"MACリストを更新しています...", nullptr,
          MacListWorker::CANCELLED, L"MACリストの更新をキャンセルしました。"},
@@ -248,4 +249,30 @@ TEST(MacListWorker, DownloadErrorsNameTheirCause) {
         EXPECT_EQ(MacListResultMessage(code, L"").text, L"MACリストの作成に失敗しました。");
         EXPECT_EQ(MacListResultMessage(code, L"").icon, static_cast<UINT>(MB_ICONERROR));
     }
+}
+
+TEST(MacListWorker, ACancelDuringTheDownloadTakesEffectWhenItHasEnded) {
+    HttpTestServer server;
+    // The answer comes late: the cancel arrives while the job waits for it.
+    server.Set("/oui.csv", HttpTestServer::Ok(kCsv), 800);
+    TempDir dir;
+    dir.Write(L"maclist.ini", kOldList);
+    auto display = std::make_shared<RecordingDisplay>();
+    MacListWorker::Options options;
+    options.url = server.Url("/oui.csv");
+    options.folder = dir.Path();
+    options.pauseMs = 0;
+    MacListWorker worker(display, options);
+    std::thread job([&worker] { worker.exec(); });
+    // Until the request has reached the server.
+    for (int i = 0; i < 500 && server.Requests().empty(); ++i) Sleep(10);
+    worker.RequestCancel();
+    job.join();
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(worker.ResultCode(), MacListWorker::CANCELLED);
+    EXPECT_EQ(ReadBytes(dir.File(L"maclist.ini")), kOldList);
+    EXPECT_FALSE(Exists(dir.File(L"oui.tmp")));
+    EXPECT_FALSE(Exists(dir.File(L"maclist.ini.tmp")));
+    // Nothing was shown after the cancel.
+    EXPECT_EQ(display->shown.back(), L"MACリストをダウンロードしています... 2/3");
 }
