@@ -5,6 +5,7 @@
 
 #include "app/ExitCodes.h"
 #include "app/LogmodeDlg.h"
+#include "app/MacListCommand.h"
 #include "app/MainToolbar.h"
 #include "app/SettingsCheck.h"
 #include "app/StartupOptions.h"
@@ -70,6 +71,7 @@ MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_uniq
     _logmode = std::make_unique<LogmodeDlg>();
     SetToolWindow(IDD_LOG, {_logmode.get(), IDC_LOG_TASK_NAME, L"IDD_LOG", L"ログモード起動時の設定", IDI_LOG_MODE,
                             false, &LogmodeDlg::StaticDialogProc});
+    APP::BindMacListCommand(*this);
 }
 
 MainDlg::~MainDlg() {

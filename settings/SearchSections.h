@@ -9,6 +9,9 @@ public:
     bool IsKey(const std::wstring& key) const override { return IsFixedKey(key); }
     bool IsValid(const std::wstring& key, const std::wstring& value) const override;
     std::wstring GetDefault(const std::wstring& key) const override;
+    // An address WinINet can fetch: "http://" or "https://" (any case), a
+    // host, then an optional port and path; no blanks or control characters.
+    static bool IsDownloadUrl(const std::wstring& value);
 };
 
 class WindowsSearchSection : public SectionBase {

@@ -25,6 +25,7 @@ const std::vector<Row>& Rows() {
         {AddResult, K::Flag, 0, 1, L"0", true, 0},
         {OverwriteResult, K::Flag, 0, 1, L"1", true, 1},
         {IconSize, K::Number, 0, 2, L"0", false, 0},
+        {MacListUrl, K::Text, 0, 0, L"https://standards-oui.ieee.org/oui/oui.csv", false, 0},
         // section Account: the key text the password is enciphered with
         // defaults to the program's own.
         {AccountType, K::Flag, 0, 1, L"0", false, 0},

@@ -88,6 +88,8 @@ inline constexpr Name Browser{L"Corvale", L"Browser"};
 inline constexpr Name Editor{L"Corvale", L"Editor"};
 inline constexpr Name OsCheckNone{L"Corvale", L"OsCheckNone"};
 inline constexpr Name IconSize{L"Corvale", L"IconSize"};
+// Where the MAC vendor list update fetches the registry's CSV from.
+inline constexpr Name MacListUrl{L"Corvale", L"MacListUrl"};
 inline constexpr Name AccountType{L"Account", L"AccountType"};
 inline constexpr Name UserName{L"Account", L"UserName"};
 inline constexpr Name PassWord{L"Account", L"PassWord"};

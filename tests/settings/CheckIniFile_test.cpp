@@ -36,3 +36,20 @@ TEST_F(CheckIniFileTest, MessagesForEachOutcome) {
     EXPECT_EQ(message, L"設定ファイルが読み取り専用です。");
     SetFileAttributesW(_file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
+
+TEST_F(CheckIniFileTest, TheRepairKeepsAnHttpMacListUrlAndReplacesAnyOther) {
+    IniFile ini;
+    std::wstring message;
+    const auto url = [this] {
+        wchar_t text[512] = {};
+        GetPrivateProfileStringW(L"Corvale", L"MacListUrl", L"(none)", text, 512, _file.c_str());
+        return std::wstring(text);
+    };
+    _dir.Write(L"corvale5.ini", "[Corvale]\r\nMacListUrl=http://127.0.0.1:8080/oui.csv\r\n");
+    EXPECT_TRUE(SYSTEM::CheckIniFile(ini, message));
+    EXPECT_EQ(url(), L"http://127.0.0.1:8080/oui.csv");
+
+    _dir.Write(L"corvale5.ini", "[Corvale]\r\nMacListUrl=\\\\server\\share\\oui.csv\r\n");
+    EXPECT_TRUE(SYSTEM::CheckIniFile(ini, message));
+    EXPECT_EQ(url(), L"https://standards-oui.ieee.org/oui/oui.csv");
+}

@@ -291,3 +291,27 @@ TEST(Sections, EveryRepairDefaultIsTheSearchConfigurationsDefault) {
     });
     EXPECT_GE(compared, 24);
 }
+
+TEST(Sections, MacListUrlIsAnHttpAddress) {
+    CorvaleSection corvale;
+    EXPECT_TRUE(corvale.IsKey(L"MacListUrl"));
+    EXPECT_EQ(corvale.GetDefault(L"MacListUrl"), L"https://standards-oui.ieee.org/oui/oui.csv");
+    EXPECT_TRUE(corvale.IsValid(L"MacListUrl", corvale.GetDefault(L"MacListUrl")));
+    ExpectCases(corvale, {{L"MacListUrl", L"http://127.0.0.1:8080/oui.csv", true},
+                          {L"MacListUrl", L"HTTPS://example.com/oui.csv?x=1", true},
+                          {L"MacListUrl", L"http://[::1]:8080/oui.csv", true},
+                          {L"MacListUrl", L"http://[::1/oui.csv", false},
+                          {L"MacListUrl", L"", false},
+                          {L"MacListUrl", L"ftp://example.com/oui.csv", false},
+                          {L"MacListUrl", L"file:///C:/oui.csv", false},
+                          {L"MacListUrl", L"http://", false},
+                          {L"MacListUrl", L"http:///oui.csv", false},
+                          {L"MacListUrl", L"http://host:0/", false},
+                          {L"MacListUrl", L"http://host:65536/", false},
+                          {L"MacListUrl", L"http://host:/", false},
+                          {L"MacListUrl", L"http://user@host/", false},
+                          {L"MacListUrl", L"http://host/a b", false},
+                          {L"MacListUrl", L"http://host/\"x\"", false},
+                          {L"MacListUrl", L"http://host\\share", false},
+                          {L"MacListUrl", (L"http://host/" + std::wstring(2040, L'a')).c_str(), false}});
+}

@@ -1,0 +1,129 @@
+// The download through WinINet against a server of the test's own on
+// 127.0.0.1: only a whole 200 response is kept, and no handle stays open.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "HttpTestServer.h"
+#include "TestSupport.h"
+#include "foundation/HttpDownload.h"
+
+using namespace TESTS;
+
+namespace {
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A body of more than one read block, with every byte value.
+std::string LongBody() {
+    std::string body;
+    for (int i = 0; i < 5000; ++i) body += static_cast<char>(i * 7 % 256);
+    return body;
+}
+
+struct Case {
+    const char* name;
+    std::string response;
+    bool ok;
+    std::string saved;  // the file's bytes when ok
+    int32_t length;     // the recorded content length
+    DWORD status;
+    bool errorText;     // whether the record says why it failed
+};
+
+}  // namespace
+
+TEST(HttpDownload, KeepsOnlyAWholeOkResponse) {
+    const std::string body = LongBody();
+    const std::vector<Case> cases = {
+        {"ok", HttpTestServer::Ok(body), true, body, 5000, 200, false},
+        {"empty", HttpTestServer::Ok(""), true, "", 0, 200, false},
+        {"no length", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body, true, body, -1, 200, false},
+        {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 12\r\nConnection: close\r\n\r\nno such file", false,
+         "", -1, 404, true},
+        {"server error", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 4\r\nConnection: close\r\n\r\noops",
+         false, "", -1, 500, true},
+        {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" + body.substr(0, 1500),
+         false, "", 5000, 200, true},
+    };
+    HttpTestServer server;
+    TempDir dir;
+    const long before = SYSTEM::UniqueInternetHandle::OpenCount();
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/case" + std::to_string(++index);
+        server.Set(path, c.response);
+        SYSTEM::HttpDownloadState state;
+        state.url = server.Url(path);
+        state.path = dir.File(L"oui.tmp");
+        DeleteFileW(state.path.c_str());
+        EXPECT_EQ(SYSTEM::HttpDownload(state), c.ok);
+        EXPECT_EQ(state.status, c.status);
+        EXPECT_EQ(state.contentLength, c.length);
+        EXPECT_EQ(!state.errorText.empty(), c.errorText) << STRING::ToUtf8(state.errorText);
+        if (c.ok) {
+            const std::string saved = ReadBytes(state.path);
+            EXPECT_EQ(saved.size(), c.saved.size());
+            EXPECT_TRUE(saved == c.saved);
+            EXPECT_EQ(state.received, c.saved.size());
+        } else {
+            EXPECT_FALSE(Exists(state.path));
+        }
+        if (c.status == 404) {
+            EXPECT_NE(state.errorText.find(L"404"), std::wstring::npos);
+        }
+        // Closed on the way out, whatever the outcome.
+        EXPECT_FALSE(state.request);
+        EXPECT_FALSE(state.session);
+        EXPECT_EQ(SYSTEM::UniqueInternetHandle::OpenCount(), before);
+    }
+    // Each was one GET asking for anything.
+    const auto requests = server.Requests();
+    ASSERT_GE(requests.size(), cases.size());
+    EXPECT_EQ(requests[0].rfind("GET /case1 HTTP/1.1\r\n", 0), 0u) << requests[0];
+    EXPECT_NE(requests[0].find("Accept: */*\r\n"), std::string::npos) << requests[0];
+}
+
+TEST(HttpDownload, AnErrorPageDoesNotReplaceAnOlderFile) {
+    HttpTestServer server;
+    TempDir dir;
+    const std::wstring path = dir.Write(L"oui.tmp", "older");
+    // The 404 is refused before the file is opened.
+    EXPECT_FALSE(SYSTEM::HttpDownload(server.Url("/missing"), path));
+    EXPECT_EQ(ReadBytes(path), "older");
+}
+
+TEST(HttpDownload, UnreachableServerOrFileFailsWithTheSystemsReason) {
+    const long before = SYSTEM::UniqueInternetHandle::OpenCount();
+    TempDir dir;
+    {
+        // A port nobody listens on.
+        SYSTEM::HttpDownloadState state;
+        {
+            HttpTestServer closed;
+            state.url = closed.Url("/oui.csv");
+        }
+        state.path = dir.File(L"oui.tmp");
+        EXPECT_FALSE(SYSTEM::HttpDownload(state));
+        const DWORD error = GetLastError();
+        EXPECT_NE(error, 0u);
+        EXPECT_TRUE(state.errorText.empty());
+        EXPECT_FALSE(SYSTEM::HttpErrorText(error).empty());
+        EXPECT_FALSE(Exists(state.path));
+        EXPECT_EQ(SYSTEM::UniqueInternetHandle::OpenCount(), before);
+    }
+    {
+        // A file that cannot be made: its folder is missing.
+        HttpTestServer server;
+        server.Set("/oui.csv", HttpTestServer::Ok("MA-L,ABCDEF,x,y\r\n"));
+        SYSTEM::HttpDownloadState state;
+        state.url = server.Url("/oui.csv");
+        state.path = dir.File(L"missing\\oui.tmp");
+        EXPECT_FALSE(SYSTEM::HttpDownload(state));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        EXPECT_EQ(SYSTEM::UniqueInternetHandle::OpenCount(), before);
+    }
+}
