@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 
+#include "app/LogmodeSettings.h"
+#include "app/TaskManager.h"
 #include "capture/PacketDecoder.h"
 #include "capture/PacketFilter.h"
 #include "capture/PacketRecord.h"
@@ -219,6 +221,17 @@ void RunPacket(std::string_view input, size_t index) {
     (void)record.IsValid();
 }
 
+// What the task scheduler prints (its CSV listing, a task's XML) and the
+// argument text a task holds, as the log-mode window reads them back.
+void RunTasks(std::string_view input, size_t) {
+    const std::wstring text = AnsiText(input);
+    for (const auto& line : Lines(text)) (void)TaskManager::SplitCsvLine(line);
+    (void)TaskManager::XmlUnescape(text);
+    LogmodeSettings settings;
+    settings.ParseArguments(text.c_str(), text.size());
+    (void)settings.BuildArguments();
+}
+
 // A WHOIS answer as the runner shows it.
 void RunWhois(std::string_view input, size_t) { (void)CMD::NormalizeLineEnds(CMD::DecodeIso2022Jp(input)); }
 
@@ -232,6 +245,7 @@ const std::vector<Target>& Targets() {
         {"log", &PrepareStore, &RunLog},            {"services", &NoPrepare, &RunServices},
         {"hostlist", &NoPrepare, &RunHostList},     {"history", &NoPrepare, &RunHistory},
         {"whois", &NoPrepare, &RunWhois},         {"packet", &NoPrepare, &RunPacket},
+        {"tasks", &NoPrepare, &RunTasks},
     };
     return targets;
 }
