@@ -15,10 +15,12 @@
 #include "foundation/Trace.h"
 #include "foundation/window/Window.h"
 #include "foundation/window/WindowUtil.h"
+#include "resources/bulk_convert_ids.h"
 #include "resources/calc_ids.h"
 #include "resources/resource_ids.h"
 #include "settings/IniFile.h"
 #include "settings/ProfileIo.h"
+#include "tools/bulkconv/BulkConvDlg.h"
 #include "tools/calc/CalcDlg.h"
 #include "tools/cmd/CmdDlg.h"
 
@@ -62,6 +64,11 @@ MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_uniq
     for (int id : CmdDlg::MenuCommands())
         ForwardCommands({id}, [this] { return _cmdDlg->GetMdiChildHandle() ? _cmdDlg->GetDialogHandle() : nullptr; });
     AddCloseCallback([this] { _cmdDlg->StopRun(); });
+
+    // The bulk address conversion: opened by 28000/2720.
+    _bulkConv = std::make_unique<BulkConvDlg>();
+    SetToolWindow(IDD_BCV, {_bulkConv.get(), IDC_BCV_SOURCE, L"IDD_BCV", L"IPアドレス一括変換", IDI_BULK_CONVERT, false,
+                            &BulkConvDlg::DlgProc});
 }
 
 MainDlg::~MainDlg() {

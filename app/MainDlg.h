@@ -46,6 +46,7 @@ class CalcDlg;
 class SearchResultDlg;
 class SelConf;
 class CmdDlg;
+class BulkConvDlg;
 
 class MainDlg : public WindowBase, public MdiOwner {
 public:
@@ -200,7 +201,6 @@ private:
     void _cmd_window(WORD id, LPARAM lParam);
     void _cmd_close_child(WORD id, LPARAM lParam);
     void _cmd_close_all(WORD id, LPARAM lParam);
-    void _open_with_editor(const std::wstring& path);
     void _cmd_save_list(WORD id, LPARAM lParam);
     void _cmd_load_list(WORD id, LPARAM lParam);
     void _cmd_address_form(WORD id, LPARAM lParam);
@@ -240,4 +240,5 @@ private:
     bool _quitPosted = false;
     // The tool windows, each made once with the frame object.
     std::unique_ptr<CalcDlg> _calc;
+    std::unique_ptr<BulkConvDlg> _bulkConv;
 };
