@@ -172,16 +172,23 @@ TEST_F(BulkConvRun, ReportsWhatKeepsItFromWriting) {
     EXPECT_EQ(BULKCONV::OutcomeMessage(Outcome::DestinationFailed), L"ファイルの作成に失敗しました。");
 }
 
+// IPv6 addresses: an IPv4 lookup also waits for its nbtstat process.
 TEST_F(BulkConvRun, CancelStopsTheLookupsAndWritesNothing) {
     std::string text;
     for (int i = 1; i <= 40; ++i) {
-        const std::wstring address = L"10.0.1." + std::to_wstring(i);
-        Name(address, L"slow", 5000);
-        text += STRING::ToAnsi(address) + "\r\n";
+        // 2001:db8::<i> in hexadecimal, its PTR name nibble by nibble.
+        const wchar_t* hex = L"0123456789abcdef";
+        std::wstring name;
+        for (int n = 0; n < 4; ++n) name += std::wstring(1, hex[(i >> (4 * n)) & 15]) + L".";
+        for (int n = 0; n < 20; ++n) name += L"0.";
+        fake->reverse[name + L"8.b.d.0.1.0.0.2.ip6.arpa"] = {20000, {L"slow"}};
+        char address[32];
+        std::snprintf(address, sizeof address, "2001:db8::%x\r\n", i);
+        text += address;
     }
     const std::wstring source = dir.Write(L"in.txt", text);
     const std::wstring destination = dir.Write(L"out.txt", "old");
-    ConvContext run(source, destination, sink, 8, kCp932, 10000);
+    ConvContext run(source, destination, sink, 8, kCp932, 30000);
     std::thread canceller([&run] {
         Sleep(300);
         run.Cancel();
@@ -189,7 +196,8 @@ TEST_F(BulkConvRun, CancelStopsTheLookupsAndWritesNothing) {
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(run.Run(), Outcome::Cancelled);
     canceller.join();
-    EXPECT_LT(GetTickCount64() - start, 4000u);
-    EXPECT_LT(run.Done(), 40);
+    // Far below one lookup's 20 s.
+    EXPECT_LT(GetTickCount64() - start, 10000u);
+    EXPECT_EQ(run.Done(), 0);
     EXPECT_EQ(TESTS::ReadBytes(destination), "old");
 }

@@ -2,9 +2,6 @@
 
 #include <commctrl.h>
 
-#include "foundation/window/ProgressImple.h"
-#include "resources/bulk_convert_ids.h"
-
 BulkConvhProgressDialog::BulkConvhProgressDialog(int32_t maximum) : _maximum(maximum) {
     AddHandler(WM_INITDIALOG, [this](HWND hwnd, UINT, WPARAM, LPARAM) { return _on_init(hwnd); });
     // Workers may still hold the bar: from now on it shows nothing.
@@ -13,28 +10,16 @@ BulkConvhProgressDialog::BulkConvhProgressDialog(int32_t maximum) : _maximum(max
         return 0;
     });
     AddHandler(kStatusPosted, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
-        _show_status(hwnd);
+        _status.OnPosted(hwnd);
         return 0;
     });
-    // After a text is shown the post stays outstanding until the timer,
-    // which shows the newest text if it changed meanwhile.
     AddHandler(WM_TIMER, [this](HWND hwnd, UINT, WPARAM wParam, LPARAM) -> LRESULT {
-        if (wParam != kStatusTimer) return 0;
-        KillTimer(hwnd, kStatusTimer);
-        {
-            CSLock lock(_status_lock);
-            if (_status_text == _status_shown) {
-                _status_posted = false;
-                return 0;
-            }
-        }
-        _show_status(hwnd);
+        if (wParam == kStatusTimer) _status.OnTimer(hwnd);
         return 0;
     });
     // The last text posted is shown before the dialog ends.
     AddHandler(kFinishPosted, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
-        KillTimer(hwnd, kStatusTimer);
-        _show_status(hwnd);
+        _status.OnTimer(hwnd);
         KillTimer(hwnd, kStatusTimer);
         EndDialog(hwnd, 0);
         return 0;
@@ -51,11 +36,7 @@ BulkConvhProgressDialog::~BulkConvhProgressDialog() { _progress.store(nullptr); 
 LRESULT BulkConvhProgressDialog::_on_init(HWND hwnd) {
     _window.store(hwnd);
     _cancelled = false;
-    {
-        CSLock lock(_status_lock);
-        _status_posted = false;
-        _status_shown.clear();
-    }
+    _status.Reset();
     auto bar = std::make_shared<WINDOW::ProgressImple>(GetDlgItem(hwnd, IDC_BCV_PROGRESS_BAR), false);
     bar->SetRange(_maximum);
     bar->SetStep(1);
@@ -102,28 +83,7 @@ INT_PTR BulkConvhProgressDialog::DialogProc(HWND hwnd, UINT message, WPARAM wPar
     return TRUE;
 }
 
-void BulkConvhProgressDialog::_show_status(HWND hwnd) {
-    std::wstring text;
-    {
-        CSLock lock(_status_lock);
-        text = _status_text;
-        _status_shown = text;
-    }
-    SetDlgItemTextW(hwnd, IDC_BCV_PROGRESS_STATUS, text.c_str());
-    if (!SetTimer(hwnd, kStatusTimer, WINDOW::ProgressImple::kShowInterval, nullptr)) {
-        CSLock lock(_status_lock);
-        _status_posted = false;
-    }
-}
-
-void BulkConvhProgressDialog::PostStatusText(const std::wstring& text) {
-    HWND dialog = _window.load();
-    if (!dialog) return;
-    CSLock lock(_status_lock);
-    _status_text = text;
-    if (_status_posted) return;
-    _status_posted = PostMessageW(dialog, kStatusPosted, 0, 0) != FALSE;
-}
+void BulkConvhProgressDialog::PostStatusText(const std::wstring& text) { _status.Post(_window.load(), text); }
 
 void BulkConvhProgressDialog::SetStatusText(const std::wstring& text) {
     HWND dialog = _window.load();

@@ -16,6 +16,9 @@
 #include "foundation/Synchronization.h"
 #include "foundation/WindowMsgDispatcher.h"
 #include "foundation/window/BaseDlg.h"
+#include "foundation/window/PostedText.h"
+#include "foundation/window/ProgressImple.h"
+#include "resources/bulk_convert_ids.h"
 
 class BulkConvhProgressDialog : public BaseDlg, public CTRL::WindowMsgDispatcher, public PROGRESS::Sink {
 public:
@@ -49,22 +52,19 @@ public:
     bool IsCancelled() const override { return _cancelled.load(); }
 
     HWND Handle() const { return _window.load(); }
-    // The status text as last shown (the dialog's thread).
-    const std::wstring& ShownStatus() const { return _status_shown; }
+    // The status text as last shown.
+    std::wstring ShownStatus() { return _status.Shown(); }
 
     int32_t endCode = 1;
 
 private:
     LRESULT _on_init(HWND hwnd);
-    void _show_status(HWND hwnd);
 
     std::atomic<std::shared_ptr<Progress>> _progress;
     std::atomic<HWND> _window{nullptr};
     std::atomic<bool> _cancelled{false};
-    CriticalSection _status_lock;
-    std::wstring _status_text;
-    std::wstring _status_shown;
-    bool _status_posted = false;
+    WINDOW::PostedText _status{kStatusPosted, kStatusTimer, IDC_BCV_PROGRESS_STATUS,
+                               WINDOW::ProgressImple::kShowInterval};
     bool _modal_handlers = false;
     int32_t _maximum;
 };

@@ -108,7 +108,7 @@ Outcome ConvContext::Run() {
     if (!ReadSource()) return Outcome::SourceFailed;
     if (_cancel) return Outcome::Cancelled;
     if (_addresses.empty()) return Outcome::NoAddress;
-    const Outcome looked = _look_up();
+    const Outcome looked = LookUp();
     if (looked != Outcome::Written) return looked;
     if (_cancel) return Outcome::Cancelled;
     return WriteDest();
@@ -142,7 +142,7 @@ bool ConvContext::ReadSource() {
     return true;
 }
 
-Outcome ConvContext::_look_up() {
+Outcome ConvContext::LookUp() {
     _show_counter();
     _bar()->SetRange(_total.load());
     _bar()->SetPos(0);

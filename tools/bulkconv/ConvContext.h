@@ -68,7 +68,9 @@ public:
     bool IsCancelled() const { return _cancel.load(); }
 
     // The steps of Run. ReadSource: false when the source cannot be read.
+    // LookUp: Written when every lookup has ended (or was cancelled).
     bool ReadSource();
+    BULKCONV::Outcome LookUp();
     BULKCONV::Outcome WriteDest();
 
     // A lookup's result (an empty name: none found); from the lookup jobs.
@@ -84,7 +86,6 @@ public:
 
 private:
     void _show_counter();
-    BULKCONV::Outcome _look_up();
     std::shared_ptr<PROGRESS::Bar> _bar() const;
 
     CriticalSection _lock;  // _names, _done
