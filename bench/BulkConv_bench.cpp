@@ -6,7 +6,10 @@
 // lookups run from a bare pool of 256 threads.
 //
 // IPv6 addresses: an IPv4 lookup also starts nbtstat (a process per
-// lookup), which would measure process starts under Wine.
+// lookup), which would measure process starts under Wine. Every lookup also
+// reads the adapter table (is the address this computer's own?); that read
+// costs Wine milliseconds, so the runs read it once and serve the copy, and
+// one figure gives the cost of a read.
 
 #include <windows.h>
 #include <psapi.h>
@@ -21,6 +24,7 @@
 #include "BenchClock.h"
 #include "foundation/ServiceSlot.h"
 #include "foundation/ThreadPool.h"
+#include "net/AdapterSource.h"
 #include "net/NameResolution.h"
 #include "net/ResolverBackend.h"
 #include "tools/bulkconv/ConvContext.h"
@@ -69,6 +73,27 @@ private:
 };
 
 using ScopedResolver = SYSTEM::ScopedSlot<IP::ResolverBackendSlot>;
+
+// The platform's adapter tables, read once.
+class CachedAdapterSource : public IP::AdapterSource {
+public:
+    CachedAdapterSource() {
+        for (USHORT family : {USHORT(AF_INET), USHORT(AF_INET6), USHORT(AF_UNSPEC)})
+            _errors[_index(family)] = _platform.ReadAdapters(family, _tables[_index(family)]);
+    }
+    DWORD ReadAdapters(USHORT family, std::vector<IP::AdapterRecord>& out) override {
+        out = _tables[_index(family)];
+        return _errors[_index(family)];
+    }
+    DWORD ReadIpNetTable(std::vector<MIB_IPNETROW>& out) override { return _platform.ReadIpNetTable(out); }
+    DWORD ReadIpNetTable2(std::vector<MIB_IPNET_ROW2>& out) override { return _platform.ReadIpNetTable2(out); }
+
+private:
+    static int _index(USHORT family) { return family == AF_INET ? 0 : family == AF_INET6 ? 1 : 2; }
+    IP::PlatformAdapterSource _platform;
+    std::vector<IP::AdapterRecord> _tables[3];
+    DWORD _errors[3] = {};
+};
 
 std::string AddressText(int i) {
     char text[32];
@@ -185,6 +210,15 @@ int main() {
     const std::wstring destination = folder + L"\\bulkconv_out.txt";
     const double megabytes = double(std::filesystem::file_size(std::filesystem::path(source))) / (1024.0 * 1024.0);
 
+    {
+        IP::PlatformAdapterSource platform;
+        std::vector<IP::AdapterRecord> table;
+        BenchClock clock;
+        for (int i = 0; i < 20; ++i) platform.ReadAdapters(AF_INET6, table);
+        std::printf("bulkconv_adapter_table_read_ms (platform, each lookup reads it): %.2f\n",
+                    clock.Seconds() * 1000.0 / 20);
+    }
+    SYSTEM::ScopedSlot<IP::AdapterSourceSlot> adapters(std::make_shared<CachedAdapterSource>());
     {
         ScopedResolver resolver(std::make_shared<TimedResolver>(0));
         const Steps steps = Convert(source, destination);
