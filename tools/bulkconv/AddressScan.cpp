@@ -67,8 +67,19 @@ bool IsAddressText(std::string_view text) {
         colon = colon || c == ':';
         wide[i] = static_cast<wchar_t>(c);
     }
-    EnsureWinsock();
     if (colon) {
+        // The system's parser is asked only about texts of an address's
+        // shape: eight groups, or fewer around one "::"; times and MAC
+        // addresses are refused here.
+        int colons = 0;
+        bool dots = false;
+        for (char c : text) {
+            colons += c == ':';
+            dots = dots || c == '.';
+        }
+        const bool shortened = text.find("::") != std::string_view::npos;
+        if (!shortened && colons != (dots ? 6 : 7)) return false;
+        EnsureWinsock();
         IN6_ADDR address;
         return InetPtonW(AF_INET6, wide, &address) == 1;
     }
@@ -76,6 +87,7 @@ bool IsAddressText(std::string_view text) {
     int dots = 0;
     for (char c : text) dots += c == '.';
     if (dots != 3) return false;
+    EnsureWinsock();
     IN_ADDR address;
     return InetPtonW(AF_INET, wide, &address) == 1;
 }
