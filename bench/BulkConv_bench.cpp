@@ -159,15 +159,16 @@ private:
     std::wstring _address;
 };
 
-// The same lookups from a bare pool.
-double BarePoolSeconds() {
+// The same lookups from a bare pool; its jobs are made inside the clock, as
+// the run makes its own.
+double BarePoolSeconds(int count = kDistinct) {
+    BenchClock clock;
     std::vector<std::unique_ptr<LookupJob>> jobs;
-    jobs.reserve(kDistinct);
-    for (int i = 0; i < kDistinct; ++i) {
+    jobs.reserve(count);
+    for (int i = 0; i < count; ++i) {
         const std::string text = AddressText(i);
         jobs.push_back(std::make_unique<LookupJob>(std::wstring(text.begin(), text.end())));
     }
-    BenchClock clock;
     {
         SYSTEM::ThreadPool pool(kThreads);
         for (auto& job : jobs) pool.Push(job.get());
@@ -221,9 +222,16 @@ int main() {
     SYSTEM::ScopedSlot<IP::AdapterSourceSlot> adapters(std::make_shared<CachedAdapterSource>());
     {
         ScopedResolver resolver(std::make_shared<TimedResolver>(0));
+        // Warm-up: threads, heap and the resolver's first calls, and the
+        // file in the cache; then the bare pool is measured before and after
+        // the run (the machine's load drifts) and their mean taken.
+        BarePoolSeconds(4096);
+        CopySeconds(source, folder + L"\\bulkconv_copy.txt");
+        const double bareBefore = BarePoolSeconds();
         const Steps steps = Convert(source, destination);
         const double copy = CopySeconds(source, folder + L"\\bulkconv_copy.txt");
-        const double bare = BarePoolSeconds();
+        const double bareAfter = BarePoolSeconds();
+        const double bare = (bareBefore + bareAfter) / 2;
         std::printf("bulkconv (%d lines, %.1f MB, %d distinct addresses, %u threads, answers at once)\n", kLines,
                     megabytes, steps.total_addresses, kThreads);
         std::printf("bulkconv_read_and_scan_s: %.3f\n", steps.read);
@@ -233,8 +241,9 @@ int main() {
         std::printf("bulkconv_peak_working_set_mb: %.1f\n", PeakMegabytes());
         std::printf("bulkconv_copy_ceiling_s: %.3f (read, scan and write at %.0f %% of the copy's rate)\n", copy,
                     100.0 * copy / (steps.read + steps.write));
-        std::printf("bulkconv_bare_pool_lookups_s: %.3f (lookups at %.0f %% of the bare pool's rate)\n", bare,
-                    100.0 * bare / steps.lookups);
+        std::printf("bulkconv_bare_pool_lookups_s: %.3f (before %.3f, after %.3f; lookups at %.0f %% of the bare "
+                    "pool's rate)\n",
+                    bare, bareBefore, bareAfter, 100.0 * bare / steps.lookups);
     }
     {
         ScopedResolver resolver(std::make_shared<TimedResolver>(50));

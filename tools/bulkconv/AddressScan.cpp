@@ -55,6 +55,55 @@ size_t AddressEnd(std::string_view line, size_t start) {
     return best;
 }
 
+// A dotted quad that every parser takes: four decimal parts of 0 to 255
+// without a leading zero. Other texts go to the system's parser.
+bool IsPlainDottedQuad(std::string_view text) {
+    size_t i = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (i >= text.size() || text[i] != '.') return false;
+            ++i;
+        }
+        const size_t first = i;
+        unsigned value = 0;
+        while (i < text.size() && i - first < 3 && IsDigit(static_cast<unsigned char>(text[i])))
+            value = value * 10 + unsigned(text[i++] - '0');
+        const size_t digits = i - first;
+        if (digits == 0 || value > 255 || (digits > 1 && text[first] == '0')) return false;
+    }
+    return i == text.size();
+}
+
+// An IPv6 text of hexadecimal groups only that every parser takes: eight
+// groups of one to four digits, or fewer around one "::". Other texts go
+// to the system's parser.
+bool IsPlainIpv6(std::string_view text) {
+    int groups = 0;
+    bool shortened = false;
+    size_t i = 0;
+    if (text.size() >= 2 && text[0] == ':' && text[1] == ':') {
+        shortened = true;
+        i = 2;
+    }
+    while (i < text.size()) {
+        const size_t first = i;
+        while (i < text.size() && i - first < 4 && IsHex(static_cast<unsigned char>(text[i]))) ++i;
+        if (i == first) return false;
+        ++groups;
+        if (i == text.size()) break;
+        if (text[i] != ':') return false;
+        ++i;
+        if (i < text.size() && text[i] == ':') {
+            if (shortened) return false;
+            shortened = true;
+            ++i;
+        } else if (i == text.size()) {
+            return false;  // a single ":" at the end
+        }
+    }
+    return shortened ? groups <= 7 : groups == 8;
+}
+
 }  // namespace
 
 bool IsAddressText(std::string_view text) {
@@ -79,6 +128,7 @@ bool IsAddressText(std::string_view text) {
         }
         const bool shortened = text.find("::") != std::string_view::npos;
         if (!shortened && colons != (dots ? 6 : 7)) return false;
+        if (!dots && IsPlainIpv6(text)) return true;
         EnsureWinsock();
         IN6_ADDR address;
         return InetPtonW(AF_INET6, wide, &address) == 1;
@@ -87,6 +137,7 @@ bool IsAddressText(std::string_view text) {
     int dots = 0;
     for (char c : text) dots += c == '.';
     if (dots != 3) return false;
+    if (IsPlainDottedQuad(text)) return true;
     EnsureWinsock();
     IN_ADDR address;
     return InetPtonW(AF_INET, wide, &address) == 1;

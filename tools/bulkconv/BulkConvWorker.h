@@ -16,14 +16,15 @@ namespace WORKER {
 
 class BulkConvWorker : public Worker_Base {
 public:
-    BulkConvWorker(ConvContext* context, std::string address, DWORD timeoutMs);
+    // Looks up context->Addresses()[index].
+    BulkConvWorker(ConvContext* context, size_t index, DWORD timeoutMs);
     void exec() override;
     // Also stops a running lookup.
     void Cancel() override;
 
 private:
     ConvContext* _context;
-    const std::string _address;
+    const size_t _index;
     const DWORD _timeout;
     IP::HostInfo _info;
 };

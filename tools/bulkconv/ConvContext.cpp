@@ -3,9 +3,11 @@
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unordered_map>
 
 #include "foundation/ScopeExit.h"
 #include "foundation/StringUtil.h"
@@ -21,6 +23,8 @@ namespace {
 
 const wchar_t* const kName = L"ConvContext::Run";
 constexpr size_t kStreamBuffer = 1 << 20;
+// The counter and the bar are shown at most this often while lookups end.
+constexpr ULONGLONG kCounterMs = 50;
 
 // Reads the lines of a file: "\n" ends a line, a "\r" before it is no part
 // of it, a last line without line end still counts.
@@ -76,6 +80,7 @@ using BULKCONV::LineReader;
 using BULKCONV::Outcome;
 using BULKCONV::kName;
 using BULKCONV::kStreamBuffer;
+using BULKCONV::kCounterMs;
 
 ConvContext::ConvContext(std::wstring source, std::wstring destination, std::shared_ptr<PROGRESS::Sink> sink,
                          unsigned threads, UINT codePage, DWORD timeoutMs)
@@ -116,27 +121,33 @@ Outcome ConvContext::Run() {
 
 bool ConvContext::ReadSource() {
     _addresses.clear();
-    {
-        CSLock lock(_lock);
-        _names.clear();
-    }
+    _names.clear();
+    _matches.clear();
+    _line_ends.clear();
     LineReader reader(_source);
     if (!reader.IsOpen()) return false;
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, uint32_t> seen;
     std::vector<BULKCONV::AddressSpan> spans;
-    std::string line;
+    std::string line, text;
     while (reader.Next(line)) {
         if (_cancel) return true;
         BULKCONV::ScanAddresses(line, _code_page, spans);
         for (const auto& span : spans) {
-            std::string text = line.substr(span.offset, span.length);
-            if (seen.insert(text).second) _addresses.push_back(std::move(text));
+            text.assign(line, span.offset, span.length);
+            const auto found = seen.try_emplace(text, static_cast<uint32_t>(_addresses.size()));
+            if (found.second) _addresses.push_back(text);
+            _matches.push_back({static_cast<uint32_t>(span.offset), static_cast<uint32_t>(span.length),
+                                found.first->second});
         }
+        _line_ends.push_back(static_cast<uint32_t>(_matches.size()));
     }
     if (!reader.Ended()) {
         _addresses.clear();
+        _matches.clear();
+        _line_ends.clear();
         return false;
     }
+    _names.assign(_addresses.size(), std::string());
     _total = static_cast<int>(_addresses.size());
     _done = 0;
     return true;
@@ -157,14 +168,14 @@ Outcome ConvContext::LookUp() {
         CSLock lock(_pool_lock);
         _pool = std::move(pool);
     }
-    std::vector<std::unique_ptr<WORKER::BulkConvWorker>> workers;
-    workers.reserve(_addresses.size());
-    for (const std::string& address : _addresses) {
+    // The jobs are made in blocks, not one allocation each.
+    std::deque<WORKER::BulkConvWorker> workers;
+    for (size_t index = 0; index < _addresses.size(); ++index) {
         if (_cancel) break;
-        workers.push_back(std::make_unique<WORKER::BulkConvWorker>(this, address, _timeout));
-        _pool->Push(workers.back().get());
+        workers.emplace_back(this, index, _timeout);
+        _pool->Push(&workers.back());
     }
-    for (auto& worker : workers) worker->Wait(INFINITE);
+    for (auto& worker : workers) worker.Wait(INFINITE);
     {
         CSLock lock(_pool_lock);
         pool = std::move(_pool);
@@ -178,12 +189,14 @@ Outcome ConvContext::LookUp() {
     return Outcome::Written;
 }
 
-void ConvContext::Record(const std::string& address, const std::wstring& name) {
-    {
-        CSLock lock(_lock);
-        if (!name.empty()) _names[address] = STRING::WideToMultiByte(name, _code_page);
-        ++_done;
-    }
+void ConvContext::Record(size_t index, const std::wstring& name) {
+    if (!name.empty()) _names[index] = STRING::WideToMultiByte(name, _code_page);
+    ++_done;
+    // One job at a time shows the count, and only when kCounterMs have
+    // passed since it was last shown.
+    const ULONGLONG now = GetTickCount64();
+    ULONGLONG shown = _shown_at.load();
+    if (now - shown < kCounterMs || !_shown_at.compare_exchange_strong(shown, now)) return;
     _show_counter();
     _bar()->SetPos(_done.load());
 }
@@ -194,18 +207,7 @@ void ConvContext::_show_counter() {
     _sink->PostStatusText(text);
 }
 
-std::string ConvContext::NameOf(const std::string& address) {
-    CSLock lock(_lock);
-    auto it = _names.find(address);
-    return it == _names.end() ? std::string() : it->second;
-}
-
 Outcome ConvContext::WriteDest() {
-    std::unordered_map<std::string, std::string> names;
-    {
-        CSLock lock(_lock);
-        names = _names;
-    }
     LineReader reader(_source);
     if (!reader.IsOpen()) return Outcome::SourceFailed;
     std::wstring folder = _destination;
@@ -221,20 +223,25 @@ Outcome ConvContext::WriteDest() {
     if (!out.is_open()) return Outcome::DestinationFailed;
     std::string buffer;
     buffer.reserve(kStreamBuffer + 4096);
-    std::vector<BULKCONV::AddressSpan> spans;
     std::string line;
+    size_t lineIndex = 0;
     while (reader.Next(line)) {
         if (_cancel) return Outcome::Cancelled;
-        BULKCONV::ScanAddresses(line, _code_page, spans);
+        // The file holds more lines than were read: it changed in between.
+        if (lineIndex >= _line_ends.size()) return Outcome::SourceFailed;
         size_t copied = 0;
-        for (const auto& span : spans) {
-            auto it = names.find(line.substr(span.offset, span.length));
-            if (it == names.end()) continue;  // no name: the address stays
-            buffer.append(line, copied, span.offset - copied);
-            buffer += it->second;
-            copied = span.offset + span.length;
+        const size_t first = lineIndex ? _line_ends[lineIndex - 1] : 0;
+        for (size_t m = first; m < _line_ends[lineIndex]; ++m) {
+            const Match& match = _matches[m];
+            const std::string& name = _names[match.address];
+            if (name.empty()) continue;  // no name: the address stays
+            if (match.offset + match.length > line.size()) return Outcome::SourceFailed;
+            buffer.append(line, copied, match.offset - copied);
+            buffer += name;
+            copied = match.offset + match.length;
         }
         buffer.append(line, copied, std::string::npos);
+        ++lineIndex;
         buffer += "\r\n";
         if (buffer.size() >= kStreamBuffer) {
             out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));

@@ -14,10 +14,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/Progress.h"
@@ -73,24 +72,39 @@ public:
     BULKCONV::Outcome LookUp();
     BULKCONV::Outcome WriteDest();
 
-    // A lookup's result (an empty name: none found); from the lookup jobs.
-    void Record(const std::string& address, const std::wstring& name);
+    // The result of the lookup of Addresses()[index] (an empty name: none
+    // found); from the lookup jobs, each index once.
+    void Record(size_t index, const std::wstring& name);
 
     int Done() const { return _done.load(); }
     int Total() const { return _total.load(); }
     // The distinct address texts of the source, in file order (after
     // ReadSource).
     const std::vector<std::string>& Addresses() const { return _addresses; }
-    // The name found for an address ("" when none).
-    std::string NameOf(const std::string& address);
 
 private:
+    // An address found by the read: where it stands in its line and which
+    // of the distinct texts it is. The write copies the lines with these
+    // places and does not scan again.
+    struct Match {
+        uint32_t offset;
+        uint32_t length;
+        uint32_t address;
+    };
+
     void _show_counter();
     std::shared_ptr<PROGRESS::Bar> _bar() const;
 
-    CriticalSection _lock;  // _names, _done
-    std::unordered_map<std::string, std::string> _names;
+    // Names in the code page, by address index: each lookup job writes its
+    // own entry, the write reads them once every job has ended.
+    std::vector<std::string> _names;
+    std::vector<Match> _matches;
+    // For each line read, the end of its matches in _matches.
+    std::vector<uint32_t> _line_ends;
     std::atomic<int> _done{0};
+    // When the counter was last shown: the jobs show it at most every
+    // kCounterMs, the end of the lookups shows the last count.
+    std::atomic<ULONGLONG> _shown_at{0};
     std::atomic<int> _total{0};
     std::atomic<bool> _cancel{false};
     CriticalSection _pool_lock;  // _pool while a Cancel may reach it
