@@ -31,30 +31,19 @@ bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) 
 
 }  // namespace
 
-// Quoted so that a path with blanks stays one argument.
-void MainDlg::_open_with_editor(const std::wstring& path) {
-    const std::wstring& editor = APP::Viewers().editor;
-    const std::wstring parameters = L"\"" + path + L"\"";
-    if (!editor.empty()) {
-        ShellExecuteW(_hwnd, L"open", editor.c_str(), parameters.c_str(), nullptr, SW_SHOW);
-    } else {
-        ShellExecuteW(_hwnd, L"open", path.c_str(), nullptr, nullptr, SW_SHOW);
-    }
-}
-
 void MainDlg::_cmd_system_file(WORD id, LPARAM) {
     const wchar_t* relative = id == IDM_HOSTS      ? L"\\drivers\\etc\\hosts"
                               : id == IDM_SERVICES ? L"\\drivers\\etc\\services"
                                                    : L"\\drivers\\etc\\protocol";
     const std::wstring path = SYSTEM::SystemDirectoryPath(relative);
     if (!Exists(path)) throw NotFound(path);
-    _open_with_editor(path);
+    SYSTEM::ShellOpen(path);
 }
 
 void MainDlg::_cmd_lmhosts(WORD, LPARAM) {
     const std::wstring path = SYSTEM::SystemDirectoryPath(L"\\drivers\\etc\\lmhosts");
     if (Exists(path)) {
-        _open_with_editor(path);
+        SYSTEM::ShellOpen(path);
         return;
     }
     if (!_is_admin()) throw NotFound(path);
@@ -73,7 +62,7 @@ void MainDlg::_cmd_lmhosts(WORD, LPARAM) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) throw std::wstring(L"ファイルのオープンに失敗しました。");
     CloseHandle(file);
-    _open_with_editor(path);
+    SYSTEM::ShellOpen(path);
 }
 
 void MainDlg::_cmd_services_console(WORD, LPARAM) {

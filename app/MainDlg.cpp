@@ -18,11 +18,13 @@
 #include "foundation/Trace.h"
 #include "foundation/window/Window.h"
 #include "foundation/window/WindowUtil.h"
+#include "resources/bulk_convert_ids.h"
 #include "resources/calc_ids.h"
 #include "resources/logmode_ids.h"
 #include "resources/resource_ids.h"
 #include "settings/IniFile.h"
 #include "settings/ProfileIo.h"
+#include "tools/bulkconv/BulkConvDlg.h"
 #include "tools/calc/CalcDlg.h"
 #include "tools/cmd/CmdDlg.h"
 
@@ -72,6 +74,10 @@ MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_uniq
     SetToolWindow(IDD_LOG, {_logmode.get(), IDC_LOG_TASK_NAME, L"IDD_LOG", L"ログモード起動時の設定", IDI_LOG_MODE,
                             false, &LogmodeDlg::StaticDialogProc});
     APP::BindMacListCommand(*this);
+    // The bulk address conversion: opened by 28000/2720.
+    _bulkConv = std::make_unique<BulkConvDlg>();
+    SetToolWindow(IDD_BCV, {_bulkConv.get(), IDC_BCV_SOURCE, L"IDD_BCV", L"IPアドレス一括変換", IDI_BULK_CONVERT, false,
+                            &BulkConvDlg::DlgProc});
 }
 
 MainDlg::~MainDlg() {

@@ -47,6 +47,7 @@ class SearchResultDlg;
 class SelConf;
 class CmdDlg;
 class LogmodeDlg;
+class BulkConvDlg;
 
 class MainDlg : public WindowBase, public MdiOwner {
 public:
@@ -202,7 +203,6 @@ private:
     void _cmd_window(WORD id, LPARAM lParam);
     void _cmd_close_child(WORD id, LPARAM lParam);
     void _cmd_close_all(WORD id, LPARAM lParam);
-    void _open_with_editor(const std::wstring& path);
     void _cmd_save_list(WORD id, LPARAM lParam);
     void _cmd_load_list(WORD id, LPARAM lParam);
     void _cmd_address_form(WORD id, LPARAM lParam);
@@ -243,4 +243,5 @@ private:
     // The tool windows, each made once with the frame object.
     std::unique_ptr<CalcDlg> _calc;
     std::unique_ptr<LogmodeDlg> _logmode;
+    std::unique_ptr<BulkConvDlg> _bulkConv;
 };

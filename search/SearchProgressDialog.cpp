@@ -32,27 +32,14 @@ SearchProgressDialog::SearchProgressDialog(bool minimise, bool topmostBars, int3
         ResetEvent(_initialised.get());
         return 0;
     });
-    // A sweep posts a text for every address. Each text shown is a round of
-    // window-server calls (set text, redraw), so they are shown at most every
-    // kShowInterval ms: after one is shown the post stays marked as
-    // outstanding until the timer, which shows the newest text if it changed
-    // meanwhile. The last text of a run is therefore shown at most one
-    // interval late.
+    // A sweep posts a text for every address: shown at most every
+    // kShowInterval ms.
     AddHandler(kStatusPosted, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
-        _show_status(hwnd);
+        _status.OnPosted(hwnd);
         return 0;
     });
     AddHandler(WM_TIMER, [this](HWND hwnd, UINT, WPARAM wParam, LPARAM) -> LRESULT {
-        if (wParam != kStatusTimer) return 0;
-        KillTimer(hwnd, kStatusTimer);
-        {
-            CSLock lock(_status_lock);
-            if (_status_text == _status_shown) {
-                _status_posted = false;
-                return 0;
-            }
-        }
-        _show_status(hwnd);
+        if (wParam == kStatusTimer) _status.OnTimer(hwnd);
         return 0;
     });
 }
@@ -63,39 +50,14 @@ SearchProgressDialog::~SearchProgressDialog() {
     _hwnd = nullptr;
 }
 
-void SearchProgressDialog::_show_status(HWND hwnd) {
-    std::wstring text;
-    {
-        CSLock lock(_status_lock);
-        text = _status_text;
-        _status_shown = text;
-    }
-    SetDlgItemTextW(hwnd, IDC_PROGRESS_STATUS, text.c_str());
-    if (!SetTimer(hwnd, kStatusTimer, kShowInterval, nullptr)) {
-        CSLock lock(_status_lock);
-        _status_posted = false;
-    }
-}
-
 void SearchProgressDialog::_show_cancelling(HWND hwnd) {
     _cancelled = true;
-    {
-        // A text waiting for the timer or a post is this one now.
-        CSLock lock(_status_lock);
-        _status_text = kCancelling;
-        _status_shown = kCancelling;
-    }
-    SetDlgItemTextW(hwnd, IDC_PROGRESS_STATUS, kCancelling);
+    _status.ShowNow(hwnd, kCancelling);
 }
 
 LRESULT SearchProgressDialog::_on_init(HWND hwnd) {
     _cancelled = false;
-    {
-        // A timer of an earlier run of the dialog died with its window.
-        CSLock lock(_status_lock);
-        _status_posted = false;
-        _status_shown.clear();
-    }
+    _status.Reset();
     _upper = CreateProgress(GetDlgItem(hwnd, IDC_PROGRESS_UPPER), _topmostBars);
     _lower = CreateProgress(GetDlgItem(hwnd, IDC_PROGRESS_LOWER), _topmostBars);
     _upper->SetRange(_upperRange);
@@ -186,14 +148,7 @@ INT_PTR SearchProgressDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam,
     return TRUE;
 }
 
-void SearchProgressDialog::PostStatusText(const std::wstring& text) {
-    HWND dialog = _hwnd;
-    if (!dialog) return;
-    CSLock lock(_status_lock);
-    _status_text = text;
-    if (_status_posted) return;
-    _status_posted = PostMessageW(dialog, kStatusPosted, 0, 0) != FALSE;
-}
+void SearchProgressDialog::PostStatusText(const std::wstring& text) { _status.Post(_hwnd, text); }
 
 void SearchProgressDialog::SetStatusText(const std::wstring& text) {
     HWND dialog = _hwnd;

@@ -17,6 +17,7 @@
 #include "foundation/UniqueHandle.h"
 #include "foundation/WindowMsgDispatcher.h"
 #include "foundation/window/BaseDlg.h"
+#include "foundation/window/PostedText.h"
 #include "foundation/window/ProgressImple.h"
 #include "resources/search_progress_ids.h"
 
@@ -78,15 +79,11 @@ public:
 private:
     LRESULT _on_init(HWND hwnd);
     LRESULT _on_close(HWND hwnd);
-    void _show_status(HWND hwnd);
     // Shows "キャンセル中…" at once, also over a text still waiting to be
     // shown (the dialog's thread).
     void _show_cancelling(HWND hwnd);
 
-    CriticalSection _status_lock;
-    std::wstring _status_text;
-    std::wstring _status_shown;  // the text last put in the control
-    bool _status_posted = false;  // a post or the timer will show _status_text
+    WINDOW::PostedText _status{kStatusPosted, kStatusTimer, IDC_PROGRESS_STATUS, kShowInterval};
     std::shared_ptr<Progress> _upper;
     std::shared_ptr<Progress> _lower;
     SYSTEM::UniqueHandle _initialised;

@@ -246,14 +246,19 @@ std::wstring GetEditorPath() {
     return g_editorPath;
 }
 
+bool ShellLaunch(const std::wstring& program, const std::wstring& parameters) {
+    const HINSTANCE result = ShellExecuteW(nullptr, L"open", program.c_str(),
+                                           parameters.empty() ? nullptr : parameters.c_str(), nullptr, SW_SHOW);
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
 void ShellOpen(const std::wstring& file) {
     const std::wstring editor = GetEditorPath();
-    const std::wstring quotedFile = L"\"" + file + L"\"";
     if (!editor.empty() && PathFileExistsW(editor.c_str()) && !PathIsDirectoryW(editor.c_str())) {
-        const std::wstring quotedEditor = L"\"" + editor + L"\"";
-        ShellExecuteW(nullptr, L"open", quotedEditor.c_str(), quotedFile.c_str(), nullptr, SW_SHOW);
+        // Quoted, so that a path with blanks stays one argument.
+        ShellLaunchSlot::Current()(editor, L"\"" + file + L"\"");
     } else {
-        ShellExecuteW(nullptr, L"open", quotedFile.c_str(), L"", nullptr, SW_SHOW);
+        ShellLaunchSlot::Current()(file, L"");
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "foundation/ServiceSlot.h"
+
 #include <string>
 #include <vector>
 
@@ -72,6 +74,14 @@ void BuildMonitorLayout(std::vector<MONITORINFOEXW> monitors, MonitorLayout& lay
 // file (the "Editor" setting), else to the program associated with them.
 void SetEditorPath(const std::wstring& path);
 std::wstring GetEditorPath();
+// Opens the file: the editor with the file's path quoted as its one
+// argument, else the file itself through its association.
 void ShellOpen(const std::wstring& file);
+// What ShellOpen starts: ShellExecuteW "open" of the program with the
+// parameters (empty: none); false when it could not be started. Tests put
+// another launcher in.
+bool ShellLaunch(const std::wstring& program, const std::wstring& parameters);
+struct ShellLaunchSeam;
+using ShellLaunchSlot = Slot<FunctionSeam<ShellLaunchSeam, bool(const std::wstring&, const std::wstring&), &ShellLaunch>>;
 
 }  // namespace SYSTEM
