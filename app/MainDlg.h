@@ -82,7 +82,7 @@ public:
     void EnableMenuItems(bool enable, const MenuItemRef* table);
     void EnableAll(bool enable);
     void UpdateResultMenus(bool lookAtActive);
-    void UpdateToolbar(bool enable);
+    void UpdateToolbar(bool enable) override;
     void ResizeToolbar();
     static int WindowMenuPosition(HWND child);
     // The active MDI child when it is a result window (its title copied
