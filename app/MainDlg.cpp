@@ -21,6 +21,7 @@
 #include "settings/ProfileIo.h"
 #include "tools/calc/CalcDlg.h"
 #include "tools/cmd/CmdDlg.h"
+#include "tools/portscan/PortscanConfDlg.h"
 
 namespace {
 
@@ -62,6 +63,13 @@ MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_uniq
     for (int id : CmdDlg::MenuCommands())
         ForwardCommands({id}, [this] { return _cmdDlg->GetMdiChildHandle() ? _cmdDlg->GetDialogHandle() : nullptr; });
     AddCloseCallback([this] { _cmdDlg->StopRun(); });
+
+    // The port scan: its settings window owns the scan window; a scan or a
+    // name resolution still going ends with the program.
+    _portscan = std::make_unique<PortscanConfDlg>();
+    SetToolWindow(19000, {_portscan.get(), 19400, L"IDD_PSS", L"ポートスキャン設定", IDI_PORT_SCAN, true,
+                          &PortscanConfDlg::DialogProc});
+    AddCloseCallback([this] { _portscan->StopAll(); });
 }
 
 MainDlg::~MainDlg() {

@@ -46,6 +46,7 @@ class CalcDlg;
 class SearchResultDlg;
 class SelConf;
 class CmdDlg;
+class PortscanConfDlg;
 
 class MainDlg : public WindowBase, public MdiOwner {
 public:
@@ -226,6 +227,7 @@ private:
     std::unique_ptr<APP::SettingsWindows> _settingsWindows;
     std::list<std::function<void()>> _closeCallbacks;
     std::unique_ptr<CmdDlg> _cmdDlg;
+    std::unique_ptr<PortscanConfDlg> _portscan;
     HMENU _keptMenu = nullptr;
     HHOOK _hook = nullptr;
     HFONT _listFont = nullptr;

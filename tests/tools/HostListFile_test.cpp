@@ -47,6 +47,20 @@ TEST(HostListFile, WriteThenReadBack) {
     EXPECT_EQ(TESTS::ReadBytes(path), "10.0.0.9\r\n");
 }
 
+TEST(HostListFile, AFailedWriteKeepsTheOldList) {
+    TESTS::TempDir dir;
+    const std::wstring path = dir.File(L"HostList.txt");
+    ASSERT_TRUE(HostListFile::Write(path, {L"10.0.0.1"}));
+    // A file that cannot be replaced.
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(HostListFile::Write(path, {L"10.0.0.2", L"10.0.0.3"}));
+    EXPECT_EQ(TESTS::ReadBytes(path), "10.0.0.1\r\n");
+    EXPECT_EQ(GetFileAttributesW((path + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing left beside it";
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    // A folder that does not exist: nothing is written anywhere.
+    EXPECT_FALSE(HostListFile::Write(dir.File(L"missing\\HostList.txt"), {L"10.0.0.2"}));
+}
+
 TEST(HostListFile, ReadTakesTheTextBeforeTabOrComma) {
     TESTS::TempDir dir;
     const std::wstring path = dir.Write(L"hosts.txt",
