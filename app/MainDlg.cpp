@@ -69,6 +69,7 @@ MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_uniq
     _portscan = std::make_unique<PortscanConfDlg>();
     SetToolWindow(19000, {_portscan.get(), 19400, L"IDD_PSS", L"ポートスキャン設定", IDI_PORT_SCAN, true,
                           &PortscanConfDlg::DialogProc});
+    _portscan->ScanWindow().SetBrowserSource([] { return APP::Viewers().browser; });
     AddCloseCallback([this] { _portscan->StopAll(); });
 }
 

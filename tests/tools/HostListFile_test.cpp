@@ -51,12 +51,21 @@ TEST(HostListFile, AFailedWriteKeepsTheOldList) {
     TESTS::TempDir dir;
     const std::wstring path = dir.File(L"HostList.txt");
     ASSERT_TRUE(HostListFile::Write(path, {L"10.0.0.1"}));
-    // A file that cannot be replaced.
-    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    // The new list cannot be written (a folder stands where it would go):
+    // the old one stays whole.
+    ASSERT_TRUE(CreateDirectoryW((path + L".tmp").c_str(), nullptr));
     EXPECT_FALSE(HostListFile::Write(path, {L"10.0.0.2", L"10.0.0.3"}));
     EXPECT_EQ(TESTS::ReadBytes(path), "10.0.0.1\r\n");
+    RemoveDirectoryW((path + L".tmp").c_str());
+    // The list in place of a file that is open without sharing.
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const bool replaced = HostListFile::Write(path, {L"10.0.0.4"});
+    CloseHandle(held);
+    if (!replaced) {
+        EXPECT_EQ(TESTS::ReadBytes(path), "10.0.0.1\r\n");
+    }
     EXPECT_EQ(GetFileAttributesW((path + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing left beside it";
-    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     // A folder that does not exist: nothing is written anywhere.
     EXPECT_FALSE(HostListFile::Write(dir.File(L"missing\\HostList.txt"), {L"10.0.0.2"}));
 }

@@ -35,9 +35,9 @@ TEST(PortScanTable, SortClicksTurnAroundAndPutTheClickedColumnFirst) {
     order.Click(1);
     EXPECT_EQ(order.OrderBy(), L"host ASC,tcp ASC,sort_ip ASC,port ASC");
     order.Click(2);
-    EXPECT_EQ(order.OrderBy(), L"port DESC,host ASC,tcp ASC,sort_ip ASC") << "port was ascending already";
+    EXPECT_EQ(order.OrderBy(), L"port ASC,host ASC,tcp ASC,sort_ip ASC") << "a first click, though port was a key";
     order.Click(2);
-    EXPECT_EQ(order.OrderBy(), L"port ASC,host ASC,tcp ASC,sort_ip ASC");
+    EXPECT_EQ(order.OrderBy(), L"port DESC,host ASC,tcp ASC,sort_ip ASC");
     order.Click(4);
     EXPECT_EQ(order.Direction(4), L"DESC");
     order.Default();

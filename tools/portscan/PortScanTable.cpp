@@ -43,8 +43,12 @@ void SortOrder::Default() {
 void SortOrder::Click(int column) {
     if (column < 0 || column >= kResultColumnCount) return;
     std::wstring& d = _directions[column];
-    if (column >= 3) d = d == L"DESC" ? L"ASC" : L"DESC";
-    else d = d == L"ASC" ? L"DESC" : L"ASC";
+    const wchar_t* first = column >= 3 ? L"DESC" : L"ASC";
+    const wchar_t* second = column >= 3 ? L"ASC" : L"DESC";
+    // The column the list is sorted by turns around; another one starts
+    // with its first direction.
+    const bool leading = !_keys.empty() && _keys.front() == column;
+    d = leading && d == first ? second : first;
     _keys.erase(std::remove(_keys.begin(), _keys.end(), column), _keys.end());
     _keys.insert(_keys.begin(), column);
 }

@@ -25,8 +25,9 @@ class SortOrder {
 public:
     // Address then port, both ascending.
     void Default();
-    // Address, name and port sort ascending at the first click, the TCP and
-    // UDP marks descending (open first); each further click turns around.
+    // A click on a column the list is not sorted by first: address, name
+    // and port ascending, the TCP and UDP marks descending (open first); a
+    // click on the first column turns it around.
     void Click(int column);
     void Reset();
     // "sort_ip ASC,port ASC" for the default order.

@@ -555,8 +555,14 @@ void PortscanDlg::ShowInBrowser() {
         _box(text, MB_ICONERROR);
         return;
     }
-    IniFile ini;
-    SYSTEM::OpenInBrowser(ini.ReadString(SETTINGKEY::Browser), path);
+    std::wstring browser;
+    if (_browserSource) {
+        browser = _browserSource();
+    } else {
+        IniFile ini;
+        browser = ini.ReadString(SETTINGKEY::Browser);
+    }
+    SYSTEM::OpenInBrowser(browser, path);
 }
 
 void PortscanDlg::Close() {

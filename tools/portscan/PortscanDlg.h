@@ -41,6 +41,9 @@ public:
     // Program end: a running scan is cancelled and waited for, no questions.
     void StopScan();
     void SetHostListSource(HostListSource source) { _hostSource = std::move(source); }
+    // The browser program the page is shown with (empty: the program the
+    // system associates with the page).
+    void SetBrowserSource(std::function<std::wstring()> source) { _browserSource = std::move(source); }
 
     bool IsBusy() const { return _busy; }
     HWND ListHandle() const { return _list; }
@@ -107,6 +110,7 @@ private:
     std::atomic<bool> _runCancelled{false};
     std::unique_ptr<PortScanRun> _run;
     HostListSource _hostSource;
+    std::function<std::wstring()> _browserSource;
     // Layout: the first size of the window and the controls' places then.
     SIZE _initialSize{0, 0};
     struct Placed {
