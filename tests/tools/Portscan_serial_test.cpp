@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "MainWindowRun.h"
+#include "NetnsHosts.h"
+#include "net/FakeResolver.h"
 #include "ProgramRun.h"
 #include "ScanServers.h"
 #include "TestFrame.h"
@@ -26,6 +28,7 @@
 #include "settings/IniFile.h"
 #include "tools/portscan/OpenFileHistoryDlg.h"
 #include "tools/portscan/PortscanConfDlg.h"
+#include "tools/portscan/PortScanWorker.h"
 #include "tools/portscan/PortscanDlg.h"
 
 using namespace TESTS;
@@ -318,7 +321,7 @@ TEST(PortscanWindows, CancelKeepsTheRowsSoFarAndCloseIsRefusedWhileRunning) {
 TEST(PortscanWindows, ClosingTheProgramMidScanEndsWithoutAHang) {
     TempDir dir;
     const std::wstring settings = WriteSettings(dir, "");
-    const ULONGLONG start = GetTickCount64();
+    ULONGLONG closing = 0;
     bool started = false;
     RunMainWindow(settings, [&](HWND frame) {
         PortscanConfDlg* conf = OpenSettings(frame);
@@ -332,9 +335,10 @@ TEST(PortscanWindows, ClosingTheProgramMidScanEndsWithoutAHang) {
         Click(conf->GetDialogHandle(), IDC_PSS_START);
         PumpMessages(200);
         started = conf->ScanWindow().IsBusy();
+        closing = GetTickCount64();
     });
     EXPECT_TRUE(started);
-    EXPECT_LT(GetTickCount64() - start, 60000u);
+    EXPECT_LT(GetTickCount64() - closing, 5000u) << "the scan was cancelled, not run to its end";
 }
 
 TEST(PortscanWindows, DefaultOrderComparesAddressesAsNumbers) {
@@ -497,4 +501,66 @@ TEST(PortscanWindows, EnterAsksBeforeTheStartAndOnlyChangedKeysAreWritten) {
     const std::wstring section = saved.substr(saved.find(L"[PortScan]"));
     EXPECT_EQ(section.find(L"TimeOut="), std::wstring::npos) << saved;
     EXPECT_EQ(section.find(L"TCP="), std::wstring::npos) << saved;
+}
+
+TEST(PortScanProbes, AnAddressWhereNobodyAnswersIsClosedAfterTheTimeOut) {
+    const std::string state = RunHostsScript(L"up");
+    ASSERT_EQ(state, "ok") << "the test hosts could not be made";
+    SocketLayer layer;
+    auto targets = std::make_shared<PORTSCAN::ScanTargets>();
+    SOCKADDR_INET nobody{};
+    nobody.Ipv4.sin_family = AF_INET;
+    InetPtonW(AF_INET, L"10.200.3.3", &nobody.Ipv4.sin_addr);
+    targets->addresses = {nobody};
+    targets->ports = {80};
+    PortScanResult result;
+    WORKER::PortScanWorker job([&](const PortScanResult& r) { result = r; }, 0, 0, targets, true, false, 700);
+    const ULONGLONG start = GetTickCount64();
+    job.exec();
+    const ULONGLONG ms = GetTickCount64() - start;
+    RunHostsScript(L"down");
+    EXPECT_EQ(result.tcp, 0);
+    EXPECT_GE(ms, 650u) << "closed by the time-out, not by an answer";
+    EXPECT_LT(ms, 3000u);
+}
+
+TEST(PortscanWindows, NamesAreResolvedForAddedHostsAndTheRunShowsThem) {
+    auto fake = std::make_shared<TESTS::FakeResolver>();
+    fake->reverse[L"1.0.0.127.in-addr.arpa"] = {0, {L"loopback.test"}};
+    fake->reverse[L"2.0.0.127.in-addr.arpa"] = {20000, {L"slow.test"}};
+    TESTS::ScopedResolver scoped(fake);
+    TempDir dir;
+    std::wstring named, pending;
+    Rows rows;
+    ULONGLONG closing = 0;
+    RunMainWindow(WriteSettings(dir, ""), [&](HWND frame) {
+        PortscanConfDlg* conf = OpenSettings(frame);
+        ASSERT_NE(conf, nullptr);
+        HWND dialog = conf->GetDialogHandle();
+        SetCheck(dialog, IDC_PSS_RESOLVE, true);
+        SendDlgItemMessageW(dialog, IDC_PSS_IPV4, IPM_SETADDRESS, 0, MAKEIPADDRESS(127, 0, 0, 1));
+        Click(dialog, IDC_PSS_ADD);
+        const DWORD start = GetTickCount();
+        while (conf->IsResolving() || ListItemText(conf->HostList(), 0, 1) == L"<名前解決中>") {
+            if (GetTickCount() - start > 20000) break;
+            PumpMessages(30);
+        }
+        named = ListItemText(conf->HostList(), 0, 1);
+        Prepare(conf, L"7", false);
+        SetCheck(dialog, IDC_PSS_RESOLVE, true);
+        Click(dialog, IDC_PSS_START);
+        ASSERT_TRUE(WaitIdle(conf->ScanWindow()));
+        rows = conf->ScanWindow().Rows();
+        // A slow name: the program closes while it is being resolved.
+        SendDlgItemMessageW(dialog, IDC_PSS_IPV4, IPM_SETADDRESS, 0, MAKEIPADDRESS(127, 0, 0, 2));
+        Click(dialog, IDC_PSS_ADD);
+        PumpMessages(100);
+        pending = ListItemText(conf->HostList(), 1, 1);
+        closing = GetTickCount64();
+    });
+    EXPECT_EQ(named, L"loopback.test");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][1], L"loopback.test");
+    EXPECT_EQ(pending, L"<名前解決中>");
+    EXPECT_LT(GetTickCount64() - closing, 15000u) << "the resolution's wait ends with its time-out at the latest";
 }
