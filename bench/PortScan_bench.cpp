@@ -119,7 +119,9 @@ double Ceiling(unsigned count, const std::set<unsigned>& open, long& wrong) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     unsigned count = 65535;
+    if (const char* n = std::getenv("PORT_SCAN_PORTS")) count = static_cast<unsigned>(std::clamp(std::atol(n), 1L, 65535L));
     if (argc > 1) count = static_cast<unsigned>(std::clamp(std::atol(argv[1]), 1L, 65535L));
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
