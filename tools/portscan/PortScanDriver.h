@@ -28,9 +28,10 @@ struct PortScanOutcome {
 class PortScanSink {
 public:
     virtual ~PortScanSink() = default;
-    // A pool thread: one finished job. Returns once the result is stored.
+    // A pool thread: one finished job. Must not wait for another thread.
     virtual void Result(const PortScanResult& result) = 0;
-    // The run thread, before each job is posted.
+    // The run thread, before each job is posted. Must not wait for another
+    // thread.
     virtual void Posting(int hostIndex, int portIndex) = 0;
     // The run thread, last: every job has ended and the pool is gone.
     virtual void Finished(const PortScanOutcome& outcome) = 0;
@@ -94,8 +95,8 @@ public:
 
     void Cancel();
     bool IsFinished();
-    // Waits for the run thread. The jobs report to the window's thread by
-    // sent messages, so a wait there keeps taking them.
+    // Waits for the run thread, taking the messages other threads send to
+    // the waiting one meanwhile (a sink may still send to its window).
     void Join();
 
 private:

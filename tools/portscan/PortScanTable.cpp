@@ -85,6 +85,14 @@ bool ResultTable::Insert(int number, const ResultRow& row) {
                          static_cast<long long>(row.port), row.tcp, row.udp});
 }
 
+bool ResultTable::BeginBatch() { return _db.Begin(); }
+
+bool ResultTable::EndBatch() {
+    if (_db.Commit()) return true;
+    _db.Rollback();
+    return false;
+}
+
 bool ResultTable::Order(const SortOrder& order, std::vector<int>& numbers) {
     numbers.clear();
     const std::wstring by = order.OrderBy();

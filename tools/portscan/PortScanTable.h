@@ -57,6 +57,12 @@ public:
     bool Create();
     // Every value bound; the statement is prepared once per run.
     bool Insert(int number, const ResultRow& row);
+    // A batch of inserts in one short transaction of the calling thread
+    // (one sync of the file instead of one per row). False from BeginBatch
+    // when the database stays busy: the inserts then commit one by one.
+    // EndBatch commits, or rolls back and returns false.
+    bool BeginBatch();
+    bool EndBatch();
     // The result numbers in the order of the sort; false when the query
     // fails or finds no row.
     bool Order(const SortOrder& order, std::vector<int>& numbers);

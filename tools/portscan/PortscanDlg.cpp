@@ -25,6 +25,9 @@ constexpr wchar_t kScanError[] = L"ポートスキャン中にエラーが発生
 constexpr wchar_t kNoRows[] = L"結果一覧にデータがありません。";
 constexpr int kColumnWidths[PORTSCAN::kResultColumnCount] = {100, 130, 60, 40, 40};
 constexpr int kIPv6AddressWidth = 250;
+// The results of a run are stored and listed in batches on this timer.
+constexpr UINT_PTR kFlushTimer = 1;
+constexpr UINT kFlushMs = 100;
 constexpr DWORD kListStyles = LVS_EX_LABELTIP | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP;
 // The controls that follow the window's size, in their recorded order.
 constexpr int kLayoutIds[] = {IDC_PSC_LIST,  IDC_PSC_PROGRESS, IDC_PSC_STATUS, IDC_PSC_CANCEL,
@@ -84,6 +87,7 @@ PortscanDlg::PortscanDlg() : BaseMdiChild(true) {
     _messages.SetHandler(WM_COMMAND, &PortscanDlg::_on_command, this);
     _messages.SetHandler(WM_NOTIFY, &PortscanDlg::_on_notify, this);
     _messages.SetHandler(WM_USER + 1, &PortscanDlg::_on_set_text, this);
+    _messages.SetHandler(WM_TIMER, &PortscanDlg::_on_timer, this);
 }
 
 PortscanDlg::~PortscanDlg() {
@@ -119,12 +123,9 @@ bool PortscanDlg::_confirm(int id) {
     return _box(question->second, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-INT_PTR PortscanDlg::_on_command(HWND, UINT, WPARAM wParam, LPARAM lParam) {
+INT_PTR PortscanDlg::_on_command(HWND, UINT, WPARAM wParam, LPARAM) {
     const int id = LOWORD(wParam);
     switch (id) {
-    case IDC_PSC_RESULT:
-        _add_result(*reinterpret_cast<const PortScanResult*>(lParam));
-        return TRUE;
     case IDC_PSC_FINISH:
         _finish();
         return TRUE;
@@ -162,6 +163,15 @@ INT_PTR PortscanDlg::_on_set_text(HWND, UINT, WPARAM wParam, LPARAM lParam) {
     // manager's.
     if (!lParam || !wParam) return FALSE;
     SetWindowTextW(reinterpret_cast<HWND>(wParam), reinterpret_cast<const wchar_t*>(lParam));
+    return TRUE;
+}
+
+INT_PTR PortscanDlg::_on_timer(HWND, UINT, WPARAM wParam, LPARAM) {
+    if (wParam != kFlushTimer) return FALSE;
+    if (_busy) {
+        _flush_results();
+        _show_posting();
+    }
     return TRUE;
 }
 
@@ -272,6 +282,7 @@ void PortscanDlg::StartScan(std::vector<std::wstring> addresses, std::vector<std
     _socketStarted = true;
     _busy = true;
     _set_busy(false, true);
+    SetTimer(_hwnd, kFlushTimer, kFlushMs, nullptr);
 
     PortScanParameters p;
     p.targets = _targets;
@@ -299,6 +310,12 @@ bool PortscanDlg::_prepare_result_list() {
     _errorText.clear();
     _sort.Reset();
     _rowOrder.clear();
+    {
+        CSLock hold(_queueLock);
+        _queue.clear();
+    }
+    _posting = -1;
+    _shownPosting = -1;
 
     SendMessageW(_list, LVM_DELETEALLITEMS, 0, 0);
     HWND header = reinterpret_cast<HWND>(SendMessageW(_list, LVM_GETHEADER, 0, 0));
@@ -325,20 +342,16 @@ bool PortscanDlg::_prepare_result_list() {
     return _table->Create();
 }
 
-// A pool thread: the window's thread stores the result before the job goes on.
+// A pool thread: the result waits for the window's thread.
 void PortscanDlg::Result(const PortScanResult& result) {
-    HWND dialog = _hwnd;
-    if (dialog && IsWindow(dialog))
-        SendMessageW(dialog, WM_COMMAND, IDC_PSC_RESULT, reinterpret_cast<LPARAM>(&result));
+    CSLock hold(_queueLock);
+    _queue.push_back(result);
 }
 
-// The run thread: the status line names the job being posted.
+// The run thread: the status line names the job being posted (shown by the
+// window's thread).
 void PortscanDlg::Posting(int hostIndex, int portIndex) {
-    if (!_status) return;
-    wchar_t text[1200];
-    swprintf_s(text, L"ポートスキャン実行中。 --%s(%d)--", _addresses[static_cast<size_t>(hostIndex)].c_str(),
-               _ports[static_cast<size_t>(portIndex)]);
-    SetWindowTextW(_status, text);
+    _posting = (static_cast<long long>(hostIndex) << 32) | static_cast<unsigned>(portIndex);
 }
 
 // The run thread, last: the window's thread finishes the run.
@@ -349,36 +362,79 @@ void PortscanDlg::Finished(const PortScanOutcome& outcome) {
     if (dialog && IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDC_PSC_FINISH, 0);
 }
 
-void PortscanDlg::_add_result(const PortScanResult& r) {
-    const int completed = ++_completed;
-    SendMessageW(_progress, PBM_SETPOS, static_cast<WPARAM>(completed), 0);
-    if (_onlyOpen && r.tcp != PORTSCAN::PROBE_OPEN && r.udp != PORTSCAN::PROBE_OPEN) return;
-    if (r.hostIndex < 0 || static_cast<size_t>(r.hostIndex) >= _addresses.size() || r.portIndex < 0 ||
-        static_cast<size_t>(r.portIndex) >= _ports.size())
-        return;
-    const int number = static_cast<int>(SendMessageW(_list, LVM_GETITEMCOUNT, 0, 0));
-    PORTSCAN::ResultRow row;
-    row.address = _addresses[static_cast<size_t>(r.hostIndex)];
-    row.host = _names[static_cast<size_t>(r.hostIndex)];
-    row.port = _ports[static_cast<size_t>(r.portIndex)];
-    row.tcp = PORTSCAN::MarkText(r.tcp);
-    row.udp = PORTSCAN::MarkText(r.udp);
-    row.sortAddress = IP::IPAddr(_targets->addresses[static_cast<size_t>(r.hostIndex)]).ToPaddedText(IP::PAD_ZERO);
-    if (!_table || !_table->Insert(number, row)) {
+void PortscanDlg::_show_posting() {
+    const long long posting = _posting.load();
+    if (posting < 0 || posting == _shownPosting || _cancelled) return;
+    _shownPosting = posting;
+    const auto host = static_cast<size_t>(posting >> 32);
+    const auto port = static_cast<size_t>(posting & 0xFFFFFFFF);
+    if (host >= _addresses.size() || port >= _ports.size()) return;
+    wchar_t text[1200];
+    swprintf_s(text, L"ポートスキャン実行中。 --%s(%d)--", _addresses[host].c_str(), _ports[port]);
+    _set_status(text);
+}
+
+void PortscanDlg::_flush_results() {
+    std::vector<PortScanResult> batch;
+    {
+        CSLock hold(_queueLock);
+        batch.swap(_queue);
+    }
+    if (batch.empty()) return;
+    _completed += static_cast<int>(batch.size());
+    SendMessageW(_progress, PBM_SETPOS, static_cast<WPARAM>(_completed), 0);
+
+    std::vector<PORTSCAN::ResultRow> rows;
+    rows.reserve(batch.size());
+    for (const auto& r : batch) {
+        if (_onlyOpen && r.tcp != PORTSCAN::PROBE_OPEN && r.udp != PORTSCAN::PROBE_OPEN) continue;
+        if (r.hostIndex < 0 || static_cast<size_t>(r.hostIndex) >= _addresses.size() || r.portIndex < 0 ||
+            static_cast<size_t>(r.portIndex) >= _ports.size())
+            continue;
+        PORTSCAN::ResultRow row;
+        row.address = _addresses[static_cast<size_t>(r.hostIndex)];
+        row.host = _names[static_cast<size_t>(r.hostIndex)];
+        row.port = _ports[static_cast<size_t>(r.portIndex)];
+        row.tcp = PORTSCAN::MarkText(r.tcp);
+        row.udp = PORTSCAN::MarkText(r.udp);
+        row.sortAddress =
+            IP::IPAddr(_targets->addresses[static_cast<size_t>(r.hostIndex)]).ToPaddedText(IP::PAD_ZERO);
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty()) return;
+    if (!_table) {
         _error = true;
         return;
     }
-    LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = number;
-    item.pszText = const_cast<wchar_t*>(L"");
-    item.lParam = number;
-    const int index = static_cast<int>(SendMessageW(_list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    if (index < 0) return;
-    SendMessageW(_list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(index), FALSE);
-    const std::wstring cells[PORTSCAN::kResultColumnCount] = {row.address, row.host, std::to_wstring(row.port),
-                                                              row.tcp, row.udp};
-    for (int i = 0; i < PORTSCAN::kResultColumnCount; ++i) SetItemText(_list, index, i, cells[i]);
+
+    int number = static_cast<int>(SendMessageW(_list, LVM_GETITEMCOUNT, 0, 0));
+    SendMessageW(_list, LVM_SETITEMCOUNT, static_cast<WPARAM>(number) + rows.size(), 0);
+    SendMessageW(_list, WM_SETREDRAW, FALSE, 0);
+    const bool batched = _table->BeginBatch();
+    int last = -1;
+    for (const auto& row : rows) {
+        if (!_table->Insert(number, row)) {
+            _error = true;
+            continue;
+        }
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_PARAM;
+        item.iItem = number;
+        item.pszText = const_cast<wchar_t*>(row.address.c_str());
+        item.lParam = number;
+        const int index = static_cast<int>(SendMessageW(_list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+        ++number;
+        if (index < 0) continue;
+        SetItemText(_list, index, 1, row.host);
+        SetItemText(_list, index, 2, std::to_wstring(row.port));
+        SetItemText(_list, index, 3, row.tcp);
+        SetItemText(_list, index, 4, row.udp);
+        last = index;
+    }
+    if (batched && !_table->EndBatch()) _error = true;
+    SendMessageW(_list, WM_SETREDRAW, TRUE, 0);
+    if (last >= 0) SendMessageW(_list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(last), FALSE);
+    InvalidateRect(_list, nullptr, FALSE);
 }
 
 void PortscanDlg::Cancel() {
@@ -393,6 +449,13 @@ void PortscanDlg::StopScan() {
     _run->Cancel();
     _run->Join();
     _run.reset();
+    if (_hwnd && IsWindow(_hwnd)) KillTimer(_hwnd, kFlushTimer);
+    if (_list && IsWindow(_list)) {
+        _flush_results();
+    } else {
+        CSLock hold(_queueLock);
+        _queue.clear();
+    }
     if (_socketStarted) {
         WSACleanup();
         _socketStarted = false;
@@ -405,6 +468,9 @@ void PortscanDlg::_finish() {
         _run->Join();
         _run.reset();
     }
+    KillTimer(_hwnd, kFlushTimer);
+    // Every job has ended: what it handed over is stored before the run ends.
+    _flush_results();
     if (_runFailed) _error = true;
     if (_runCancelled) _cancelled = true;
     if (_error) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Synchronization.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/EventMap.h"
 #include "tools/portscan/PortScanDriver.h"
@@ -61,6 +62,7 @@ private:
     INT_PTR _on_command(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR _on_notify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR _on_set_text(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR _on_timer(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
     // PortScanSink: pool threads and the run thread (public: the run takes
     // the window as its sink).
@@ -72,7 +74,11 @@ public:
 private:
 
     bool _prepare_result_list();
-    void _add_result(const PortScanResult& result);
+    // The window's thread: stores and lists the results the jobs queued
+    // since the last time, in one transaction, the list not redrawn
+    // between rows.
+    void _flush_results();
+    void _show_posting();
     void _finish();
     void _refresh_host_names();
     void _set_busy(bool keepFrame, bool busy);
@@ -99,7 +105,15 @@ private:
     std::shared_ptr<PORTSCAN::ScanTargets> _targets;
     std::wstring _errorText;
     int _total = 0;
-    std::atomic<int> _completed{0};
+    int _completed = 0;
+    // Results the pool threads hand over; the window's thread takes them on
+    // a timer and at the end of the run.
+    CriticalSection _queueLock;
+    std::vector<PortScanResult> _queue;
+    // The job being posted (host index in the high half, port index in the
+    // low half; -1: none yet) and the one the status line shows.
+    std::atomic<long long> _posting{-1};
+    long long _shownPosting = -1;
     PORTSCAN::SortOrder _sort;
     bool _socketStarted = false;
     bool _busy = false;
