@@ -27,6 +27,7 @@
 #include "tools/bulkconv/BulkConvDlg.h"
 #include "tools/calc/CalcDlg.h"
 #include "tools/cmd/CmdDlg.h"
+#include "tools/portscan/PortscanConfDlg.h"
 
 namespace {
 
@@ -78,6 +79,13 @@ MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_uniq
     _bulkConv = std::make_unique<BulkConvDlg>();
     SetToolWindow(IDD_BCV, {_bulkConv.get(), IDC_BCV_SOURCE, L"IDD_BCV", L"IPアドレス一括変換", IDI_BULK_CONVERT, false,
                             &BulkConvDlg::DlgProc});
+    // The port scan: its settings window owns the scan window; a scan or a
+    // name resolution still going ends with the program.
+    _portscan = std::make_unique<PortscanConfDlg>();
+    SetToolWindow(19000, {_portscan.get(), 19400, L"IDD_PSS", L"ポートスキャン設定", IDI_PORT_SCAN, true,
+                          &PortscanConfDlg::DialogProc});
+    _portscan->ScanWindow().SetBrowserSource([] { return APP::Viewers().browser; });
+    AddCloseCallback([this] { _portscan->StopAll(); });
 }
 
 MainDlg::~MainDlg() {

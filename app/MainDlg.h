@@ -48,6 +48,7 @@ class SelConf;
 class CmdDlg;
 class LogmodeDlg;
 class BulkConvDlg;
+class PortscanConfDlg;
 
 class MainDlg : public WindowBase, public MdiOwner {
 public:
@@ -84,7 +85,7 @@ public:
     void EnableMenuItems(bool enable, const MenuItemRef* table);
     void EnableAll(bool enable);
     void UpdateResultMenus(bool lookAtActive);
-    void UpdateToolbar(bool enable);
+    void UpdateToolbar(bool enable) override;
     void ResizeToolbar();
     static int WindowMenuPosition(HWND child);
     // The active MDI child when it is a result window (its title copied
@@ -228,6 +229,7 @@ private:
     std::unique_ptr<APP::SettingsWindows> _settingsWindows;
     std::list<std::function<void()>> _closeCallbacks;
     std::unique_ptr<CmdDlg> _cmdDlg;
+    std::unique_ptr<PortscanConfDlg> _portscan;
     HMENU _keptMenu = nullptr;
     HHOOK _hook = nullptr;
     HFONT _listFont = nullptr;

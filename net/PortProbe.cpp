@@ -27,11 +27,15 @@ bool PortProbe::Connect(unsigned short port, DWORD waitMs) {
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return false;
     SYSTEM::ScopeExit cleanup([] { WSACleanup(); });
+    return ProbeTcpPort(target, waitMs) == PortState::Open;
+}
+
+PortState ProbeTcpPort(const SOCKADDR_INET& target, DWORD waitMs) {
     SOCKET s = socket(target.si_family, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET) return false;
+    if (s == INVALID_SOCKET) return PortState::Failed;
     SYSTEM::ScopeExit close([s] { closesocket(s); });
     u_long nonBlocking = 1;
-    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) return false;
+    if (ioctlsocket(s, FIONBIO, &nonBlocking) != 0) return PortState::Failed;
 
     const int length = target.si_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
     bool open = false;
@@ -44,14 +48,16 @@ bool PortProbe::Connect(unsigned short port, DWORD waitMs) {
         FD_SET(s, &writable);
         FD_SET(s, &failed);
         timeval tv{static_cast<long>(waitMs / 1000), static_cast<long>((waitMs % 1000) * 1000)};
-        if (select(0, nullptr, &writable, &failed, &tv) > 0 && !FD_ISSET(s, &failed) && FD_ISSET(s, &writable)) {
+        const int ready = select(0, nullptr, &writable, &failed, &tv);
+        if (ready == SOCKET_ERROR) return PortState::Failed;
+        if (ready > 0 && !FD_ISSET(s, &failed) && FD_ISSET(s, &writable)) {
             int error = 0;
             int size = sizeof(error);
             open = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 && error == 0;
         }
     }
     if (open) shutdown(s, SD_BOTH);
-    return open;
+    return open ? PortState::Open : PortState::Closed;
 }
 
 }  // namespace IP

@@ -12,6 +12,20 @@ namespace IP {
 
 bool IsPortNumber(int n);
 
+// What one TCP connect attempt found.
+enum class PortState {
+    Open,    // the connection was accepted
+    Closed,  // refused, or no answer within the wait
+    Failed,  // the socket could not be made or set up: nothing was learnt
+};
+
+// One TCP connect attempt to `target` (its port set) on a non-blocking
+// socket: open when the socket becomes writable with no pending error
+// (data already waiting, a banner, changes nothing), closed when the
+// connect is refused (the exception set, at once) or the wait passes. The
+// caller has started the socket layer.
+PortState ProbeTcpPort(const SOCKADDR_INET& target, DWORD waitMs);
+
 class PortProbe {
 public:
     // Resolves the host (IPv4 first, then IPv6, 3000 ms each) and keeps

@@ -30,6 +30,8 @@ public:
     virtual bool IsArranging() const = 0;
     // The font of the hosted dialogs (null: the system's).
     virtual HFONT GetDialogFont() const = 0;
+    // Greys or restores the main toolbar while a tool window works.
+    virtual void UpdateToolbar(bool enable) { (void)enable; }
 };
 
 // The titles whose children open with show value 4.

@@ -47,6 +47,29 @@ TEST(HostListFile, WriteThenReadBack) {
     EXPECT_EQ(TESTS::ReadBytes(path), "10.0.0.9\r\n");
 }
 
+TEST(HostListFile, AFailedWriteKeepsTheOldList) {
+    TESTS::TempDir dir;
+    const std::wstring path = dir.File(L"HostList.txt");
+    ASSERT_TRUE(HostListFile::Write(path, {L"10.0.0.1"}));
+    // The new list cannot be written (a folder stands where it would go):
+    // the old one stays whole.
+    ASSERT_TRUE(CreateDirectoryW((path + L".tmp").c_str(), nullptr));
+    EXPECT_FALSE(HostListFile::Write(path, {L"10.0.0.2", L"10.0.0.3"}));
+    EXPECT_EQ(TESTS::ReadBytes(path), "10.0.0.1\r\n");
+    RemoveDirectoryW((path + L".tmp").c_str());
+    // The list in place of a file that is open without sharing.
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const bool replaced = HostListFile::Write(path, {L"10.0.0.4"});
+    CloseHandle(held);
+    if (!replaced) {
+        EXPECT_EQ(TESTS::ReadBytes(path), "10.0.0.1\r\n");
+    }
+    EXPECT_EQ(GetFileAttributesW((path + L".tmp").c_str()), INVALID_FILE_ATTRIBUTES) << "nothing left beside it";
+    // A folder that does not exist: nothing is written anywhere.
+    EXPECT_FALSE(HostListFile::Write(dir.File(L"missing\\HostList.txt"), {L"10.0.0.2"}));
+}
+
 TEST(HostListFile, ReadTakesTheTextBeforeTabOrComma) {
     TESTS::TempDir dir;
     const std::wstring path = dir.Write(L"hosts.txt",

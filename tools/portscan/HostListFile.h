@@ -32,8 +32,9 @@ public:
     // The host of every line in file order: the text before the first tab or
     // ",", empty hosts left out. False when the file cannot be opened.
     static bool Read(const std::wstring& path, std::vector<std::wstring>& hosts);
-    // One host per line, CR LF after each; the file is replaced. False when
-    // it cannot be written.
+    // One host per line, CR LF after each, written beside the file and then
+    // put in its place. False when it cannot be written or replaced: the
+    // old file is kept then.
     static bool Write(const std::wstring& path, const std::vector<std::wstring>& hosts);
 };
 
