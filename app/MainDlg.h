@@ -208,6 +208,7 @@ private:
     void _cmd_load_list(WORD id, LPARAM lParam);
     void _cmd_address_form(WORD id, LPARAM lParam);
     void _cmd_mac_reacquire(WORD id, LPARAM lParam);
+    void _cmd_compare(WORD id, LPARAM lParam);
     // The active result list as a page in the browser, and on the clipboard
     // (the list, or hosts lines).
     void _cmd_browser(WORD id, LPARAM lParam);

@@ -85,6 +85,9 @@ SearchResultDlg* MainDlg::_search_window(const SelConf& conf) {
         for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
             auto* window = dynamic_cast<SearchResultDlg*>(it->get());
             if (!window || !window->List() || window->List()->mode == RESULTLIST::FIND_ROUTE) continue;
+            // The search finds its hosts among the list's own rows only: a
+            // comparison's copies go first.
+            window->DropComparison();
             // The columns are laid out again for the search; the rows stay
             // in the store and come back with the refresh.
             CSLock rows = window->List()->HoldRows();

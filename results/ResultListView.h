@@ -10,9 +10,12 @@
 namespace RESULTLIST {
 
 // One row of a page: its row number and its texts by list-view position.
+// With a comparison, `colours` holds the text colour (a COLORREF) of each
+// position, or -1 where the cell has none; empty when the row has none.
 struct PageRow {
     int lparam = -1;
     std::vector<std::wstring> texts;
+    std::vector<long> colours;
 };
 
 class ResultListView {

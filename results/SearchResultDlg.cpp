@@ -71,6 +71,8 @@ SearchResultDlg::SearchResultDlg(int rowsPerPage, std::wstring title, std::funct
 }
 
 SearchResultDlg::~SearchResultDlg() {
+    // The comparison is undone while its destination list still exists.
+    _comparison.reset();
     // Another owner may still hold the searcher: its workers end here all
     // the same, since they write into the list.
     if (_searcher) {
@@ -128,6 +130,12 @@ INT_PTR SearchResultDlg::_dialogProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
         if (!header || header->idFrom != static_cast<UINT_PTR>(kList)) return 0;
+        if (header->code == NM_CUSTOMDRAW) {
+            if (!_list || !_list->compareFlag) return 0;
+            const LRESULT answer = OnCustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+            SetWindowLongPtrW(_hwnd, DWLP_MSGRESULT, answer);
+            return answer ? TRUE : FALSE;
+        }
         auto* item = reinterpret_cast<NMITEMACTIVATE*>(lParam);
         switch (header->code) {
         case LVN_COLUMNCLICK: HeaderClick(reinterpret_cast<NMLISTVIEW*>(lParam)->iSubItem); break;
@@ -300,6 +308,73 @@ void SearchResultDlg::HeaderClick(int subItem) {
     _list->SortBy(column);
 }
 
+// ---- comparison ----
+
+bool SearchResultDlg::Compare(SearchResultDlg* source, int key) {
+    SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    SYSTEM::ScopeExit arrow([] { SetCursor(LoadCursorW(nullptr, IDC_ARROW)); });
+    SendMessageW(_listView, WM_SETREDRAW, FALSE, 0);
+    SYSTEM::ScopeExit redraw([this] {
+        SendMessageW(_listView, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(_listView, nullptr, TRUE);
+        UpdateWindow(_listView);
+    });
+    try {
+        const int max = _list ? _list->GetMaxLParam() : -1;
+        if (max == -1 || !source || !source->List()) throw L"比較に失敗しました";
+        _list->compareBoundary = max;
+        _list->compareFlag = true;
+        // The previous comparison is undone before the new one is made.
+        _comparison.reset();
+        _list->Touch();
+        const bool route = _list->mode == RESULTLIST::FIND_ROUTE;
+        try {
+            _comparison = std::make_shared<RESULTLIST::CompareResultList>(
+                source->List()->Handle(), _list->Handle(), key, route ? _list->ipType : RESULTLIST::IPTYPE_NONE);
+        } catch (...) {
+            // The page no longer holds what it showed.
+            _list->ShowPage(_list->CurrentPage());
+            UpdatePageControls();
+            throw;
+        }
+        _list->Touch();
+        _list->SortBy(RESULTLIST::CompareResultList::KeyToDisplayColumn(key, route));
+        return true;
+    } catch (const wchar_t* text) {
+        MessageBox(text, nullptr, MB_ICONERROR);
+    }
+    return false;
+}
+
+void SearchResultDlg::DropComparison() {
+    if (!_comparison || !_list) return;
+    _comparison.reset();
+    _list->compareFlag = false;
+    _list->compareBoundary = 0;
+    _list->Touch();
+    for (auto& item : _shown) item.colours.clear();
+}
+
+LRESULT SearchResultDlg::OnCustomDraw(NMLVCUSTOMDRAW& draw) {
+    switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+    case CDDS_ITEMPREPAINT: return CDRF_NOTIFYSUBITEMDRAW;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
+        COLORREF colour = RGB(0, 0, 0);
+        const size_t item = static_cast<size_t>(draw.nmcd.dwItemSpec);
+        if (item < _shown.size()) {
+            const auto& colours = _shown[item].colours;
+            if (draw.iSubItem >= 0 && static_cast<size_t>(draw.iSubItem) < colours.size() &&
+                colours[draw.iSubItem] >= 0)
+                colour = static_cast<COLORREF>(colours[draw.iSubItem]);
+        }
+        draw.clrText = colour;
+        return CDRF_NEWFONT;
+    }
+    default: return 0;
+    }
+}
+
 void SearchResultDlg::FitToColumns() {
     HWND header = reinterpret_cast<HWND>(SendMessageW(_listView, LVM_GETHEADER, 0, 0));
     const int count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
@@ -363,7 +438,7 @@ void SearchResultDlg::_applyQueuedCells() {
             lv.lParam = cell.lparam;
             item = static_cast<int>(SendMessageW(_listView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&lv)));
             if (item < 0) continue;
-            _shown.insert(_shown.begin() + std::min<size_t>(item, _shown.size()), ShownItem{cell.lparam, {}});
+            _shown.insert(_shown.begin() + std::min<size_t>(item, _shown.size()), ShownItem{cell.lparam, {}, {}});
         }
         if (cell.position < 0) continue;
         _setItemText(item, cell.position, cell.text);
@@ -430,11 +505,12 @@ void SearchResultDlg::ShowRows(const std::vector<RESULTLIST::PageRow>& rows, int
                 if (item >= 0) SendMessageW(_listView, LVM_DELETEITEM, item, 0);
                 break;
             }
-            _shown.push_back(ShownItem{rows[i].lparam, {}});
+            _shown.push_back(ShownItem{rows[i].lparam, {}, {}});
         } else if (_shown[i].lparam != rows[i].lparam) {
             SendMessageW(_listView, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&lv));
             _shown[i].lparam = rows[i].lparam;
         }
+        _shown[i].colours = rows[i].colours;
         const size_t width = std::max(rows[i].texts.size(), _shown[i].texts.size());
         for (size_t p = 0; p < width; ++p) {
             static const std::wstring kEmpty;

@@ -16,6 +16,7 @@
 #include "foundation/Synchronization.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "results/ResultListView.h"
+#include "results/CompareResultList.h"
 #include "results/ResultWindow.h"
 #include "results/SearchResultList.h"
 #include "results/SearchTarget.h"
@@ -59,6 +60,17 @@ public:
     void SetSearcher(std::shared_ptr<Searcher> searcher);
     void UpdatePageControls();
     void FitToColumns();
+    // Compares this window's list (the destination) with the source
+    // window's list by the key choice (CompareResultList) and shows the
+    // outcome in colour, sorted by the key. A failure is shown in a box
+    // ("比較に失敗しました"); false then.
+    bool Compare(SearchResultDlg* source, int key);
+    // Undoes the comparison the window holds, if any, and shows the list
+    // without it (a search that adds to the list comes next).
+    void DropComparison();
+    bool HasComparison() const { return _comparison != nullptr; }
+    // The answer to a custom-draw notice of the list while it is compared.
+    LRESULT OnCustomDraw(NMLVCUSTOMDRAW& draw);
     void GoToPage(int controlId);
     void OnGo();
     void HeaderClick(int subItem);
@@ -125,7 +137,11 @@ private:
     struct ShownItem {
         int lparam;
         std::vector<std::wstring> texts;
+        // Text colours by column (-1: none); empty without a comparison.
+        std::vector<long> colours;
     };
+    // Released before the list: its undo works on the list's rows.
+    std::shared_ptr<RESULTLIST::CompareResultList> _comparison;
     std::vector<ShownItem> _shown;
     int _initialWidth = 0, _initialHeight = 0;
     struct Layout {

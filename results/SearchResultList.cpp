@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <mutex>
 
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
 #include "net/IPAddrConverter.h"
+#include "results/CompareResultList.h"
 #include "results/ResultListWorkers.h"
 #include "results/StoreConnection.h"
 
@@ -31,6 +33,10 @@ SYSTEM::SqlValue NumberOrText(const std::wstring& text) {
         if (text[k] < L'0' || text[k] > L'9') return text;
     return static_cast<long long>(_wtoi64(text.c_str()));
 }
+
+// Handles of the lists that exist.
+std::mutex g_openLock;
+std::unordered_set<long long> g_open;
 
 int PageCountOf(int rows, int pageSize) { return rows <= 0 || pageSize <= 0 ? 0 : (rows - 1) / pageSize + 1; }
 
@@ -90,6 +96,10 @@ SearchResultList::SearchResultList(ResultListView* view, int rowsPerPage)
       _writes(StoreWriteQueue::Of(_db)),
       _pageSize(std::max(1, rowsPerPage)) {
     PrepareStoreConnection(_db);
+    {
+        std::lock_guard<std::mutex> lock(g_openLock);
+        g_open.insert(_handle);
+    }
     positions.fill(-1);
     widths = DefaultColumnWidths();
     sortDirections.fill(2);
@@ -101,9 +111,20 @@ std::atomic<bool> g_programEnding{false};
 
 void SearchResultList::ProgramEnding(bool ending) { g_programEnding = ending; }
 
+bool SearchResultList::IsOpen(long long handle) {
+    std::lock_guard<std::mutex> lock(g_openLock);
+    return g_open.count(handle) != 0;
+}
+
 SearchResultList::~SearchResultList() {
+    {
+        std::lock_guard<std::mutex> lock(g_openLock);
+        g_open.erase(_handle);
+    }
     // A save or load still working on the list ends first.
     ReleaseListWorkers(this);
+    // The undo of a comparison that failed: its copies go with the list.
+    CompareResultList::RunPendingUndo(_handle);
     if (g_programEnding.load() && _db->Path().empty()) {
         _writes->Forget(_handle);
         return;
@@ -454,6 +475,28 @@ void SearchResultList::_readRow(SYSTEM::SqliteDb::Statement& stmt, const std::ve
     }
 }
 
+std::wstring SearchResultList::_colouredSelect(const std::vector<int>& shown) const {
+    std::wstring sql = L"SELECT ";
+    for (int column : shown) sql += L"d." + SqlColumn(column, false) + L" ,";
+    sql += L"d.lparam";
+    // Added rows blue, copies of deleted rows grey, a changed row's cells
+    // red where they differ from the linked source row; the search time
+    // never counts. -1: the row has no comparison state.
+    for (int column : shown) {
+        const std::wstring sort = SqlColumn(column, true);
+        sql += L" ,CASE WHEN t.state IS NULL THEN -1";
+        if (SqlColumn(column, false) == L"date")
+            sql += L" ELSE 0 END";
+        else
+            sql += L" WHEN t.state = 0 THEN 16711680 WHEN t.state = 1 THEN 12632256 ELSE ( CASE d." + sort +
+                   L" WHEN s." + sort + L" THEN 0 ELSE 255 END ) END";
+    }
+    sql += L" FROM search_result AS d LEFT JOIN search_state AS t ON t.handle = d.handle AND t.lparam = d.lparam"
+           L" LEFT JOIN search_result AS s ON s.handle = t.src_handle AND s.lparam = t.src_lparam"
+           L" WHERE d.handle = ? AND d.lparam = ?";
+    return sql;
+}
+
 int SearchResultList::CountRows() {
     SYSTEM::SqliteDb::ResultSet rs;
     if (!_db->Query(L"SELECT COUNT( lparam ) AS countlparam FROM search_result WHERE handle = ?", {_handle}, rs) ||
@@ -709,6 +752,8 @@ void SearchResultList::SortBy(int column) {
 }
 
 void SearchResultList::ShowPage(int page) {
+    // Copies that a failed undo left go before the rows are counted.
+    if (CompareResultList::HasPendingUndo(_handle) && CompareResultList::RunPendingUndo(_handle)) Touch();
     if (page > _currentPage.load() && page > PageCount()) return;
     const int selected = GetSelectedLParam();
     std::vector<PageRow> rows;
@@ -731,7 +776,8 @@ void SearchResultList::ShowPage(int page) {
             std::vector<int> positionOf;
             for (int column : shown) positionOf.push_back(positions[column]);
             const int width = shown.empty() ? 0 : *std::max_element(positionOf.begin(), positionOf.end()) + 1;
-            auto stmt = _db->Prepare(_shownSelect(shown) + L" AND lparam = ?");
+            const bool coloured = compareFlag;
+            auto stmt = _db->Prepare(coloured ? _colouredSelect(shown) : _shownSelect(shown) + L" AND lparam = ?");
             const size_t first = static_cast<size_t>(page - 1) * _pageSize;
             for (size_t rank = first; stmt && rank < _ranking.size() && rank < first + _pageSize; ++rank) {
                 stmt->Reset();
@@ -742,6 +788,12 @@ void SearchResultList::ShowPage(int page) {
                 std::vector<std::wstring> texts;
                 _readRow(*stmt, shown, true, texts);
                 for (size_t i = 0; i < texts.size(); ++i) row.texts[positionOf[i]] = std::move(texts[i]);
+                if (coloured && stmt->ColumnInt64(static_cast<int>(shown.size()) + 1) != -1) {
+                    row.colours.assign(width, -1);
+                    for (size_t i = 0; i < shown.size(); ++i)
+                        row.colours[positionOf[i]] =
+                            static_cast<long>(stmt->ColumnInt64(static_cast<int>(shown.size() + 1 + i)));
+                }
                 _pageRows.push_back(row.lparam);
                 rows.push_back(std::move(row));
             }

@@ -50,6 +50,8 @@ public:
     SearchResultList& operator=(const SearchResultList&) = delete;
 
     long long Handle() const { return _handle; }
+    // Whether the list of that handle still exists.
+    static bool IsOpen(long long handle);
     ResultListView* View() const { return _view; }
 
     // ---- columns ----
@@ -166,6 +168,9 @@ private:
     void _readRow(SYSTEM::SqliteDb::Statement& stmt, const std::vector<int>& shown, bool reformat,
                   std::vector<std::wstring>& texts);
     std::wstring _shownSelect(const std::vector<int>& shown) const;
+    // The page row statement with the comparison colours of the shown
+    // columns after the texts and the row number.
+    std::wstring _colouredSelect(const std::vector<int>& shown) const;
 
     ResultListView* _view;
     const long long _handle;

@@ -59,6 +59,7 @@ inline constexpr Name AddResult{L"Corvale", L"AddResult"};
 inline constexpr Name OverwriteResult{L"Corvale", L"OverwriteResult"};
 inline constexpr Name ThreadMax{L"Corvale", L"ThreadMax"};
 inline constexpr Name LineMax{L"Corvale", L"LineMax"};
+inline constexpr Name CompareKey{L"Corvale", L"CompareKey"};
 inline constexpr Name FindType{L"Corvale", L"FindType"};
 inline constexpr Name HostInfoTimeOut{L"Corvale", L"HostInfoTimeOut"};
 inline constexpr Name FindWkgrpFunc{L"WindowsSearch", L"FindWkgrpFunc"};

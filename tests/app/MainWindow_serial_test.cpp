@@ -96,7 +96,7 @@ TEST(MainWindow, MenuTwoThousandOneHundredWithTheCommandsOfThisBuildEnabled) {
             EXPECT_TRUE(ItemEnabled(menu, id)) << id;
         // Commands whose windows come later, and the result-list commands
         // without a result window, stay grey.
-        for (UINT id : {IDM_SAVE_LIST, IDM_COMPARE, IDM_HOST_DETAIL,
+        for (UINT id : {IDM_SAVE_LIST, IDM_HOST_DETAIL,
                         IDM_MAC_REACQUIRE, IDM_ADDRESS_FORM, IDM_BROWSER, IDM_CLIP_LIST, IDM_CLIP_HOSTS,
                         IDM_PACKET_CAPTURE, IDM_SEND_MESSAGE})
             EXPECT_FALSE(ItemEnabled(menu, id)) << id;
