@@ -27,6 +27,7 @@
 #include "net/AdapterSource.h"
 #include "net/NameResolution.h"
 #include "net/ResolverBackend.h"
+#include "tools/bulkconv/AddressScan.h"
 #include "tools/bulkconv/ConvContext.h"
 
 namespace {
@@ -218,6 +219,22 @@ int main() {
         for (int i = 0; i < 20; ++i) platform.ReadAdapters(AF_INET6, table);
         std::printf("bulkconv_adapter_table_read_ms (platform, each lookup reads it): %.2f\n",
                     clock.Seconds() * 1000.0 / 20);
+    }
+    {
+        std::ifstream in(std::filesystem::path(source), std::ios::binary);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line);
+        std::vector<BULKCONV::AddressSpan> spans;
+        size_t found = 0;
+        BenchClock clock;
+        for (const auto& l : lines) {
+            BULKCONV::ScanAddresses(l, 932, spans);
+            found += spans.size();
+        }
+        const double scan = clock.Seconds();
+        std::printf("bulkconv_scan_only_s (the scanner alone over the lines in memory): %.3f (%zu addresses)\n",
+                    scan, found);
     }
     SYSTEM::ScopedSlot<IP::AdapterSourceSlot> adapters(std::make_shared<CachedAdapterSource>());
     {
