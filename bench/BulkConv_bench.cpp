@@ -160,21 +160,22 @@ private:
     std::wstring _address;
 };
 
-// The same lookups from a bare pool; its jobs are made inside the clock, as
-// the run makes its own.
+// The same lookups from a bare pool; its jobs are made and deleted inside
+// the clock, as the run makes and deletes its own.
 double BarePoolSeconds(int count = kDistinct) {
     BenchClock clock;
-    std::vector<std::unique_ptr<LookupJob>> jobs;
-    jobs.reserve(count);
+    auto jobs = std::make_unique<std::vector<std::unique_ptr<LookupJob>>>();
+    jobs->reserve(count);
     for (int i = 0; i < count; ++i) {
         const std::string text = AddressText(i);
-        jobs.push_back(std::make_unique<LookupJob>(std::wstring(text.begin(), text.end())));
+        jobs->push_back(std::make_unique<LookupJob>(std::wstring(text.begin(), text.end())));
     }
     {
         SYSTEM::ThreadPool pool(kThreads);
-        for (auto& job : jobs) pool.Push(job.get());
-        for (auto& job : jobs) job->Wait(INFINITE);
+        for (auto& job : *jobs) pool.Push(job.get());
+        for (auto& job : *jobs) job->Wait(INFINITE);
     }
+    jobs.reset();
     return clock.Seconds();
 }
 

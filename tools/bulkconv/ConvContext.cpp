@@ -236,14 +236,19 @@ Outcome ConvContext::LookUp() {
         CSLock lock(_pool_lock);
         _pool = std::move(pool);
     }
-    // The jobs are made in blocks, not one allocation each.
+    // The jobs are made in blocks, not one allocation each, and all before
+    // the first is pushed: the pool's threads then take them without
+    // waiting for the next one to be made.
     std::deque<WORKER::BulkConvWorker> workers;
-    for (size_t index = 0; index < _addresses.size(); ++index) {
+    for (size_t index = 0; index < _addresses.size(); ++index) workers.emplace_back(this, index, _timeout);
+    size_t pushed = 0;
+    for (auto& worker : workers) {
         if (_cancel) break;
-        workers.emplace_back(this, index, _timeout);
-        _pool->Push(&workers.back());
+        _pool->Push(&worker);
+        ++pushed;
     }
-    for (auto& worker : workers) worker.Wait(INFINITE);
+    // Jobs left unpushed by a cancel never run: only the pushed ones end.
+    for (size_t index = 0; index < pushed; ++index) workers[index].Wait(INFINITE);
     {
         CSLock lock(_pool_lock);
         pool = std::move(_pool);
