@@ -27,6 +27,7 @@
 #include "net/AdapterSource.h"
 #include "net/NameResolution.h"
 #include "net/ResolverBackend.h"
+#include "tools/bulkconv/AddressScan.h"
 #include "tools/bulkconv/ConvContext.h"
 
 namespace {
@@ -159,21 +160,22 @@ private:
     std::wstring _address;
 };
 
-// The same lookups from a bare pool; its jobs are made inside the clock, as
-// the run makes its own.
+// The same lookups from a bare pool; its jobs are made and deleted inside
+// the clock, as the run makes and deletes its own.
 double BarePoolSeconds(int count = kDistinct) {
     BenchClock clock;
-    std::vector<std::unique_ptr<LookupJob>> jobs;
-    jobs.reserve(count);
+    auto jobs = std::make_unique<std::vector<std::unique_ptr<LookupJob>>>();
+    jobs->reserve(count);
     for (int i = 0; i < count; ++i) {
         const std::string text = AddressText(i);
-        jobs.push_back(std::make_unique<LookupJob>(std::wstring(text.begin(), text.end())));
+        jobs->push_back(std::make_unique<LookupJob>(std::wstring(text.begin(), text.end())));
     }
     {
         SYSTEM::ThreadPool pool(kThreads);
-        for (auto& job : jobs) pool.Push(job.get());
-        for (auto& job : jobs) job->Wait(INFINITE);
+        for (auto& job : *jobs) pool.Push(job.get());
+        for (auto& job : *jobs) job->Wait(INFINITE);
     }
+    jobs.reset();
     return clock.Seconds();
 }
 
@@ -218,6 +220,22 @@ int main() {
         for (int i = 0; i < 20; ++i) platform.ReadAdapters(AF_INET6, table);
         std::printf("bulkconv_adapter_table_read_ms (platform, each lookup reads it): %.2f\n",
                     clock.Seconds() * 1000.0 / 20);
+    }
+    {
+        std::ifstream in(std::filesystem::path(source), std::ios::binary);
+        std::vector<std::string> lines;
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line);
+        std::vector<BULKCONV::AddressSpan> spans;
+        size_t found = 0;
+        BenchClock clock;
+        for (const auto& l : lines) {
+            BULKCONV::ScanAddresses(l, 932, spans);
+            found += spans.size();
+        }
+        const double scan = clock.Seconds();
+        std::printf("bulkconv_scan_only_s (the scanner alone over the lines in memory): %.3f (%zu addresses)\n",
+                    scan, found);
     }
     SYSTEM::ScopedSlot<IP::AdapterSourceSlot> adapters(std::make_shared<CachedAdapterSource>());
     {

@@ -2,10 +2,13 @@
 // addresses, the golden copy of a CP932 file through recorded lookups, a
 // very long line, the files it refuses, and a cancel.
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,6 +85,27 @@ TEST(BulkConvScan, TakesWholeValidAddressesOnly) {
 
 // A trail byte of a double-byte character is no letter: "テ" ends in "e",
 // "ヅ" in "d", "ア" in "A" (each is a hex digit when read byte by byte).
+// The scanner takes plain texts without asking the system's parser: its
+// answer must be the parser's for every text of an address's shape.
+TEST(BulkConvScan, AgreesWithTheSystemParser) {
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    const char* const texts[] = {
+        "::", "::1", "1::", "1::2", "fe80::1", "2001:db8::ffff", "1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7::",
+        "::2:3:4:5:6:7:8", "1:2:3:4:5:6::8", "ABCD:ef01::", "1:2:3:4:5:6:7:8:9", "1:2:3:4:5:6:7", ":1::",
+        "1::2::3", "12345::", "1:::2", "1::2:", "::ffff:1.2.3.4", "0.0.0.0", "1.2.3.4", "255.255.255.255",
+        "256.1.1.1", "1.2.3.1000", "01.2.3.4", "1.2.3.04", "1..3.4", "1.2.3.4.",
+    };
+    for (const char* text : texts) {
+        const std::wstring wide(text, text + std::strlen(text));
+        unsigned char address[16];
+        const bool dotted = std::strchr(text, ':') == nullptr;
+        const bool parsed = InetPtonW(dotted ? AF_INET : AF_INET6, wide.c_str(), address) == 1;
+        EXPECT_EQ(BULKCONV::IsAddressText(text), parsed) << text;
+    }
+    WSACleanup();
+}
+
 TEST(BulkConvScan, ReadsDoubleByteCharactersWhole) {
     EXPECT_EQ(Found(Cp932(L"テ10.0.0.2 ヅ::2 ア10.0.0.3、")), (std::vector<std::string>{"10.0.0.2", "::2", "10.0.0.3"}));
     // Read as single bytes, the same text would be words around the addresses.

@@ -3,11 +3,12 @@
 #include <shlwapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
-#include <unordered_map>
+#include <string_view>
 
 #include "foundation/ScopeExit.h"
 #include "foundation/StringUtil.h"
@@ -26,26 +27,95 @@ constexpr size_t kStreamBuffer = 1 << 20;
 // The counter and the bar are shown at most this often while lookups end.
 constexpr ULONGLONG kCounterMs = 50;
 
-// Reads the lines of a file: "\n" ends a line, a "\r" before it is no part
-// of it, a last line without line end still counts.
+// Reads the lines of a file in blocks: "\n" ends a line, a "\r" before it
+// is no part of it, a last line without line end still counts. A line is
+// a view into the reader's buffer, valid until the next call; the buffer
+// grows for a line longer than itself.
 class LineReader {
 public:
     explicit LineReader(const std::wstring& path) : _buffer(kStreamBuffer) {
-        _stream.rdbuf()->pubsetbuf(_buffer.data(), static_cast<std::streamsize>(_buffer.size()));
         _stream.open(std::filesystem::path(path), std::ios::binary);
     }
     bool IsOpen() const { return _stream.is_open(); }
-    bool Next(std::string& line) {
-        if (!std::getline(_stream, line)) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
+    bool Next(std::string_view& line) {
+        for (;;) {
+            const char* begin = _buffer.data() + _begin;
+            const size_t left = _end - _begin;
+            if (const void* found = left ? std::memchr(begin, '\n', left) : nullptr) {
+                const size_t length = static_cast<size_t>(static_cast<const char*>(found) - begin);
+                _begin += length + 1;
+                line = _cut(begin, length);
+                return true;
+            }
+            if (_ended) {
+                if (!left) return false;
+                _begin = _end;
+                line = _cut(begin, left);
+                return true;
+            }
+            std::memmove(_buffer.data(), begin, left);
+            _begin = 0;
+            _end = left;
+            if (_end == _buffer.size()) _buffer.resize(_buffer.size() * 2);
+            _stream.read(_buffer.data() + _end, static_cast<std::streamsize>(_buffer.size() - _end));
+            _end += static_cast<size_t>(_stream.gcount());
+            if (!_stream) {
+                _ended = true;
+                _failed = _stream.bad();
+            }
+        }
     }
     // The file was read to its end without an error.
-    bool Ended() const { return _stream.eof() && !_stream.bad(); }
+    bool Ended() const { return _ended && !_failed && _begin == _end; }
 
 private:
+    static std::string_view _cut(const char* begin, size_t length) {
+        if (length && begin[length - 1] == '\r') --length;
+        return std::string_view(begin, length);
+    }
+
     std::vector<char> _buffer;
+    size_t _begin = 0;
+    size_t _end = 0;
+    bool _ended = false;
+    bool _failed = false;
     std::ifstream _stream;
+};
+
+// The distinct address texts of a file and their indexes: an open table of
+// indexes into the list of texts, which keeps the texts themselves (no
+// allocation per text beyond its own string).
+class TextIndex {
+public:
+    explicit TextIndex(std::vector<std::string>& texts) : _texts(texts), _slots(1024, kEmpty) {}
+    // The index of `text`, added at the end of the list when new.
+    uint32_t Add(std::string_view text) {
+        if ((_texts.size() + 1) * 2 > _slots.size()) _grow();
+        size_t slot = std::hash<std::string_view>()(text) & (_slots.size() - 1);
+        while (_slots[slot] != kEmpty) {
+            if (_texts[_slots[slot]] == text) return _slots[slot];
+            slot = (slot + 1) & (_slots.size() - 1);
+        }
+        _slots[slot] = static_cast<uint32_t>(_texts.size());
+        _texts.emplace_back(text);
+        return _slots[slot];
+    }
+
+private:
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+    void _grow() {
+        std::vector<uint32_t> slots(_slots.size() * 2, kEmpty);
+        for (uint32_t index : _slots) {
+            if (index == kEmpty) continue;
+            size_t slot = std::hash<std::string_view>()(_texts[index]) & (slots.size() - 1);
+            while (slots[slot] != kEmpty) slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = index;
+        }
+        _slots.swap(slots);
+    }
+
+    std::vector<std::string>& _texts;
+    std::vector<uint32_t> _slots;
 };
 
 }  // namespace
@@ -77,6 +147,7 @@ bool IsSameFile(const std::wstring& first, const std::wstring& second) {
 }  // namespace BULKCONV
 
 using BULKCONV::LineReader;
+using BULKCONV::TextIndex;
 using BULKCONV::Outcome;
 using BULKCONV::kName;
 using BULKCONV::kStreamBuffer;
@@ -126,18 +197,15 @@ bool ConvContext::ReadSource() {
     _line_ends.clear();
     LineReader reader(_source);
     if (!reader.IsOpen()) return false;
-    std::unordered_map<std::string, uint32_t> seen;
+    TextIndex seen(_addresses);
     std::vector<BULKCONV::AddressSpan> spans;
-    std::string line, text;
+    std::string_view line;
     while (reader.Next(line)) {
         if (_cancel) return true;
         BULKCONV::ScanAddresses(line, _code_page, spans);
         for (const auto& span : spans) {
-            text.assign(line, span.offset, span.length);
-            const auto found = seen.try_emplace(text, static_cast<uint32_t>(_addresses.size()));
-            if (found.second) _addresses.push_back(text);
             _matches.push_back({static_cast<uint32_t>(span.offset), static_cast<uint32_t>(span.length),
-                                found.first->second});
+                                seen.Add(line.substr(span.offset, span.length))});
         }
         _line_ends.push_back(static_cast<uint32_t>(_matches.size()));
     }
@@ -168,14 +236,19 @@ Outcome ConvContext::LookUp() {
         CSLock lock(_pool_lock);
         _pool = std::move(pool);
     }
-    // The jobs are made in blocks, not one allocation each.
+    // The jobs are made in blocks, not one allocation each, and all before
+    // the first is pushed: the pool's threads then take them without
+    // waiting for the next one to be made.
     std::deque<WORKER::BulkConvWorker> workers;
-    for (size_t index = 0; index < _addresses.size(); ++index) {
+    for (size_t index = 0; index < _addresses.size(); ++index) workers.emplace_back(this, index, _timeout);
+    size_t pushed = 0;
+    for (auto& worker : workers) {
         if (_cancel) break;
-        workers.emplace_back(this, index, _timeout);
-        _pool->Push(&workers.back());
+        _pool->Push(&worker);
+        ++pushed;
     }
-    for (auto& worker : workers) worker.Wait(INFINITE);
+    // Jobs left unpushed by a cancel never run: only the pushed ones end.
+    for (size_t index = 0; index < pushed; ++index) workers[index].Wait(INFINITE);
     {
         CSLock lock(_pool_lock);
         pool = std::move(_pool);
@@ -223,7 +296,7 @@ Outcome ConvContext::WriteDest() {
     if (!out.is_open()) return Outcome::DestinationFailed;
     std::string buffer;
     buffer.reserve(kStreamBuffer + 4096);
-    std::string line;
+    std::string_view line;
     size_t lineIndex = 0;
     while (reader.Next(line)) {
         if (_cancel) return Outcome::Cancelled;
@@ -236,11 +309,11 @@ Outcome ConvContext::WriteDest() {
             const std::string& name = _names[match.address];
             if (name.empty()) continue;  // no name: the address stays
             if (match.offset + match.length > line.size()) return Outcome::SourceFailed;
-            buffer.append(line, copied, match.offset - copied);
+            buffer.append(line.data() + copied, match.offset - copied);
             buffer += name;
             copied = match.offset + match.length;
         }
-        buffer.append(line, copied, std::string::npos);
+        buffer.append(line.data() + copied, line.size() - copied);
         ++lineIndex;
         buffer += "\r\n";
         if (buffer.size() >= kStreamBuffer) {
