@@ -333,7 +333,10 @@ TEST(PortscanWindows, ClosingTheProgramMidScanEndsWithoutAHang) {
         Prepare(conf, L"1-10", false);
         SetDlgItemTextW(conf->GetDialogHandle(), IDC_PSS_THREAD, L"2");
         Click(conf->GetDialogHandle(), IDC_PSS_START);
-        PumpMessages(200);
+        // A loaded machine may take a while to get the run going.
+        const ULONGLONG waitFrom = GetTickCount64();
+        do PumpMessages(50);
+        while (!conf->ScanWindow().IsBusy() && GetTickCount64() - waitFrom < 5000);
         started = conf->ScanWindow().IsBusy();
         closing = GetTickCount64();
     });

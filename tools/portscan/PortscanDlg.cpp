@@ -25,7 +25,10 @@ constexpr wchar_t kScanError[] = L"ポートスキャン中にエラーが発生
 constexpr wchar_t kNoRows[] = L"結果一覧にデータがありません。";
 constexpr int kColumnWidths[PORTSCAN::kResultColumnCount] = {100, 130, 60, 40, 40};
 constexpr int kIPv6AddressWidth = 250;
-// The results of a run are stored and listed in batches on this timer.
+// The results of a run are stored and listed in batches: the first result
+// that comes at least this long after the last batch asks the window's thread
+// for the next one. The timer shows the job being posted (and takes results
+// too, should no message come).
 constexpr UINT_PTR kFlushTimer = 1;
 constexpr UINT kFlushMs = 100;
 constexpr DWORD kListStyles = LVS_EX_LABELTIP | LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP;
@@ -126,6 +129,12 @@ bool PortscanDlg::_confirm(int id) {
 INT_PTR PortscanDlg::_on_command(HWND, UINT, WPARAM wParam, LPARAM) {
     const int id = LOWORD(wParam);
     switch (id) {
+    case IDC_PSC_RESULT:
+        if (_busy) {
+            _flush_results();
+            _show_posting();
+        }
+        return TRUE;
     case IDC_PSC_FINISH:
         _finish();
         return TRUE;
@@ -316,6 +325,8 @@ bool PortscanDlg::_prepare_result_list() {
     }
     _posting = -1;
     _shownPosting = -1;
+    _flushAsked = false;
+    _lastFlush = GetTickCount();
 
     SendMessageW(_list, LVM_DELETEALLITEMS, 0, 0);
     HWND header = reinterpret_cast<HWND>(SendMessageW(_list, LVM_GETHEADER, 0, 0));
@@ -344,8 +355,13 @@ bool PortscanDlg::_prepare_result_list() {
 
 // A pool thread: the result waits for the window's thread.
 void PortscanDlg::Result(const PortScanResult& result) {
-    CSLock hold(_queueLock);
-    _queue.push_back(result);
+    {
+        CSLock hold(_queueLock);
+        _queue.push_back(result);
+    }
+    if (_flushAsked.load() || GetTickCount() - _lastFlush.load() < kFlushMs) return;
+    HWND dialog = _hwnd;
+    if (!_flushAsked.exchange(true) && dialog) PostMessageW(dialog, WM_COMMAND, IDC_PSC_RESULT, 0);
 }
 
 // The run thread: the status line names the job being posted (shown by the
@@ -379,7 +395,9 @@ void PortscanDlg::_flush_results() {
     {
         CSLock hold(_queueLock);
         batch.swap(_queue);
+        _flushAsked = false;
     }
+    SYSTEM::ScopeExit flushed([this] { _lastFlush = GetTickCount(); });
     if (batch.empty()) return;
     _completed += static_cast<int>(batch.size());
     SendMessageW(_progress, PBM_SETPOS, static_cast<WPARAM>(_completed), 0);

@@ -110,6 +110,8 @@ private:
     // a timer and at the end of the run.
     CriticalSection _queueLock;
     std::vector<PortScanResult> _queue;
+    std::atomic<bool> _flushAsked{false};  // a batch message is on its way
+    std::atomic<DWORD> _lastFlush{0};      // tick count at the end of the last batch
     // The job being posted (host index in the high half, port index in the
     // low half; -1: none yet) and the one the status line shows.
     std::atomic<long long> _posting{-1};
