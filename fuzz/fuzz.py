@@ -74,6 +74,21 @@ def structural(seed, rng):
     return b"\n".join(lines)
 
 
+def mutate(data, seed, ratio):
+    """Bit flips at the ratio: Debian's zzuf, or the same kind of flips here
+    where zzuf could not be installed."""
+    if shutil.which("zzuf"):
+        return subprocess.run(["zzuf", "-s", str(seed), "-r", str(ratio)], input=data,
+                              stdout=subprocess.PIPE, check=True).stdout
+    rng = random.Random(seed)
+    out = bytearray(data)
+    for _ in range(int(len(out) * 8 * ratio)):
+        bit = rng.randrange(len(out) * 8) if out else 0
+        if out:
+            out[bit // 8] ^= 1 << (bit % 8)
+    return bytes(out)
+
+
 def make_batch(seeds, count, rng, structural_share=0.1):
     inputs = []
     size = 0
@@ -116,8 +131,7 @@ class Runner:
             zzuf_seed = rng.randrange(1, 2**31)
             ratio = RATIOS[batch % len(RATIOS)]
             raw = b"".join(inputs)
-            mutated = subprocess.run(["zzuf", "-s", str(zzuf_seed), "-r", str(ratio)], input=raw,
-                                     stdout=subprocess.PIPE, check=True).stdout
+            mutated = mutate(raw, zzuf_seed, ratio)
             with open(inputs_path, "wb") as f:
                 f.write(mutated)
             with open(lengths_path, "w") as f:

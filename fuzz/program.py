@@ -16,6 +16,8 @@ import subprocess
 import sys
 import time
 
+from fuzz import mutate
+
 RATIOS = [0.001, 0.004, 0.01, 0.03]
 
 
@@ -55,8 +57,7 @@ def main():
             seed = rng.choice(settings_seeds if path == "settings" else log_seeds)
             zzuf_seed = rng.randrange(1, 2**31)
             ratio = rng.choice(RATIOS)
-            case = subprocess.run(["zzuf", "-s", str(zzuf_seed), "-r", str(ratio)], input=seed,
-                                  stdout=subprocess.PIPE, check=True).stdout
+            case = mutate(seed, zzuf_seed, ratio)
             ini = os.path.join(work, "corvale5.ini")
             log = os.path.join(work, "run.log")
             for f in (ini, log):

@@ -21,7 +21,8 @@ while [ $# -gt 0 ]; do
 done
 if ! command -v zzuf >/dev/null 2>&1; then
   echo "fuzz: installing zzuf"
-  apt-get install -y zzuf >/dev/null 2>&1 || { apt-get update >/dev/null 2>&1 && apt-get install -y zzuf >/dev/null 2>&1; }
+  apt-get install -y zzuf >/dev/null 2>&1 || { apt-get update >/dev/null 2>&1 && apt-get install -y zzuf >/dev/null 2>&1; } ||
+    echo "fuzz: zzuf could not be installed; the driver makes the same kind of bit flips itself"
 fi
 "$CORVALE_ROOT/scripts/setup.sh" >/dev/null
 arch=$(corvale_pick_arch)
