@@ -39,6 +39,10 @@ unshare --net -- bash -c '
   python3 "$1/fuzz/fuzz.py" --exe "$2/bin/corvale_fuzz.exe" --wine "$CORVALE_WINE" --seeds "$1/fuzz/seeds" \
     --out "$3" -n "$4" "${@:6}" || rc=$?
   if [ "$5" -gt 0 ]; then
+    # The harness ran without a display: a new Wine session for the program,
+    # whose main window needs the virtual one.
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
     xvfb-run -a -s "-screen 0 1280x1024x24" python3 "$1/fuzz/program.py" --exe "$2/bin/corvale5.exe" \
       --wine "$CORVALE_WINE" --seeds "$1/fuzz/seeds" --out "$3" -n "$5" || rc=1
   fi
