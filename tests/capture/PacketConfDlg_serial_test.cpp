@@ -13,6 +13,7 @@
 
 #include "TestFrame.h"
 #include "capture/FilterPart.h"
+#include "capture/PacketCaptureSettings.h"
 #include "capture/PacketConfDlg.h"
 #include "capture/PacketProtocolList.h"
 #include "foundation/StringUtil.h"
@@ -483,4 +484,119 @@ TEST(PacketConfDlg, Screenshots) {
     RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpMessages(200);
     EXPECT_FALSE(SaveScreenshot(L"capture_settings_ipv6_ndis.png").empty());
+}
+
+namespace {
+
+// A press and release of the left button at a point of the window, as the
+// mouse gives them (the release is queued first for controls that track the
+// mouse in a loop of their own after the press).
+void ClickAt(HWND window, POINT at) {
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    PostMessageW(window, WM_LBUTTONUP, 0, where);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PumpMessages(20);
+}
+
+int ColumnWidth(HWND list, int column) {
+    return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+}
+
+}  // namespace
+
+TEST(PacketConfDlg, OnlyTheValueColumnIsResizedAndACellClickTogglesItsRow) {
+    TempSettings ini(
+        "[Corvale]\r\n[Packet]\r\nMon_Filter_4_1=0,srcport,80\r\nMon_Filter_4_2=0,srcport,443\r\n");
+    TestFrame frame(1100, 800);
+    BoxWatcher boxes;
+    ConfWindow window(frame);
+    ASSERT_TRUE(window.IsOpen());
+    HWND list = window.Item(IDC_PCS_CONDITIONS);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    ASSERT_NE(header, nullptr);
+    const int widths[] = {40, 50, 140, 605};
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(ColumnWidth(list, column), widths[column]);
+        // Drag the column's right border 30 pixels to the right.
+        RECT rc{};
+        SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&rc));
+        const LPARAM from = MAKELPARAM(rc.right - 1, (rc.top + rc.bottom) / 2);
+        const LPARAM to = MAKELPARAM(rc.right + 29, (rc.top + rc.bottom) / 2);
+        SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, from);
+        SendMessageW(header, WM_MOUSEMOVE, MK_LBUTTON, to);
+        SendMessageW(header, WM_LBUTTONUP, 0, to);
+        PumpMessages(10);
+        EXPECT_EQ(ColumnWidth(list, column), column == 3 ? widths[column] + 30 : widths[column]) << column;
+    }
+
+    // A click on the item or value text of a row checks or unchecks it.
+    RECT cell{};
+    cell.top = 3;  // the value column
+    cell.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETSUBITEMRECT, 1, reinterpret_cast<LPARAM>(&cell));
+    ClickAt(list, CentreOf(cell));
+    EXPECT_EQ(window.part().ConditionList().GetCheckedIndexes(), std::vector<int>{1});
+    EXPECT_EQ(window.Text(IDC_PCS_VALUE), L"443");
+    EXPECT_EQ(window.Text(IDC_PCS_REGIST), L"更　新");
+    ClickAt(list, CentreOf(cell));
+    EXPECT_TRUE(window.part().ConditionList().GetCheckedIndexes().empty());
+    EXPECT_EQ(window.Text(IDC_PCS_REGIST), L"登　録");
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(PacketConfDlg, EnterRegistersInTheConditionInputsAndClosesElsewhere) {
+    TempSettings ini(kFresh);
+    TestFrame frame(1100, 800);
+    BoxWatcher boxes;
+    ConfWindow window(frame);
+    ASSERT_TRUE(window.IsOpen());
+    auto defaultButton = [&] { return static_cast<int>(LOWORD(SendMessageW(window.dialog, DM_GETDEFID, 0, 0))); };
+    for (int id : {IDC_PCS_VALUE, IDC_PCS_ITEM, IDC_PCS_EXCLUDE}) {
+        SetFocus(window.Item(id));
+        PumpMessages(10);
+        EXPECT_EQ(defaultButton(), IDC_PCS_REGIST) << id;
+        SetFocus(window.Item(IDC_PCS_IP));
+        PumpMessages(10);
+        EXPECT_EQ(defaultButton(), IDC_PCS_CLOSE) << id;
+    }
+
+    // Registering and changing with Enter down ask first; No keeps the list.
+    SYSTEM::ScopedSlot<SYSTEM::EnterKeySlot> enter([] { return true; });
+    boxes.Queue(IDNO);
+    window.Regist(4, 0, L"60-1514");
+    EXPECT_EQ(boxes.LastText(), L"条件を登録します。よろしいですか？");
+    EXPECT_EQ(boxes.boxes.back().icon, static_cast<UINT>(MB_ICONQUESTION));
+    EXPECT_TRUE(window.Rows().empty());
+    boxes.Queue(IDYES);
+    window.Regist(4, 0, L"60-1514");
+    EXPECT_EQ(window.Rows(), (std::vector<std::wstring>{L"対象|パケット長|60-1514"}));
+    window.CheckRow(0, true);
+    boxes.Queue(IDYES);
+    window.Regist(4, 1, L"1-59");
+    EXPECT_EQ(boxes.LastText(), L"条件を変更します。よろしいですか？");
+    EXPECT_EQ(window.Rows(), (std::vector<std::wstring>{L"除外|パケット長|1-59"}));
+    EXPECT_EQ(boxes.boxes.size(), 3u);
+}
+
+TEST(PacketConfDlg, ACaptureStartedWhileOpenReadsTheEdits) {
+    TempSettings ini(kFresh);
+    TestFrame frame(1100, 800);
+    BoxWatcher boxes;
+    ConfWindow window(frame);
+    ASSERT_TRUE(window.IsOpen());
+    window.Regist(3, 0, L"53");
+    PAGES::Click(window.dialog, IDC_PCS_ALL_PROTOCOLS);
+    window.CheckProtocolRow(27, true);  // UDP
+    // What the capture window does at its start: close the settings window
+    // (which saves) and load section "Packet".
+    ConfWindow::conf().CloseMdiChild();
+    PumpMessages(20);
+    EXPECT_FALSE(window.IsOpen());
+    PacketCaptureConfig config;
+    config.LoadSettings();
+    config.CopyConditions();
+    EXPECT_EQ(config.settings.ipVersion, 0);
+    EXPECT_EQ(config.settings.destinationPorts, (std::vector<std::pair<int, int>>{{53, 54}}));
+    EXPECT_EQ(config.settings.protocols, std::vector<int>{17});
+    EXPECT_TRUE(boxes.boxes.empty());
 }
