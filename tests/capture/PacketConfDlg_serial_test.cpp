@@ -600,3 +600,36 @@ TEST(PacketConfDlg, ACaptureStartedWhileOpenReadsTheEdits) {
     EXPECT_EQ(config.settings.protocols, std::vector<int>{17});
     EXPECT_TRUE(boxes.boxes.empty());
 }
+
+TEST(PacketConfDlg, OpensInItsOwnSizeBesideAMaximisedWindow) {
+    TempSettings ini(kFresh);
+    TestFrame frame(1100, 800);
+    BoxWatcher boxes;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &DefMDIChildProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = L"CorvaleTestPlainChild";
+    RegisterClassExW(&wc);
+    HWND other = CreateMDIWindowW(L"CorvaleTestPlainChild", L"他のウィンドウ", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                  400, 300, frame.Client(), GetModuleHandleW(nullptr), 0);
+    ASSERT_NE(other, nullptr);
+    SendMessageW(frame.Client(), WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(other), 0);
+    PumpMessages(20);
+    ASSERT_TRUE(IsZoomed(other));
+    {
+        ConfWindow window(frame);
+        ASSERT_TRUE(window.IsOpen());
+        EXPECT_FALSE(IsZoomed(window.child));
+        RECT child{}, dialog{};
+        GetClientRect(window.child, &child);
+        GetWindowRect(window.dialog, &dialog);
+        EXPECT_EQ(child.right, dialog.right - dialog.left);
+        EXPECT_EQ(child.bottom, dialog.bottom - dialog.top);
+        RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        PumpMessages(100);
+        SaveScreenshot(L"capture_settings_over_maximised.png");
+    }
+    SendMessageW(frame.Client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(other), 0);
+}
