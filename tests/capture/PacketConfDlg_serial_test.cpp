@@ -90,14 +90,7 @@ public:
             rows.push_back(ListItemText(list, i, 1) + L"|" + ListItemText(list, i, 2) + L"|" + ListItemText(list, i, 3));
         return rows;
     }
-    void CheckRow(int row, bool on) {
-        LVITEMW item{};
-        item.state = INDEXTOSTATEIMAGEMASK(on ? 2 : 1);
-        item.stateMask = LVIS_STATEIMAGEMASK;
-        SendMessageW(Item(IDC_PCS_CONDITIONS), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
-                     reinterpret_cast<LPARAM>(&item));
-        PumpMessages(10);
-    }
+    void CheckRow(int row, bool on) { SetCheck(IDC_PCS_CONDITIONS, row, on); }
     std::vector<std::wstring> Protocols() const {
         std::vector<std::wstring> names;
         HWND list = Item(IDC_PCS_PROTOCOLS);
@@ -113,12 +106,13 @@ public:
             if ((SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_STATEIMAGEMASK) >> 12) == 2) ++checked;
         return checked;
     }
-    void CheckProtocolRow(int row, bool on) {
+    void CheckProtocolRow(int row, bool on) { SetCheck(IDC_PCS_PROTOCOLS, row, on); }
+    // A row's check box set as a click on it sets it.
+    void SetCheck(int listId, int row, bool on) {
         LVITEMW item{};
         item.state = INDEXTOSTATEIMAGEMASK(on ? 2 : 1);
         item.stateMask = LVIS_STATEIMAGEMASK;
-        SendMessageW(Item(IDC_PCS_PROTOCOLS), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
-                     reinterpret_cast<LPARAM>(&item));
+        SendMessageW(Item(listId), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
         PumpMessages(10);
     }
 
