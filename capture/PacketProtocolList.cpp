@@ -30,7 +30,8 @@ PacketProtocolList::PacketProtocolList(HWND dialog, int controlId) : WINDOW::Com
 }
 
 PacketProtocolList::~PacketProtocolList() {
-    // The list view may outlive this object; it must not keep a freed list.
+    // The list view shares the image list (it does not free it) and may
+    // outlive this object: it must not keep a freed list.
     if (_images) {
         if (IsWindow(_hwnd)) SendMessageW(_hwnd, LVM_SETIMAGELIST, LVSIL_SMALL, 0);
         ImageList_Destroy(_images);
