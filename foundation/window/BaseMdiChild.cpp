@@ -154,8 +154,12 @@ HWND BaseMdiChild::RegistMdiChild(HINSTANCE instance, HWND mdiClient, const std:
     }
     if (place) {
         if (IsSelfSized() && !activeMaximized) return child;
+        // A window that cannot be resized keeps the size of its dialog:
+        // stretched over the frame it would look maximised, with its dialog
+        // in one corner of an empty area.
+        const UINT keepSize = _resizable ? 0 : SWP_NOSIZE;
         SetWindowPos(child, nullptr, placement.left, placement.top, placement.right - placement.left,
-                     placement.bottom - placement.top, SWP_NOZORDER);
+                     placement.bottom - placement.top, SWP_NOZORDER | keepSize);
         if (activeMaximized) SendMessageW(mdiClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
     }
     return child;

@@ -179,6 +179,34 @@ TEST(ToolWindows, ANewResizableWindowOpensMaximisedWhenTheActiveOneIs) {
     b.CloseMdiChild();
 }
 
+TEST(ToolWindows, APlacedWindowThatCannotBeResizedKeepsItsDialogsSize) {
+    TestFrame frame;
+    ToolWindow first, fixed(false), sizable;
+    ASSERT_NE(first.Open(frame, L"一"), nullptr);
+    HWND hf = fixed.Open(frame, L"二");
+    HWND hs = sizable.Open(frame, L"三");
+    ASSERT_TRUE(hf && hs);
+    RECT client{};
+    GetClientRect(frame.Client(), &client);
+    // The fixed window goes to its cascade place, in the size of its dialog
+    // (not stretched over the frame, which looks maximised).
+    EXPECT_EQ(TopLeftInClient(hf, frame.Client()).x, 20);
+    RECT inside{}, dialog{};
+    GetClientRect(hf, &inside);
+    GetWindowRect(fixed.GetDialogHandle(), &dialog);
+    EXPECT_EQ(inside.right, dialog.right - dialog.left);
+    EXPECT_EQ(inside.bottom, dialog.bottom - dialog.top);
+    EXPECT_FALSE(IsZoomed(hf));
+    // A resizable one still takes the rest of the frame.
+    RECT placed{};
+    GetWindowRect(hs, &placed);
+    EXPECT_EQ(placed.right - placed.left, client.right - 10 - 40);
+    EXPECT_EQ(placed.bottom - placed.top, client.bottom - 10 - 40);
+    first.CloseMdiChild();
+    fixed.CloseMdiChild();
+    sizable.CloseMdiChild();
+}
+
 TEST(MessageBoxes, ABoxIsCentredOnItsOwnerCaptionedLikeItAndGivesTheFocusBack) {
     TestFrame frame(700, 500);
     ToolWindow tool;
