@@ -318,8 +318,7 @@ LRESULT MainDlg::OnCreate(HWND hwnd, UINT, WPARAM, LPARAM) {
     _grey_unavailable_items(_menu);
     if (!_admin) EnableMenuItems(false, kAdminItems);
     UpdateResultMenus(false);
-    _msgExe = SYSTEM::GetMsgExePath();
-    if (!_msgExe) EnableMenuItems(false, kMsgExeItems);
+    if (!SYSTEM::GetMsgExePath()) EnableMenuItems(false, kMsgExeItems);
     UpdateToolbar(true);
     EnableMenuItem(_menu, kWindowMenuIndex, MF_BYPOSITION | MF_GRAYED | MF_DISABLED);
     DrawMenuBar(hwnd);
@@ -707,7 +706,7 @@ void MainDlg::UpdateToolbar(bool enable) {
     }
     if (!enable) return;
     if (!_admin) APP::EnableButtonGroup(tb, {IDT_PACKET_CAPTURE}, false);
-    if (!_msgExe) APP::EnableButtonGroup(tb, {IDT_SEND_MESSAGE}, false);
+    if (!SYSTEM::GetMsgExePath()) APP::EnableButtonGroup(tb, {IDT_SEND_MESSAGE}, false);
     bool items = false, selection = false, mac = false;
     _result_states(true, items, selection, mac);
     auto apply = [this, tb](const std::set<int>& group, bool on) {

@@ -235,7 +235,6 @@ private:
     HHOOK _hook = nullptr;
     HFONT _listFont = nullptr;
     bool _menuBarDisabled = false;
-    bool _msgExe = false;
     bool _cascaded = false;
     bool _arranging = false;
     bool _admin = false;
