@@ -21,12 +21,14 @@
 #include "resources/bulk_convert_ids.h"
 #include "resources/calc_ids.h"
 #include "resources/logmode_ids.h"
+#include "resources/msg_send_ids.h"
 #include "resources/resource_ids.h"
 #include "settings/IniFile.h"
 #include "settings/ProfileIo.h"
 #include "tools/bulkconv/BulkConvDlg.h"
 #include "tools/calc/CalcDlg.h"
 #include "tools/cmd/CmdDlg.h"
+#include "tools/msgsend/SendMsgDlg.h"
 #include "tools/portscan/PortscanConfDlg.h"
 
 namespace {
@@ -86,6 +88,13 @@ MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_uniq
                           &PortscanConfDlg::DialogProc});
     _portscan->ScanWindow().SetBrowserSource([] { return APP::Viewers().browser; });
     AddCloseCallback([this] { _portscan->StopAll(); });
+    // The message send window: opened by 2520/2760 when there is a message
+    // program; a send still going ends with the program.
+    _sendMsg = std::make_unique<SendMsgDlg>(SendMsgDlg::Frame{[this](bool enable) { UpdateToolbar(enable); }});
+    if (SYSTEM::GetMsgExePath())
+        SetToolWindow(IDD_MSG, {_sendMsg.get(), IDC_MSG_USER_LABEL, L"IDD_MSG", L"メッセージ送信", IDI_SEND_MESSAGE,
+                                false, &SendMsgDlg::DialogProc});
+    AddCloseCallback([this] { _sendMsg->StopSend(); });
 }
 
 MainDlg::~MainDlg() {

@@ -49,6 +49,7 @@ class CmdDlg;
 class LogmodeDlg;
 class BulkConvDlg;
 class PortscanConfDlg;
+class SendMsgDlg;
 
 class MainDlg : public WindowBase, public MdiOwner {
 public:
@@ -231,6 +232,7 @@ private:
     std::list<std::function<void()>> _closeCallbacks;
     std::unique_ptr<CmdDlg> _cmdDlg;
     std::unique_ptr<PortscanConfDlg> _portscan;
+    std::unique_ptr<SendMsgDlg> _sendMsg;
     HMENU _keptMenu = nullptr;
     HHOOK _hook = nullptr;
     HFONT _listFont = nullptr;
