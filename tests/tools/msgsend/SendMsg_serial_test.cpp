@@ -4,6 +4,7 @@
 // while a send runs.
 
 #include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,10 +28,12 @@ namespace {
 
 const std::wstring kFailed = L"メッセージの送信に失敗しました。\n\n";
 
-// Presses OK in every message box this thread shows and keeps their texts.
+// Presses a button (OK unless told) in every message box this thread shows
+// and keeps their texts.
 class Boxes {
 public:
-    Boxes() {
+    explicit Boxes(int button = IDOK) {
+        _button = button;
         _texts.clear();
         _last = nullptr;
         _timer = SetTimer(nullptr, 0, 30, &Boxes::_tick);
@@ -48,8 +51,9 @@ private:
         if (!box || box == _last) return;
         _last = box;
         _texts.push_back(SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF)));
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(_button), 0);
     }
+    static inline int _button = IDOK;
     static inline std::vector<std::wstring> _texts;
     static inline HWND _last = nullptr;
     UINT_PTR _timer = 0;
@@ -96,6 +100,7 @@ TEST(SendMsgWindow, OpensFromTheMenuOnlyWithAMessageProgram) {
         RunMainWindow(settings, [&](HWND frame) {
             EXPECT_FALSE(MainDlg::Instance()->HasCommand(IDM_SEND_MESSAGE));
             EXPECT_FALSE(MainDlg::Instance()->HasCommand(IDT_SEND_MESSAGE));
+            EXPECT_TRUE(GetMenuState(GetMenu(frame), IDM_SEND_MESSAGE, MF_BYCOMMAND) & MF_GRAYED);
             SendMessageW(frame, WM_COMMAND, IDM_SEND_MESSAGE, 0);
             PumpMessages(100);
             ASSERT_NE(SendMsgDlg::Current(), nullptr);
@@ -105,6 +110,10 @@ TEST(SendMsgWindow, OpensFromTheMenuOnlyWithAMessageProgram) {
     FakeMsg fake;
     RunMainWindow(settings, [&](HWND frame) {
         EXPECT_TRUE(MainDlg::Instance()->HasCommand(IDM_SEND_MESSAGE));
+        EXPECT_FALSE(GetMenuState(GetMenu(frame), IDM_SEND_MESSAGE, MF_BYCOMMAND) & MF_GRAYED);
+        HWND toolbar = FindWindowExW(frame, nullptr, TOOLBARCLASSNAMEW, nullptr);
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_TRUE(SendMessageW(toolbar, TB_ISBUTTONENABLED, IDT_SEND_MESSAGE, 0));
         SendMsgDlg* dlg = OpenFromMenu(frame);
         ASSERT_NE(dlg, nullptr);
         HWND child = dlg->GetMdiChildHandle();
@@ -326,4 +335,29 @@ TEST(SendMsgWindow, ClosingTheProgramDuringASendEndsWithoutAHang) {
     EXPECT_TRUE(started);
     EXPECT_TRUE(greyed);
     EXPECT_LT(GetTickCount64() - closing, 10000u) << "the send was waited for, not ended";
+}
+
+// Enter held down on "送　信" or "閉じる" asks first; No leaves everything
+// as it was.
+TEST(SendMsgWindow, EnterKeyAsksBeforeSendingAndClosing) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    FakeMsg fake;
+    SYSTEM::ScopedSlot<SYSTEM::EnterKeySlot> enter{[] { return true; }};
+    RunMainWindow(settings, [&](HWND frame) {
+        SendMsgDlg* dlg = OpenFromMenu(frame);
+        ASSERT_NE(dlg, nullptr);
+        HWND dialog = dlg->GetDialogHandle();
+        Boxes boxes(IDNO);
+        Fill(dialog, L"host1", L"taro", L"hello");
+        Click(dialog, IDC_MSG_SEND);
+        PumpMessages(100);
+        EXPECT_EQ(boxes.Take(), std::vector<std::wstring>{L"メッセージを送信します。\nよろしいですか？"});
+        EXPECT_FALSE(dlg->IsSending());
+        EXPECT_FALSE(fake.Ran());
+        Click(dialog, IDC_MSG_CLOSE);
+        PumpMessages(100);
+        EXPECT_EQ(boxes.Take(), std::vector<std::wstring>{L"メッセージ送信を終了します。\nよろしいですか？"});
+        EXPECT_NE(dlg->GetMdiChildHandle(), nullptr);
+    });
 }
