@@ -146,6 +146,8 @@ void UpdateHostWorker::exec() {
                 if (_writer) _writer(i == 0 ? 3160 : 3170, JoinTexts(lists[i]));
             }
             _ip_search(macs, names, lists[0], lists[1], false);
+            // The host keeps the name it was found by.
+            hostName = _hosts.front();
         } else {
             return;
         }

@@ -443,7 +443,8 @@ TEST_F(UpdateWorker, NamesFillTheirOwnAddressFields) {
     EXPECT_EQ(a.macMap.begin()->second.ipv4_list, STRING::WStrVecEx{L"127.0.0.5"});
     ASSERT_EQ(b.macMap.size(), 1u);
     EXPECT_EQ(b.macMap.begin()->second.ipv4_list.size(), 2u);
-    EXPECT_TRUE(a.hostName.empty());
+    // The host keeps the name it was looked up by.
+    EXPECT_EQ(a.hostName, L"pc-a");
 
     // A name that resolves to nothing empties the field.
     Writes writesC;
