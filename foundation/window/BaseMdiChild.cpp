@@ -154,8 +154,10 @@ HWND BaseMdiChild::RegistMdiChild(HINSTANCE instance, HWND mdiClient, const std:
     }
     if (place) {
         if (IsSelfSized() && !activeMaximized) return child;
+        // A child of fixed size keeps the size of its dialog: stretched over
+        // the client area it would look maximised around a small dialog.
         SetWindowPos(child, nullptr, placement.left, placement.top, placement.right - placement.left,
-                     placement.bottom - placement.top, SWP_NOZORDER);
+                     placement.bottom - placement.top, SWP_NOZORDER | (_resizable ? 0 : SWP_NOSIZE));
         if (activeMaximized) SendMessageW(mdiClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child), 0);
     }
     return child;

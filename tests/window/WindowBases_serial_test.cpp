@@ -179,6 +179,22 @@ TEST(ToolWindows, ANewResizableWindowOpensMaximisedWhenTheActiveOneIs) {
     b.CloseMdiChild();
 }
 
+TEST(ToolWindows, AWindowOfFixedSizeIsPlacedButKeepsItsDialogsSize) {
+    TestFrame frame;
+    ToolWindow fixed(false);
+    HWND child = fixed.Open(frame, L"固定");
+    ASSERT_NE(child, nullptr);
+    RECT window{}, dialog{}, client{};
+    GetClientRect(child, &window);
+    GetWindowRect(fixed.GetDialogHandle(), &dialog);
+    GetClientRect(frame.Client(), &client);
+    EXPECT_EQ(window.right, dialog.right - dialog.left);
+    EXPECT_EQ(window.bottom, dialog.bottom - dialog.top);
+    EXPECT_LT(window.right, client.right - 10);
+    EXPECT_FALSE(IsZoomed(child));
+    fixed.CloseMdiChild();
+}
+
 TEST(MessageBoxes, ABoxIsCentredOnItsOwnerCaptionedLikeItAndGivesTheFocusBack) {
     TestFrame frame(700, 500);
     ToolWindow tool;

@@ -152,7 +152,7 @@ HostDlg* HostDlg::Open(std::unique_ptr<HostDlg> window, HWND mdiClient, const st
     HostDlg* self = window.get();
     OpenWindows()[self] = std::move(window);
     HWND child = self->RegistMdiChild(GetModuleHandleW(nullptr), mdiClient, L"IDD_HST", title, kTemplate,
-                                      &HostDlg::StaticDlgProc, kIcon, true, owner);
+                                      &HostDlg::StaticDlgProc, kIcon, false, owner);
     if (!child || !self->_hwnd) {
         OpenWindows().erase(self);
         return nullptr;

@@ -418,7 +418,13 @@ TEST_F(HostWindow, DetailPagesOfThisComputerAndTheirFailures) {
     EXPECT_EQ(host[0].first, L"システム名(コンピュータ名)");
     EXPECT_EQ(_wcsicmp(host[0].second.c_str(), name), 0) << host[0].second;
     EXPECT_FALSE(host[4].second.empty());
-    SaveScreenshot(L"host_detail_pages.png");
+    PumpMessages(200);
+    SaveScreenshot(L"host_detail_host_page.png");
+    Press(w, 3260);
+    SendDlgItemMessageW(w->GetDialogHandle(), 3270, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendDlgItemMessageW(w->GetDialogHandle(), 3260, BM_SETCHECK, BST_CHECKED, 0);
+    PumpMessages(200);
+    SaveScreenshot(L"host_detail_user_page.png");
 
     // Refusals before any job.
     const std::pair<const wchar_t*, const wchar_t*> refusals[] = {
