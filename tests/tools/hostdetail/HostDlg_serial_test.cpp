@@ -16,12 +16,14 @@
 #include <mutex>
 #include <thread>
 
+#include "NetnsHosts.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
 #include "foundation/window/EnterKey.h"
 #include "foundation/window/WindowUtil.h"
 #include "net/FakeNetApi.h"
 #include "net/FakeResolver.h"
+#include "net/Ping.h"
 #include "results/ResultTestSupport.h"
 #include "results/ResultWindowInFrame.h"
 #include "results/SearchResultDlg.h"
@@ -512,4 +514,39 @@ TEST_F(HostWindow, ClosingDuringAFetchNeitherHangsNorCrashes) {
     EXPECT_TRUE(IsWindowEnabled(results->GetMdiChildHandle()));
     HostDlg::JoinClosed();
     resolver->forwardDelayMs = 0;
+}
+
+namespace {
+
+// The test hosts of the namespace script: 10.200.7.2 answers with a fixed MAC.
+class HostWindowWithHosts : public HostWindow {
+protected:
+    static void SetUpTestSuite() { _state = TESTS::RunHostsScript(L"up"); }
+    static void TearDownTestSuite() { TESTS::RunHostsScript(L"down"); }
+    void SetUp() override {
+        ASSERT_EQ(_state, "ok") << "the test hosts could not be made";
+        HostWindow::SetUp();
+        // The neighbour answers once, as after a search.
+        IP::IPv4Ping(1000, 64, L"10.200.7.2").Execute();
+    }
+    static std::string _state;
+};
+std::string HostWindowWithHosts::_state;
+
+}  // namespace
+
+TEST_F(HostWindowWithHosts, RefetchByMacFindsTheAddressAndTheName) {
+    resolver->reverse[L"2.7.200.10.in-addr.arpa"] = {0, {L"vm7"}};
+    AddRow(L"", L"old-name", L"52-54-00-C0-07-02");
+    HostDlg* w = OpenDetail(0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitFor([w] { return !w->IsBusy(); }));
+    ASSERT_TRUE(Enabled(w, 3120));
+    Press(w, 3120);
+    ASSERT_TRUE(WaitFor([w] { return !w->IsBusy(); }, 20000));
+    EXPECT_EQ(Text(w, 3160), L"10.200.7.2");
+    EXPECT_EQ(Text(w, 3190), L"52-54-00-C0-07-02");
+    // The MAC drove the search: the name is the one found, not the field's.
+    EXPECT_EQ(Text(w, 3010), L"vm7");
+    EXPECT_EQ(Text(w, 3120), L"再取得");
 }
