@@ -154,29 +154,6 @@ void LogmodeSettings::ParseArguments(const wchar_t* text, size_t length) {
 
 namespace STRING {
 
-std::wstring QuoteArgument(const std::wstring& value) {
-    std::wstring out = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : value) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled, and the quote escaped.
-        if (c == L'"') {
-            out.append(backslashes * 2 + 1, L'\\');
-        } else {
-            out.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        out += c;
-    }
-    // Those before the closing quote are doubled too.
-    out.append(backslashes * 2, L'\\');
-    out += L'"';
-    return out;
-}
-
 std::vector<CommandArgument> SplitCommandArguments(const std::wstring& text) {
     std::vector<CommandArgument> out;
     size_t i = 0;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/StringUtil.h"
+
 // The 40 time zones the window offers, "UTC + 14:00" to "UTC - 12:00";
 // row r has the offset VALID::ValueValidator::TimezoneOffsets()[r].
 const std::vector<std::wstring>& TimeZoneTexts();
@@ -61,11 +63,7 @@ public:
 };
 
 namespace STRING {
-// A value as one argument of a Windows command line: between double quotes,
-// with a double quote and the backslashes before it, and the backslashes
-// before the closing quote, escaped so that CommandLineToArgvW gives the
-// value back.
-std::wstring QuoteArgument(const std::wstring& value);
+// QuoteArgument: foundation/StringUtil.h.
 
 // One argument of a command line split by the rules of CommandLineToArgvW
 // (outside the program name): the value, and whether its text began with a

@@ -21,6 +21,7 @@
 #include "resources/bulk_convert_ids.h"
 #include "resources/calc_ids.h"
 #include "resources/logmode_ids.h"
+#include "resources/msg_send_ids.h"
 #include "resources/resource_ids.h"
 #include "settings/IniFile.h"
 #include "results/SearchResultDlg.h"
@@ -28,6 +29,7 @@
 #include "tools/bulkconv/BulkConvDlg.h"
 #include "tools/calc/CalcDlg.h"
 #include "tools/cmd/CmdDlg.h"
+#include "tools/msgsend/SendMsgDlg.h"
 #include "tools/portscan/PortscanConfDlg.h"
 
 namespace {
@@ -87,6 +89,13 @@ MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_uniq
                           &PortscanConfDlg::DialogProc});
     _portscan->ScanWindow().SetBrowserSource([] { return APP::Viewers().browser; });
     AddCloseCallback([this] { _portscan->StopAll(); });
+    // The message send window: opened by 2520/2760 when there is a message
+    // program; a send still going ends with the program.
+    _sendMsg = std::make_unique<SendMsgDlg>(SendMsgDlg::Frame{[this](bool enable) { UpdateToolbar(enable); }});
+    if (SYSTEM::GetMsgExePath())
+        SetToolWindow(IDD_MSG, {_sendMsg.get(), IDC_MSG_USER_LABEL, L"IDD_MSG", L"メッセージ送信", IDI_SEND_MESSAGE,
+                                false, &SendMsgDlg::DialogProc});
+    AddCloseCallback([this] { _sendMsg->StopSend(); });
 }
 
 MainDlg::~MainDlg() {
@@ -322,8 +331,7 @@ LRESULT MainDlg::OnCreate(HWND hwnd, UINT, WPARAM, LPARAM) {
     _grey_unavailable_items(_menu);
     if (!_admin) EnableMenuItems(false, kAdminItems);
     UpdateResultMenus(false);
-    _msgExe = SYSTEM::GetMsgExePath();
-    if (!_msgExe) EnableMenuItems(false, kMsgExeItems);
+    if (!SYSTEM::GetMsgExePath()) EnableMenuItems(false, kMsgExeItems);
     UpdateToolbar(true);
     EnableMenuItem(_menu, kWindowMenuIndex, MF_BYPOSITION | MF_GRAYED | MF_DISABLED);
     DrawMenuBar(hwnd);
@@ -711,7 +719,7 @@ void MainDlg::UpdateToolbar(bool enable) {
     }
     if (!enable) return;
     if (!_admin) APP::EnableButtonGroup(tb, {IDT_PACKET_CAPTURE}, false);
-    if (!_msgExe) APP::EnableButtonGroup(tb, {IDT_SEND_MESSAGE}, false);
+    if (!SYSTEM::GetMsgExePath()) APP::EnableButtonGroup(tb, {IDT_SEND_MESSAGE}, false);
     bool items = false, selection = false, mac = false;
     _result_states(true, items, selection, mac);
     auto apply = [this, tb](const std::set<int>& group, bool on) {

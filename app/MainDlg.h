@@ -49,6 +49,7 @@ class CmdDlg;
 class LogmodeDlg;
 class BulkConvDlg;
 class PortscanConfDlg;
+class SendMsgDlg;
 
 class MainDlg : public WindowBase, public MdiOwner {
 public:
@@ -231,11 +232,11 @@ private:
     std::list<std::function<void()>> _closeCallbacks;
     std::unique_ptr<CmdDlg> _cmdDlg;
     std::unique_ptr<PortscanConfDlg> _portscan;
+    std::unique_ptr<SendMsgDlg> _sendMsg;
     HMENU _keptMenu = nullptr;
     HHOOK _hook = nullptr;
     HFONT _listFont = nullptr;
     bool _menuBarDisabled = false;
-    bool _msgExe = false;
     bool _cascaded = false;
     bool _arranging = false;
     bool _admin = false;

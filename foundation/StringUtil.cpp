@@ -180,4 +180,27 @@ void MergeUnique(std::vector<std::wstring>& target, const std::vector<std::wstri
     target.erase(std::unique(target.begin(), target.end()), target.end());
 }
 
+std::wstring QuoteArgument(const std::wstring& value) {
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : value) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        if (c == L'"') {
+            out.append(backslashes * 2 + 1, L'\\');
+        } else {
+            out.append(backslashes, L'\\');
+        }
+        backslashes = 0;
+        out += c;
+    }
+    // Those before the closing quote are doubled too.
+    out.append(backslashes * 2, L'\\');
+    out += L'"';
+    return out;
+}
+
 }  // namespace STRING

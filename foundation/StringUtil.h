@@ -58,4 +58,10 @@ std::wstring JoinWithSeparator(std::wstring_view first, std::wstring_view separa
 // case; then sorts by ordinal comparison and drops exact duplicates.
 void MergeUnique(std::vector<std::wstring>& target, const std::vector<std::wstring>& source);
 
+// A value as one argument of a Windows command line: between double quotes,
+// with a double quote and the backslashes before it, and the backslashes
+// before the closing quote, escaped so that CommandLineToArgvW gives the
+// value back.
+std::wstring QuoteArgument(const std::wstring& value);
+
 }  // namespace STRING

@@ -6,6 +6,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "CommandRunner.h"
+
 namespace SYSTEM {
 
 bool IsDirectory(const std::wstring& path) { return !path.empty() && PathIsDirectoryW(path.c_str()) != FALSE; }
@@ -16,6 +18,8 @@ std::wstring MsgExeCandidate(bool wow64) {
     if (n == 0 || n >= MAX_PATH) return {};
     return std::wstring(folder) + (wow64 ? L"\\sysnative\\" : L"\\") + L"msg.exe";
 }
+
+std::wstring FindMsgProgram() { return FindSystemProgram(L"msg"); }
 
 bool MsgExeExists() {
     BOOL wow64 = FALSE;

@@ -5,14 +5,24 @@
 
 #include <string>
 
+#include "foundation/ServiceSlot.h"
+
 namespace SYSTEM {
 
 bool IsDirectory(const std::wstring& path);
 // Whether the system's message program msg.exe is present. A 32-bit process
 // on 64-bit Windows looks through the "sysnative" alias of the system folder.
 bool MsgExeExists();
-// The same check, under the name the main window uses.
-inline bool GetMsgExePath() { return MsgExeExists(); }
+// The message program the program runs to send a console message: the
+// system folder's msg (FindSystemProgram); empty when there is none, and
+// then nothing is started. Tests put another program in.
+std::wstring FindMsgProgram();
+struct MsgProgramSeam;
+using MsgProgramSlot = Slot<FunctionSeam<MsgProgramSeam, std::wstring(), &FindMsgProgram>>;
+inline std::wstring MsgProgramPath() { return MsgProgramSlot::Current()(); }
+// Whether a message program is there (the main window greys its message
+// command without one).
+inline bool GetMsgExePath() { return !MsgProgramPath().empty(); }
 // The path MsgExeExists tests, for a process that is (or is not) under WOW64.
 std::wstring MsgExeCandidate(bool wow64);
 // Whether the local service of that name is running (SERVICE_RUNNING). The
