@@ -19,21 +19,9 @@
 #include "results/ResultSchema.h"
 #include "results/SearchResultDlg.h"
 #include "tools/hostdetail/HostDlg.h"
-#include "tools/hostdetail/HostSendActions.h"
 #include "window/TestFrame.h"
 
 using namespace TESTS;
-
-namespace {
-
-struct SilentSendActions : HOSTDETAIL::SendActions {
-    int SendMagicPacket(const std::wstring&) override { return 2; }
-    int ShutdownHost(const std::wstring&, const std::wstring&, const wchar_t*) override { return 6; }
-    void OpenMessageSend(const std::wstring&, const std::wstring&) override {}
-    bool MessageCommandAvailable() override { return false; }
-};
-
-}  // namespace
 
 TEST(HostDetailCommand, OpensTheSelectedRowsWindowOnceAndTheProgramEndsDuringAFetch) {
     ASSERT_TRUE(RESULTLIST::CreateResultSchema());
@@ -42,7 +30,6 @@ TEST(HostDetailCommand, OpensTheSelectedRowsWindowOnceAndTheProgramEndsDuringAFe
     auto resolver = std::make_shared<FakeResolver>();
     resolver->forward[{AF_INET, L"me"}] = {L"127.0.0.1"};
     ScopedResolver scopedResolver{resolver};
-    SYSTEM::ScopedSlot<HOSTDETAIL::SendSlot> scopedSend{std::make_shared<SilentSendActions>()};
     TempDir dir;
     bool checked = false;
     const int code = RunMainWindow(WriteSettings(dir, ""), [&](HWND frame) {

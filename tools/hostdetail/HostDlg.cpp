@@ -8,6 +8,7 @@
 
 #include "foundation/StringUtil.h"
 #include "foundation/Synchronization.h"
+#include "foundation/SystemQueries.h"
 #include "foundation/Trace.h"
 #include "foundation/window/EnterKey.h"
 #include "net/NameResolution.h"
@@ -15,11 +16,12 @@
 #include "net/PortProbe.h"
 #include "settings/DisplayItems.h"
 #include "settings/IniFile.h"
-#include "settings/SettingKeys.h"
 #include "tools/hostdetail/DetailInfoWorker.h"
 #include "tools/hostdetail/GetTimeWorker.h"
-#include "tools/hostdetail/HostSendActions.h"
+#include "tools/hostdetail/RemoteShutdown.h"
 #include "tools/hostdetail/UpdateHostWorker.h"
+#include "tools/hostdetail/WakeOnLan.h"
+#include "tools/msgsend/SendMsgDlg.h"
 
 namespace {
 
@@ -206,7 +208,7 @@ INT_PTR HostDlg::_on_init(HWND hwnd, UINT, WPARAM, LPARAM) {
     const std::pair<int, bool> radios[] = {{3260, true}, {3270, false}, {3290, false}, {3300, true}, {3420, false}};
     for (auto [id, on] : radios) SendDlgItemMessageW(hwnd, id, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
     _admin = SYSTEM::IsAdministratorsMember();
-    _msgCommand = HOSTDETAIL::CurrentSendActions()->MessageCommandAvailable();
+    _msgCommand = SYSTEM::GetMsgExePath();
     if (!_admin) EnableWindow(GetDlgItem(hwnd, 3290), FALSE);
     if (!_msgCommand) EnableWindow(GetDlgItem(hwnd, 3420), FALSE);
     _commands.clear();
@@ -689,7 +691,7 @@ void HostDlg::SendWakeOnLan() {
     }
     if (MessageBox(L"WakeOnLANで起動します。\rよろしいですか？", nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     EnableControls(false);
-    const int result = HOSTDETAIL::CurrentSendActions()->SendMagicPacket(items[0]);
+    const int result = HOSTDETAIL::SendMagicPacket(items[0]);
     EnableControls(true);
     if (result == 1) MessageBox(HOSTDETAIL::HostResultText(1, 0, false), nullptr, MB_OK);
     else _report(1, 2);
@@ -704,19 +706,8 @@ void HostDlg::Shutdown() {
     if (MessageBox(L"シャットダウンします。\rよろしいですか？", nullptr, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     EnableControls(false);
     IniFile ini;
-    std::wstring user, password;
-    const wchar_t* secret = nullptr;
-    if (ini.ReadInt(SETTINGKEY::AccountType) != 0) {
-        user = ini.ReadString(SETTINGKEY::UserName).substr(0, 1024);
-        password = ini.GetPassword();
-        secret = password.c_str();
-    } else {
-        wchar_t name[257] = {};
-        DWORD size = 257;
-        if (GetUserNameW(name, &size)) user = name;
-    }
-    const int result = HOSTDETAIL::CurrentSendActions()->ShutdownHost(valid[0], user, secret);
-    SecureZeroMemory(password.data(), password.size() * sizeof(wchar_t));
+    const HOSTDETAIL::ShutdownAccount account = HOSTDETAIL::ReadShutdownAccount(ini);
+    const int result = HOSTDETAIL::ShutdownHost(valid[0], account.user, account.Password());
     EnableControls(true);
     if (result == 8) MessageBox(HOSTDETAIL::HostResultText(8, 0, false), nullptr, MB_OK);
     else _report(2, result);
@@ -741,5 +732,6 @@ void HostDlg::OpenMessageSend() {
         return;
     }
     auto user = _texts.find(kColUser);
-    HOSTDETAIL::CurrentSendActions()->OpenMessageSend(target, user == _texts.end() ? L"" : user->second);
+    SendMsgDlg::Open(_instance ? _instance : GetModuleHandleW(nullptr), _mdiClient, target,
+                     user == _texts.end() ? L"" : user->second);
 }

@@ -19,6 +19,7 @@
 #include "NetnsHosts.h"
 #include "TestFrame.h"
 #include "TestSupport.h"
+#include "foundation/SystemQueries.h"
 #include "foundation/window/EnterKey.h"
 #include "foundation/window/WindowUtil.h"
 #include "net/FakeNetApi.h"
@@ -30,12 +31,18 @@
 #include "settings/DisplayItems.h"
 #include "settings/IniFile.h"
 #include "tools/hostdetail/HostDlg.h"
-#include "tools/hostdetail/HostSendActions.h"
+#include "resources/msg_send_ids.h"
+#include "tools/hostdetail/RemoteShutdown.h"
+#include "tools/hostdetail/WakeOnLan.h"
+#include "tools/msgsend/SendMsgDlg.h"
 
 using namespace RESULTLIST;
 using TESTS::C;
 
 namespace {
+
+// The text of the last box the timer below answered.
+std::wstring g_lastBoxText;
 
 // Presses OK in the message box shown a moment from now (after a question
 // that AnswerNextBox answers).
@@ -46,25 +53,62 @@ void PressOkInTheNextBox() {
     });
 }
 
-// Sends nothing: records what the window asked for.
-struct FakeSendActions : HOSTDETAIL::SendActions {
-    int SendMagicPacket(const std::wstring& mac) override {
-        packets.push_back(mac);
-        return packetResult;
+// The shutdown calls, recorded; each call's failure chosen by the test.
+class FakeShutdownCalls : public HOSTDETAIL::ShutdownCalls {
+public:
+    DWORD AddConnection(const std::wstring& remoteName, const std::wstring& user, const wchar_t* password) override {
+        calls.push_back(L"add " + remoteName + L" " + user + L" " + (password ? password : L"(none)"));
+        return addError;
     }
-    int ShutdownHost(const std::wstring& host, const std::wstring& user, const wchar_t* password) override {
-        shutdowns.push_back(host + L"|" + user + L"|" + (password ? password : L"(none)"));
-        return shutdownResult;
+    DWORD CancelConnection(const std::wstring& remoteName) override {
+        calls.push_back(L"cancel " + remoteName);
+        return 0;
     }
-    void OpenMessageSend(const std::wstring& target, const std::wstring& user) override {
-        messages.push_back(target + L"|" + user);
+    DWORD OpenToken(SYSTEM::UniqueHandle&) override { return 0; }
+    DWORD LookupPrivilege(const std::wstring& system, const std::wstring& privilege, LUID&) override {
+        calls.push_back(L"lookup " + system + L" " + privilege);
+        return 0;
     }
-    bool MessageCommandAvailable() override { return msg; }
+    DWORD AdjustPrivilege(HANDLE, const LUID&, bool enable) override { return enable ? enableError : 0; }
+    DWORD InitiateShutdown(const std::wstring& host) override {
+        calls.push_back(L"shutdown " + host);
+        return shutdownError;
+    }
+    bool IsOwnHost(const std::wstring&) override { return false; }
 
-    std::vector<std::wstring> packets, shutdowns, messages;
-    int packetResult = 1;
-    int shutdownResult = 8;
-    bool msg = true;
+    std::vector<std::wstring> calls;
+    DWORD addError = 0, enableError = 0, shutdownError = 0;
+};
+
+// A UDP socket on 127.0.0.1 that takes the magic packets.
+class PacketListener {
+public:
+    PacketListener() {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        _socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        address.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        int length = sizeof(address);
+        getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        DWORD wait = 2000;
+        setsockopt(_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof(wait));
+    }
+    ~PacketListener() {
+        closesocket(_socket);
+        WSACleanup();
+    }
+    // The next datagram, empty after two seconds without one.
+    std::string Receive() {
+        char buffer[512];
+        const int n = recv(_socket, buffer, sizeof(buffer), 0);
+        return n > 0 ? std::string(buffer, n) : std::string();
+    }
+    sockaddr_in address{};
+
+private:
+    SOCKET _socket;
 };
 
 // A TCP listener on 127.0.0.2:139: a host that answers NetBIOS sessions.
@@ -202,8 +246,13 @@ protected:
     TESTS::ScopedNetApi scopedNet{net};
     std::shared_ptr<TESTS::FakeResolver> resolver = std::make_shared<TESTS::FakeResolver>();
     TESTS::ScopedResolver scopedResolver{resolver};
-    std::shared_ptr<FakeSendActions> send = std::make_shared<FakeSendActions>();
-    SYSTEM::ScopedSlot<HOSTDETAIL::SendSlot> scopedSend{send};
+    bool msg = true;
+    SYSTEM::ScopedSlot<SYSTEM::MsgProgramSlot> msgProgram{
+        [this] { return msg ? std::wstring(L"C:\\windows\\system32\\msg.exe") : std::wstring(); }};
+    std::shared_ptr<FakeShutdownCalls> shutdown = std::make_shared<FakeShutdownCalls>();
+    SYSTEM::ScopedSlot<HOSTDETAIL::ShutdownCallsSlot> scopedShutdown{shutdown};
+    PacketListener packets;
+    SYSTEM::ScopedSlot<HOSTDETAIL::WakeOnLanDestinationSlot> scopedDestination{[this] { return packets.address; }};
     TestFrame frame;
     std::unique_ptr<SearchResultDlg> results;
     SearchResultList* list = nullptr;
@@ -292,7 +341,7 @@ TEST_F(HostWindow, EnterAsksAndAClickDoesNot) {
 
 TEST_F(HostWindow, SendChoicesFollowTheRightsAndTheMessageCommand) {
     admin = false;
-    send->msg = false;
+    msg = false;
     AddRow(L"127.0.0.9", L"nowhere", L"52-54-00-C0-07-02");
     HostDlg* w = OpenDetail(0);
     ASSERT_NE(w, nullptr);
@@ -316,6 +365,7 @@ TEST_F(HostWindow, WakeOnLanAsksForAUsableMacOnly) {
     HostDlg* w = OpenDetail(0);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(WaitFor([w] { return !w->IsBusy(); }));
+    // Refused before the question.
     for (const wchar_t* mac : {L"-", L"52-54-00-C0-07"}) {
         SetField(w, 3190, mac);
         SeenBox seen;
@@ -323,16 +373,31 @@ TEST_F(HostWindow, WakeOnLanAsksForAUsableMacOnly) {
         w->SendWakeOnLan();
         EXPECT_EQ(seen.text, L"MACアドレスが不明です。") << mac;
     }
-    EXPECT_TRUE(send->packets.empty());
     // Two addresses: the first is woken, after the question.
     SetField(w, 3190, L"52-54-00-c0-07-02,52-54-00-C0-07-03");
-    SeenBox question, result;
+    SeenBox question;
     AnswerNextBox(&question, IDYES);
     PressOkInTheNextBox();
-    send->packetResult = 2;
     Press(w, 3230);
     EXPECT_EQ(question.text, L"WakeOnLANで起動します。\rよろしいですか？");
-    EXPECT_EQ(send->packets, std::vector<std::wstring>{L"52-54-00-c0-07-02"});
+    const std::string packet = packets.Receive();
+    ASSERT_EQ(packet.size(), 102u);
+    EXPECT_EQ(packet.substr(0, 6), std::string(6, '\xFF'));
+    for (int copy = 0; copy < 16; ++copy)
+        EXPECT_EQ(packet.substr(6 + copy * 6, 6), std::string("\x52\x54\x00\xC0\x07\x02", 6)) << copy;
+    EXPECT_TRUE(Enabled(w, 3230));
+    // A text of six groups that is no address: the failure text.
+    SetField(w, 3190, L"zz-54-00-c0-07-02");
+    AnswerNextBox(&question, IDYES);
+    SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        if (HWND box = ShownBox()) {
+            g_lastBoxText = SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF));
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+    });
+    w->SendWakeOnLan();
+    EXPECT_EQ(g_lastBoxText, L"WakeOnLANに失敗しました。");
 }
 
 TEST_F(HostWindow, ShutdownAsksAndReportsTheResult) {
@@ -340,28 +405,42 @@ TEST_F(HostWindow, ShutdownAsksAndReportsTheResult) {
     HostDlg* w = OpenDetail(0);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(WaitFor([w] { return !w->IsBusy(); }));
-    const std::pair<int, const wchar_t*> results8to4[] = {
-        {8, L"シャットダウンコマンドの送信が完了しました。"},
-        {4, L"シャットダウン失敗：ログオン出来ません。"},
-        {5, L"シャットダウン失敗：リモートシャットダウン権が設定できません。"},
-        {6, L"シャットダウン失敗：不明なエラー。"},
-        {7, L"シャットダウン失敗：ログオフ出来ません。"},
+    struct Case {
+        DWORD addError, enableError, shutdownError;
+        const wchar_t* text;
+    } cases[] = {
+        {0, 0, 0, L"シャットダウンコマンドの送信が完了しました。"},
+        {ERROR_LOGON_FAILURE, 0, 0, L"シャットダウン失敗：ログオン出来ません。"},
+        {0, ERROR_NOT_ALL_ASSIGNED, 0, L"シャットダウン失敗：リモートシャットダウン権が設定できません。"},
+        {0, 0, ERROR_ACCESS_DENIED, L"シャットダウン失敗：不明なエラー。"},
     };
-    for (auto [code, text] : results8to4) {
-        send->shutdownResult = code;
-        SeenBox question, answer;
+    for (const auto& c : cases) {
+        shutdown->addError = c.addError;
+        shutdown->enableError = c.enableError;
+        shutdown->shutdownError = c.shutdownError;
+        SeenBox question;
         AnswerNextBox(&question, IDYES);
-        PressOkInTheNextBox();
+        g_lastBoxText.clear();
+        SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            if (HWND box = ShownBox()) {
+                g_lastBoxText = SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF));
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+            }
+        });
         w->Shutdown();
         EXPECT_EQ(question.text, L"シャットダウンします。\rよろしいですか？");
-        EXPECT_EQ(HOSTDETAIL::HostResultText(code, 0, false), text);
+        EXPECT_EQ(g_lastBoxText, c.text);
     }
-    ASSERT_EQ(send->shutdowns.size(), 5u);
+    // The running user's own account: no password, the IPC share of the host.
     wchar_t me[257] = {};
     DWORD size = 257;
     GetUserNameW(me, &size);
-    EXPECT_EQ(send->shutdowns[0], std::wstring(L"pc9|") + me + L"|(none)");
+    ASSERT_FALSE(shutdown->calls.empty());
+    EXPECT_EQ(shutdown->calls[0], std::wstring(L"add \\\\pc9\\IPC$ ") + me + L" (none)");
+    EXPECT_EQ(shutdown->calls[1], L"lookup pc9 SeRemoteShutdownPrivilege");
     // No host: refused before the question.
+    const size_t calls = shutdown->calls.size();
     for (auto [field, text] : {std::pair<const wchar_t*, const wchar_t*>{L"(pc01)", L"名前解決できないホストです。"},
                                {L"(不明)", L"ホスト名が不明です。"}}) {
         SetField(w, 3010, field);
@@ -370,25 +449,32 @@ TEST_F(HostWindow, ShutdownAsksAndReportsTheResult) {
         w->Shutdown();
         EXPECT_EQ(seen.text, text);
     }
-    EXPECT_EQ(send->shutdowns.size(), 5u);
+    EXPECT_EQ(shutdown->calls.size(), calls);
 }
 
 TEST_F(HostWindow, MessageTakesTheFirstUsableTarget) {
+    SendMsgDlg sender;
     AddRow(L"127.0.0.9", L"(不明)", L"", L"taro");
     HostDlg* w = OpenDetail(0);
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(WaitFor([w] { return !w->IsBusy(); }));
+    auto field = [&](int id) { return SYSTEM::GetWindowTextString(GetDlgItem(sender.GetDialogHandle(), id)); };
     w->OpenMessageSend();
-    EXPECT_EQ(send->messages, std::vector<std::wstring>{L"127.0.0.9|taro"});
+    PumpMessages();
+    ASSERT_NE(sender.GetDialogHandle(), nullptr);
+    EXPECT_EQ(field(IDC_MSG_HOST), L"127.0.0.9");
+    EXPECT_EQ(field(IDC_MSG_USER), L"taro");
     SetField(w, 3010, L"pc01");
     w->OpenMessageSend();
-    EXPECT_EQ(send->messages.back(), L"pc01|taro");
+    EXPECT_EQ(field(IDC_MSG_HOST), L"pc01");
     SetField(w, 3010, L"");
     SetField(w, 3160, L"");
     SeenBox seen;
     AnswerNextBox(&seen, IDOK);
     w->OpenMessageSend();
     EXPECT_EQ(seen.text, L"ホスト名、IPアドレスがいずれも不明です。");
+    sender.CloseMdiChild();
+    PumpMessages();
 }
 
 TEST_F(HostWindow, DetailPagesOfThisComputerAndTheirFailures) {
