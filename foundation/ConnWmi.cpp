@@ -3,11 +3,21 @@
 #include <objbase.h>
 #include <wbemidl.h>
 
+#include <mutex>
+
 #include "foundation/ScopeExit.h"
 
 namespace SYSTEM {
 
 namespace {
+
+// Wine's provider of this computer's classes fills its tables in the caller's
+// process and breaks when two threads query at once: the queries of this
+// computer take turns.
+std::mutex& LocalQueryLock() {
+    static std::mutex lock;
+    return lock;
+}
 
 // A BSTR owned for the length of one call.
 class Bstr {
@@ -91,6 +101,7 @@ bool ConnWmi::Connect(const std::wstring& host, bool useOwnCredentials, const wc
 
     const std::wstring path = host.empty() ? L"root\\cimv2" : L"\\\\" + host + L"\\root\\cimv2";
     _local = useOwnCredentials;
+    _host = host;
     _identity = std::make_shared<COAUTHIDENTITY>();
     *_identity = COAUTHIDENTITY{};
     if (!_local) {
@@ -130,6 +141,8 @@ bool ConnWmi::Query(const std::wstring& wql, std::map<std::wstring, std::wstring
         _enumerator = nullptr;
     }
     if (!_services) return _fail(STATE_QUERY, false);
+    std::unique_lock<std::mutex> turn(LocalQueryLock(), std::defer_lock);
+    if (_host.empty()) turn.lock();
     HRESULT hr;
     {
         Bstr language(L"WQL");

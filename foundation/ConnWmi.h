@@ -69,6 +69,7 @@ private:
     IWbemServices* _services = nullptr;
     IEnumWbemClassObject* _enumerator = nullptr;
     bool _local = true;
+    std::wstring _host;
     bool _comInitialised = false;
     std::wstring _domain, _user, _password;
     std::shared_ptr<COAUTHIDENTITY> _identity;

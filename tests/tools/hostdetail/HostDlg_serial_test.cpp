@@ -636,3 +636,19 @@ TEST_F(HostWindowWithHosts, RefetchByMacFindsTheAddressAndTheName) {
     EXPECT_EQ(Text(w, 3010), L"vm7");
     EXPECT_EQ(Text(w, 3120), L"再取得");
 }
+
+TEST_F(HostWindow, AResultWindowClosedFirstLeavesItsDetailWindowsWorking) {
+    AddRow(L"127.0.0.9", L"pc9", L"");
+    HostDlg* w = OpenDetail(0);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(WaitFor([w] { return !w->IsBusy(); }));
+    const HWND child = w->GetMdiChildHandle();
+    SendMessageW(frame.Client(), WM_MDIDESTROY, reinterpret_cast<WPARAM>(results->GetMdiChildHandle()), 0);
+    results.reset();
+    PumpMessages();
+    ASSERT_TRUE(IsWindow(child));
+    EXPECT_TRUE(w->closeCallbacks.empty());
+    SendMessageW(child, WM_CLOSE, 0, 0);
+    PumpMessages();
+    EXPECT_FALSE(IsWindow(child));
+}
