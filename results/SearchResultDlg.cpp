@@ -699,7 +699,8 @@ bool SearchResultDlg::HasHostIdentity(const std::unordered_map<int, std::wstring
         return it != texts.end() && VALID::ValueValidator::IsNotSpecialText(it->second.c_str(), specialRow);
     };
     if (_list->mode == FIND_ROUTE)
-        return names(RESULTLIST::ROUTE_IP, VALID::SPECIAL_ROUTE_ADDRESS) || names(RESULTLIST::ROUTE_NET, VALID::SPECIAL_ROUTE_HOST);
+        return names(RESULTLIST::ROUTE_IP, VALID::SPECIAL_ROUTE_ADDRESS) ||
+               names(RESULTLIST::ROUTE_NET, VALID::SPECIAL_ROUTE_HOST);
     const std::pair<DispItemID, int> identity[] = {{DispItemID::IPV4, VALID::SPECIAL_ADDRESS},
                                                    {DispItemID::NET, VALID::SPECIAL_HOST},
                                                    {DispItemID::IPV6, VALID::SPECIAL_ADDRESS},
