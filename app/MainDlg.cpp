@@ -24,6 +24,7 @@
 #include "resources/msg_send_ids.h"
 #include "resources/resource_ids.h"
 #include "settings/IniFile.h"
+#include "results/SearchResultDlg.h"
 #include "settings/ProfileIo.h"
 #include "tools/bulkconv/BulkConvDlg.h"
 #include "tools/calc/CalcDlg.h"
@@ -241,6 +242,9 @@ void MainDlg::_init_handlers() {
     _bind({IDM_ADDRESS_FORM, IDT_ADDRESS_FORM}, std::bind(&MainDlg::_cmd_address_form, this, _1, _2));
     _bind({IDM_MAC_REACQUIRE, IDT_MAC_REACQUIRE}, std::bind(&MainDlg::_cmd_mac_reacquire, this, _1, _2));
     _bind({IDM_COMPARE, IDT_COMPARE}, std::bind(&MainDlg::_cmd_compare, this, _1, _2));
+    _bind({IDM_HOST_DETAIL, IDT_HOST_DETAIL}, [this](WORD, LPARAM) {
+        if (SearchResultDlg* window = ActiveResultWindow()) window->ShowHostDetail();
+    });
     _bind({IDM_BROWSER, IDT_BROWSER}, std::bind(&MainDlg::_cmd_browser, this, _1, _2));
     _bind({IDM_CLIP_LIST, IDM_CLIP_HOSTS}, std::bind(&MainDlg::_cmd_clip, this, _1, _2));
     // Tool windows that are present.

@@ -16,6 +16,8 @@
 #include "results/ListCopy.h"
 #include "results/ResultListWorkers.h"
 #include "search/Searcher.h"
+#include "net/ValueValidator.h"
+#include "tools/hostdetail/HostDlg.h"
 
 using RESULTLIST::FIND_ROUTE;
 
@@ -71,6 +73,9 @@ SearchResultDlg::SearchResultDlg(int rowsPerPage, std::wstring title, std::funct
 }
 
 SearchResultDlg::~SearchResultDlg() {
+    // Detail windows that stay open no longer report to this one.
+    for (auto& [lparam, detail] : _details) detail->closeCallbacks.clear();
+    _details.clear();
     // The comparison is undone while its destination list still exists.
     _comparison.reset();
     // Another owner may still hold the searcher: its workers end here all
@@ -121,6 +126,7 @@ INT_PTR SearchResultDlg::_dialogProc(UINT message, WPARAM wParam, LPARAM lParam)
             break;
         case kMenuBase + 3: RunInCommandPrompt(false); break;
         case kMenuBase + 4: RunInCommandPrompt(true); break;
+        case kMenuBase + 5: ShowHostDetail(); break;
         case kMenuBase + 6: CopySelection(_findItem(SelectedLParam()), -1); break;
         case kMenuBase + 7: CopySelection(_findItem(SelectedLParam()), _clickedColumn); break;
         default: break;
@@ -151,6 +157,9 @@ INT_PTR SearchResultDlg::_dialogProc(UINT message, WPARAM wParam, LPARAM lParam)
             break;
         }
         case NM_CLICK: PickHostText(item->iItem, item->iSubItem, _hostText); break;
+        case NM_DBLCLK:
+            if (item->iItem >= 0) ShowHostDetail();
+            break;
         default: break;
         }
         return 0;
@@ -673,9 +682,7 @@ void SearchResultDlg::ShowContextMenu(int item, int subItem, POINT screen) {
         if (captions.empty()) return;
         HMENU menu = CreatePopupMenu();
         for (int i = 0; i < 8; ++i) {
-            // The host detail window is not part of this program yet.
-            const UINT flags = MF_STRING | (i == 5 ? MF_GRAYED : 0);
-            AppendMenuW(menu, flags, kMenuBase + i, captions[i].c_str());
+            AppendMenuW(menu, MF_STRING, kMenuBase + i, captions[i].c_str());
         }
         InsertMenuW(menu, 6, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
         TrackPopupMenu(menu, TPM_RIGHTBUTTON, screen.x, screen.y, 0, _hwnd, nullptr);
@@ -683,6 +690,82 @@ void SearchResultDlg::ShowContextMenu(int item, int subItem, POINT screen) {
     } catch (...) {
         MessageBox(L"メモリの確保に失敗しました。", nullptr, MB_ICONERROR);
     }
+}
+
+bool SearchResultDlg::HasHostIdentity(const std::unordered_map<int, std::wstring>& texts) const {
+    if (!_list) return false;
+    auto names = [&](int column, int specialRow) {
+        auto it = texts.find(column);
+        return it != texts.end() && VALID::ValueValidator::IsNotSpecialText(it->second.c_str(), specialRow);
+    };
+    if (_list->mode == FIND_ROUTE)
+        return names(RESULTLIST::ROUTE_IP, VALID::SPECIAL_ROUTE_ADDRESS) ||
+               names(RESULTLIST::ROUTE_NET, VALID::SPECIAL_ROUTE_HOST);
+    const std::pair<DispItemID, int> identity[] = {{DispItemID::IPV4, VALID::SPECIAL_ADDRESS},
+                                                   {DispItemID::NET, VALID::SPECIAL_HOST},
+                                                   {DispItemID::IPV6, VALID::SPECIAL_ADDRESS},
+                                                   {DispItemID::MAC, VALID::SPECIAL_MAC}};
+    for (auto [column, row] : identity) {
+        const int c = static_cast<int>(column);
+        if (_list->positions[c] != -1 && names(c, row)) return true;
+    }
+    return false;
+}
+
+void SearchResultDlg::ShowHostDetail() {
+    if (!_list) return;
+    const int lparam = _list->GetSelectedLParam();
+    if (lparam < 0) return;
+    static const std::vector<int> kDetailItems = {1, 5, 3, 12, 14, 4, 6, 0, 2, 13};
+    const auto texts = _list->GetRowTexts(lparam, kDetailItems);
+    if (!HasHostIdentity(texts)) {
+        MessageBox(L"ホストを特定する情報が不足しているため、詳細を表示できません。", nullptr, MB_ICONINFORMATION);
+        return;
+    }
+    const bool route = _list->mode == FIND_ROUTE;
+    const int ipv4 = static_cast<int>(DispItemID::IPV4), ipv6 = static_cast<int>(DispItemID::IPV6);
+    const int net = static_cast<int>(DispItemID::NET), mac = static_cast<int>(DispItemID::MAC);
+    HostDlg::RowTexts detail;
+    int kind = 1;
+    auto textOf = [&](int column) {
+        auto it = texts.find(column);
+        return it == texts.end() ? std::wstring() : it->second;
+    };
+    if (route) {
+        detail = _list->MakeBlankRowTexts(FIND_ROUTE, {});
+        detail[net] = textOf(RESULTLIST::ROUTE_NET);
+        detail[_list->ipType == RESULTLIST::IPTYPE_V4 ? ipv4 : ipv6] = textOf(RESULTLIST::ROUTE_IP);
+        kind = 5;
+    } else {
+        detail = texts;
+    }
+    auto open = _details.find(lparam);
+    if (open != _details.end()) {
+        SendMessageW(_mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(open->second->GetMdiChildHandle()), 0);
+        return;
+    }
+    // The label: the first of the address, MAC and name that names exactly
+    // one row of the list.
+    std::wstring label;
+    const std::pair<int, int> pairs[] = {{ipv4, ipv4}, {ipv6, ipv6}, {mac, mac}, {net, net}};
+    for (auto [searched, column] : pairs) {
+        auto it = detail.find(column);
+        if (it == detail.end() || it->second.empty()) continue;
+        label = it->second;
+        int queried = searched;
+        if (route) {
+            if (searched == mac) continue;
+            queried = searched == net ? RESULTLIST::ROUTE_NET : RESULTLIST::ROUTE_IP;
+        }
+        std::vector<std::map<int, std::wstring>> rows;
+        if (_list->QueryRow({{queried, label}}, rows) && rows.size() == 1) break;
+    }
+    const std::wstring title = L"ホスト詳細  " + SYSTEM::GetWindowTextString(_child) + L" - " + label;
+    auto window = std::make_unique<HostDlg>(lparam, detail, kind, _list->mode);
+    HostDlg* opened = HostDlg::Open(std::move(window), _mdiClient, title, _owner);
+    if (!opened) return;
+    _details[lparam] = opened;
+    opened->closeCallbacks.push_back([this, lparam] { _details.erase(lparam); });
 }
 
 std::wstring SearchResultDlg::SelectionText(int item, int column) {

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +24,7 @@
 #include "results/SearchTarget.h"
 
 class Searcher;
+class HostDlg;
 
 class SearchResultDlg : public BaseMdiChild,
                         public RESULTLIST::ResultWindow,
@@ -80,6 +83,14 @@ public:
     int PickHostText(int item, int subItem, std::wstring& host);
     // The popup menu's captions for a click (empty when there is no host).
     std::vector<std::wstring> MenuCaptions(int item, int subItem);
+    // Opens the host detail window of the selected row, or activates the
+    // one already open for it.
+    void ShowHostDetail();
+    // Whether the row's texts name a host: an address, a host name or a
+    // MAC address that is not a placeholder.
+    bool HasHostIdentity(const std::unordered_map<int, std::wstring>& texts) const;
+    // The open host detail windows by row.
+    const std::map<int, HostDlg*>& DetailWindows() const { return _details; }
     void ShowContextMenu(int item, int subItem, POINT screen);
     // The row (column -1) or one cell as clipboard text.
     std::wstring SelectionText(int item, int column);
@@ -150,6 +161,7 @@ private:
     };
     std::vector<Layout> _layoutTable;
     std::wstring _hostText;
+    std::map<int, HostDlg*> _details;
     std::wstring _menuTargets[8];
     int _clickedColumn = -1;
     int _currentPage = 0, _pageCount = 0;

@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
+#include <lm.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,6 +67,64 @@ public:
         count = n;
         return 0;
     }
+
+    DWORD RemoteTimeOfDay(const std::wstring& server, IP::TimeOfDayRecord& out, bool& hasData) override {
+        std::lock_guard<std::mutex> hold(lock);
+        ++todCalls;
+        hasData = false;
+        auto it = times.find(server);
+        if (it == times.end()) return ERROR_BAD_NETPATH;
+        out = it->second;
+        hasData = true;
+        return 0;
+    }
+    DWORD UserGetInfo(const std::wstring& server, const std::wstring& user, IP::UserRecord& out) override {
+        std::lock_guard<std::mutex> hold(lock);
+        ++userCalls;
+        auto it = accounts.find(server + L"|" + user);
+        if (it == accounts.end()) return NERR_UserNotFound;
+        out = it->second;
+        return 0;
+    }
+    DWORD UserModalsMaxPasswordAge(const std::wstring& server, DWORD& maxAge) override {
+        std::lock_guard<std::mutex> hold(lock);
+        auto it = maxPasswordAge.find(server);
+        if (it == maxPasswordAge.end()) return ERROR_ACCESS_DENIED;
+        maxAge = it->second;
+        return 0;
+    }
+    // Hands out the recorded shares `shareBatch` at a time.
+    DWORD ShareEnum(const std::wstring& server, std::vector<IP::ShareRecord>& out, DWORD& resume) override {
+        std::lock_guard<std::mutex> hold(lock);
+        out.clear();
+        auto it = shares.find(server);
+        if (it == shares.end()) return ERROR_BAD_NETPATH;
+        const size_t end = std::min(it->second.size(), static_cast<size_t>(resume) + shareBatch);
+        for (size_t i = resume; i < end; ++i) out.push_back(it->second[i]);
+        resume = static_cast<DWORD>(end);
+        return end < it->second.size() ? ERROR_MORE_DATA : 0;
+    }
+    DWORD EnumSharedPrinters(const std::wstring& server, std::vector<std::wstring>& names) override {
+        std::lock_guard<std::mutex> hold(lock);
+        printerServers.push_back(server);
+        auto it = printers.find(server);
+        if (it == printers.end()) return ERROR_INVALID_NAME;
+        names = it->second;
+        return 0;
+    }
+
+    std::mutex lock;
+    // Keyed by the server text the callers pass ("\\\\host").
+    std::map<std::wstring, IP::TimeOfDayRecord> times;
+    // Keyed by server + "|" + user name.
+    std::map<std::wstring, IP::UserRecord> accounts;
+    std::map<std::wstring, DWORD> maxPasswordAge;
+    std::map<std::wstring, std::vector<IP::ShareRecord>> shares;
+    size_t shareBatch = 2;
+    std::map<std::wstring, std::vector<std::wstring>> printers;
+    std::vector<std::wstring> printerServers;
+    int todCalls = 0;
+    int userCalls = 0;
 
     std::map<std::wstring, IP::WkstaRecord> wksta;
     std::map<std::wstring, IP::ServerRecord> servers;

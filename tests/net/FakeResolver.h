@@ -53,6 +53,7 @@ private:
 class FakeResolver : public IP::ResolverBackend {
 public:
     std::list<std::wstring> LookupAddresses(USHORT family, DWORD, const std::wstring& name) override {
+        if (const DWORD delay = forwardDelayMs.load()) Sleep(delay);
         std::lock_guard<std::mutex> guard(_lock);
         auto it = forward.find({family, name});
         return it == forward.end() ? std::list<std::wstring>() : it->second;
@@ -68,6 +69,8 @@ public:
     std::map<std::pair<USHORT, std::wstring>, std::list<std::wstring>> forward;
     std::map<std::wstring, std::pair<DWORD, std::list<std::wstring>>> reverse;  // delay, names
     std::atomic<int> cancels{0};
+    // How long every forward lookup takes to answer.
+    std::atomic<DWORD> forwardDelayMs{0};
     int ptrQueries = 0;
 
 private:

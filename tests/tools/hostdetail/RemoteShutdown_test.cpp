@@ -93,8 +93,7 @@ TEST_F(ShutdownFixture, EachFailureGivesItsCode) {
         {"not all assigned", &FakeShutdownCalls::enableError, ERROR_NOT_ALL_ASSIGNED,
          HOSTDETAIL::RESULT_PRIVILEGE_FAILED},
         {"shutdown", &FakeShutdownCalls::shutdownError, ERROR_BAD_NETPATH, HOSTDETAIL::RESULT_SHUTDOWN_FAILED},
-        {"disable after sent", &FakeShutdownCalls::disableError, ERROR_ACCESS_DENIED,
-         HOSTDETAIL::RESULT_SHUTDOWN_SENT},
+        {"disable after sent", &FakeShutdownCalls::disableError, ERROR_ACCESS_DENIED, HOSTDETAIL::RESULT_SHUTDOWN_SENT},
         {"logoff after sent", &FakeShutdownCalls::cancelError, ERROR_NOT_CONNECTED, HOSTDETAIL::RESULT_SHUTDOWN_SENT},
     };
     for (const auto& c : cases) {
@@ -102,9 +101,10 @@ TEST_F(ShutdownFixture, EachFailureGivesItsCode) {
         (*calls).*c.error = c.value;
         SYSTEM::ScopedSlot<HOSTDETAIL::ShutdownCallsSlot> scoped{calls};
         EXPECT_EQ(HOSTDETAIL::ShutdownHost(L"server1", L"admin", L"pw"), c.code) << c.name;
-        const bool shutdownCalled =
-            std::find(calls->calls.begin(), calls->calls.end(), L"shutdown server1") != calls->calls.end();
-        EXPECT_EQ(shutdownCalled, c.code == HOSTDETAIL::RESULT_SHUTDOWN_SENT || c.code == HOSTDETAIL::RESULT_SHUTDOWN_FAILED)
+        const bool shutdownCalled = std::find(calls->calls.begin(), calls->calls.end(), L"shutdown server1") !=
+                                    calls->calls.end();
+        EXPECT_EQ(shutdownCalled,
+                  c.code == HOSTDETAIL::RESULT_SHUTDOWN_SENT || c.code == HOSTDETAIL::RESULT_SHUTDOWN_FAILED)
             << c.name;
         // A connection that was made is always given up again.
         const bool connected = c.code != HOSTDETAIL::RESULT_LOGON_FAILED;

@@ -1,0 +1,73 @@
+// The host detail command of the main window (menu 2270, toolbar 2660) on
+// the active result window, and the end of the program while a detail
+// window is still fetching.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "MainWindowRun.h"
+#include "ProgramRun.h"
+#include "TestSupport.h"
+#include "app/MainDlg.h"
+#include "net/FakeNetApi.h"
+#include "net/FakeResolver.h"
+#include "resources/resource_ids.h"
+#include "results/ResultSchema.h"
+#include "results/SearchResultDlg.h"
+#include "tools/hostdetail/HostDlg.h"
+#include "window/TestFrame.h"
+
+using namespace TESTS;
+
+TEST(HostDetailCommand, OpensTheSelectedRowsWindowOnceAndTheProgramEndsDuringAFetch) {
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
+    auto net = std::make_shared<FakeNetApi>();
+    ScopedNetApi scopedNet{net};
+    auto resolver = std::make_shared<FakeResolver>();
+    resolver->forward[{AF_INET, L"me"}] = {L"127.0.0.1"};
+    ScopedResolver scopedResolver{resolver};
+    TempDir dir;
+    bool checked = false;
+    const int code = RunMainWindow(WriteSettings(dir, ""), [&](HWND frame) {
+        checked = true;
+        SearchResultDlg* window = MainDlg::Instance()->NewResultWindow(30);
+        ASSERT_NE(window, nullptr);
+        std::array<int, 16> positions;
+        positions.fill(-1);
+        positions[0] = 0;
+        positions[1] = 1;
+        ASSERT_TRUE(window->List()->InitColumns(positions, RESULTLIST::DispItemTitles()));
+        window->List()->AddRow(0, L"127.0.0.1")->Cell(1)->SetValue(L"me");
+        window->List()->SettleWrites();
+        PumpMessages(100);
+        LVITEMW state{};
+        state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(window->ListHandle(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+        PumpMessages(100);
+        SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDM_HOST_DETAIL, 0), 0);
+        PumpMessages(100);
+        ASSERT_EQ(window->DetailWindows().size(), 1u);
+        HostDlg* detail = window->DetailWindows().begin()->second;
+        EXPECT_EQ(SYSTEM::GetWindowTextString(detail->GetMdiChildHandle()), L"ホスト詳細  検索結果1 - 127.0.0.1");
+        // The result window active again: the toolbar's button activates
+        // the open detail window instead of opening a second.
+        SendMessageW(GetParent(window->MdiChildHandle()), WM_MDIACTIVATE,
+                     reinterpret_cast<WPARAM>(window->MdiChildHandle()), 0);
+        PumpMessages(100);
+        SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDT_HOST_DETAIL, 0), 0);
+        PumpMessages(100);
+        EXPECT_EQ(window->DetailWindows().size(), 1u);
+        // A fetch whose name lookup answers late; the program ends meanwhile.
+        for (int i = 0; i < 100 && detail->IsBusy(); ++i) PumpMessages(20);
+        resolver->forwardDelayMs = 1500;
+        SendMessageW(detail->GetDialogHandle(), WM_COMMAND, MAKEWPARAM(3410, BN_CLICKED), 0);
+        EXPECT_TRUE(detail->IsBusy());
+    });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(code, 0);
+    HostDlg::JoinClosed();
+}
