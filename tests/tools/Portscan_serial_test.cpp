@@ -288,7 +288,10 @@ TEST(PortscanWindows, CancelKeepsTheRowsSoFarAndCloseIsRefusedWhileRunning) {
         SetDlgItemTextW(conf->GetDialogHandle(), IDC_PSS_THREAD, L"1");
         Click(conf->GetDialogHandle(), IDC_PSS_START);
         PortscanDlg& scan = conf->ScanWindow();
-        PumpMessages(300);
+        // A loaded machine may take a while to get the run going.
+        const ULONGLONG waitFrom = GetTickCount64();
+        do PumpMessages(50);
+        while (!scan.IsBusy() && GetTickCount64() - waitFrom < 5000);
         ASSERT_TRUE(scan.IsBusy());
         SendMessageW(scan.GetMdiChildHandle(), WM_CLOSE, 0, 0);
         PumpMessages(20);
