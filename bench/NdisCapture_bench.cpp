@@ -52,6 +52,13 @@ void Pieces(const std::vector<BYTE>& frame, size_t i, Visit visit) {
     }
 }
 
+// The piece appended to the frame's buffer, nothing else.
+void PlainCopy(std::vector<BYTE>& whole, const NDIS::TraceFragment& f) {
+    const size_t at = whole.size();
+    whole.resize(at + f.size);
+    std::memcpy(whole.data() + at, f.bytes, f.size);
+}
+
 }  // namespace
 
 int main() {
@@ -61,11 +68,7 @@ int main() {
     BenchClock copyClock;
     for (size_t i = 0; i < kFrames; ++i) {
         std::vector<BYTE> whole;
-        Pieces(frames[i % kDistinct], i, [&](const NDIS::TraceFragment& f) {
-            const size_t at = whole.size();
-            whole.resize(at + f.size);
-            std::memcpy(whole.data() + at, f.bytes, f.size);
-        });
+        Pieces(frames[i % kDistinct], i, [&](const NDIS::TraceFragment& f) { PlainCopy(whole, f); });
         check += whole[i % kFrame];
     }
     const double copyRate = static_cast<double>(kFrames) / copyClock.Seconds();
@@ -83,11 +86,7 @@ int main() {
     BenchClock copyDecodeClock;
     for (size_t i = 0; i < kFrames; ++i) {
         std::vector<BYTE> whole;
-        Pieces(frames[i % kDistinct], i, [&](const NDIS::TraceFragment& f) {
-            const size_t at = whole.size();
-            whole.resize(at + f.size);
-            std::memcpy(whole.data() + at, f.bytes, f.size);
-        });
+        Pieces(frames[i % kDistinct], i, [&](const NDIS::TraceFragment& f) { PlainCopy(whole, f); });
         PacketRecord record;
         NDIS::DecodeFrame(record, {whole.data(), whole.size()}, 0);
         check += record.hexDump.size();

@@ -93,13 +93,7 @@ NDIS_IPv6PacketCaptureStream::NDIS_IPv6PacketCaptureStream(const IP::AdapterInfo
       _sink([this](const TraceFragment& fragment) { _on_fragment(fragment); }) {}
 
 NDIS_IPv6PacketCaptureStream::~NDIS_IPv6PacketCaptureStream() {
-    CV_TRACE(kStopName, L"開始");
-    if (_running.load() != 0) {
-        ForceStop();
-        CV_TRACE(kStopName, L"終了");
-    } else {
-        CV_TRACE(kStopName, L"終了(既に停止中)");
-    }
+    NDIS_IPv6PacketCaptureStream::Stop();
     // A session thread that ended by itself is still to be joined.
     if (_thread.joinable()) _thread.join();
 }

@@ -170,9 +170,13 @@ TEST_F(NdisRegistry, CaptureWithThePlatformCallsFailsCleanly) {
     settings.captureMethod = 1;
     TESTS::TestSink sink;
     sink.answer = IDYES;
+    TESTS::TraceCapture trace;
     PacketCaptureManager manager;
     manager.Start(adapter, settings, sink);
     ASSERT_NE(sink.endedFlag.Wait(60000), 0);
+    const std::wstring traced = trace.Text();
+    EXPECT_NE(traced.find(L"トレース開始　失敗"), std::wstring::npos);
+    EXPECT_NE(traced.find(L"NDIS_IPv6PacketCaptureStream::ForceStop"), std::wstring::npos);
     const auto boxes = sink.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, CAPTURE::kNdisQuestion);
