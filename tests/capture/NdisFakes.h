@@ -253,6 +253,8 @@ public:
         return result;
     }
     ULONG ControlTrace(TRACEHANDLE handle, const wchar_t* name, EVENT_TRACE_PROPERTIES*, ULONG code) override {
+        // Written before the session ends, so that its end comes after it.
+        _journal->Add("session stop");
         {
             SlimGuard hold(_lock);
             if (code == EVENT_TRACE_CONTROL_STOP) {
@@ -262,7 +264,6 @@ public:
             }
         }
         _changed.WakeAll();
-        _journal->Add("session stop");
         return 0;
     }
     ULONG EnableProvider(TRACEHANDLE, const GUID& provider, UCHAR level) override {
