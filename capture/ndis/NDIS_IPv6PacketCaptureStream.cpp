@@ -132,7 +132,8 @@ void NDIS_IPv6PacketCaptureStream::Start() {
         }
         CV_TRACE(kStartName, L"終了");
     }
-    if (_wait_session() == SessionFailed) {
+    // A stop while the session was on its way ended it: nothing failed.
+    if (_wait_session() == SessionFailed && _running.load() != 0) {
         message = kTraceStartFailed;
         ForceStop();
         throw std::wstring(kTraceStartFailed);

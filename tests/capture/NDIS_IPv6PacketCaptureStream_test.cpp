@@ -262,6 +262,38 @@ TEST_F(NdisStream, SessionThatCannotBeOpenedFailsTheStartAndUndoesEverything) {
     }
 }
 
+// The window stops the capture while the start still waits for its
+// session: the start ends without a failure to show.
+TEST_F(NdisStream, StopWhileTheSessionOpensIsNoFailure) {
+    SYSTEM::WaitFlag opening;
+    SYSTEM::WaitFlag release;
+    fakes.tracing->beforeOpen = [&] {
+        opening.Set();
+        release.Wait(INFINITE);
+    };
+    NDIS_IPv6PacketCaptureStream stream(Adapter());
+    std::wstring thrown = L"none";
+    std::thread starter([&] {
+        try {
+            stream.Start();
+        } catch (const std::wstring& text) {
+            thrown = text;
+        }
+    });
+    ASSERT_NE(opening.Wait(10000), 0);
+    std::thread releaser([&] {
+        Sleep(100);
+        release.Set();
+    });
+    stream.Stop();
+    releaser.join();
+    starter.join();
+    EXPECT_EQ(thrown, L"none");
+    EXPECT_EQ(stream.GetName(), L"");
+    EXPECT_FALSE(stream.IsRunning());
+    EXPECT_FALSE(fakes.services->running);
+}
+
 TEST_F(NdisStream, WaitingReceiveReturnsSoonAfterAStop) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> pause(0, 3);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -273,8 +274,10 @@ public:
         return enableResult;
     }
     TRACEHANDLE OpenTrace(const wchar_t*, const NDIS::FragmentSink* sink) override {
+        if (beforeOpen) beforeOpen();
         SlimGuard hold(_lock);
-        if (openFails) return static_cast<TRACEHANDLE>(~0ull);
+        // A session stopped meanwhile cannot be opened.
+        if (openFails || !_active) return static_cast<TRACEHANDLE>(~0ull);
         _sink = sink;
         return 0x5678;
     }
@@ -334,6 +337,7 @@ public:
     }
 
     std::deque<ULONG> startResults;
+    std::function<void()> beforeOpen;  // runs on the trace thread
     ULONG enableResult = 0;
     bool openFails = false;
     std::vector<std::wstring> startedNames;
