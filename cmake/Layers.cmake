@@ -22,6 +22,7 @@ set(CORVALE_LAYER_PATTERNS
   # Dialogs and tool windows of every folder.
   "settings/pages/"         ui
   "[a-z]+/.*(Dlg|Dialog)\\.(h|cpp)$" ui
+  "capture/(FilterPart|PacketFilterList|PacketProtocolList)\\.(h|cpp)$" ui
   # The grammars of the lists the settings file holds and the tools read:
   # port and service lists, host list files, capture filters.
   "tools/portscan/(PortList|ServicesList|HostListFile)\\.(h|cpp)$" formats
