@@ -4,6 +4,7 @@
 
 #include <clocale>
 
+#include "capture/PacketConfDlg.h"
 #include "capture/PacketDataView.h"
 #include "capture/PacketListFile.h"
 #include "capture/PacketListView.h"
@@ -690,6 +691,15 @@ int PacketDlg::_error(const std::wstring& text) { return MessageBox(text, kCapti
 
 // ---- the capture settings window ----------------------------------------------------------------
 
-void PacketDlg::_open_settings() {}
+void PacketDlg::_open_settings() {
+    if (!_mdiClient) return;
+    PacketConfDlg::GetInstance().Open(_mdiClient, _owner);
+    if (_owner) _owner->UpdateWindowMenu(WM_MDIACTIVATE);
+}
 
-void PacketDlg::_close_settings() {}
+void PacketDlg::_close_settings() {
+    PacketConfDlg& settings = PacketConfDlg::GetInstance();
+    HWND child = settings.GetMdiChildHandle();
+    // Its destruction writes section "Packet", which the start reads next.
+    if (child && IsWindow(child)) settings.CloseMdiChild();
+}

@@ -129,8 +129,7 @@ private:
     void _start();
     void _toggle();
     void _open_settings();
-    // The settings window is closed (it saves) before a start; false when
-    // it stays open.
+    // The settings window is closed (it saves) before a start.
     void _close_settings();
     void _insert_menu();
     void _remove_menu();
