@@ -386,12 +386,17 @@ bool PacketDlg::PostBox(const std::shared_ptr<CAPTURE::CaptureBox>& box) {
 }
 
 void PacketDlg::_drop_posted_records() {
+    // PeekMessage hands out a waiting WM_QUIT whatever the filter: it is
+    // posted again for the message loop.
+    auto take = [this](UINT message, MSG& msg) {
+        if (!PeekMessageW(&msg, _hwnd, message, message, PM_REMOVE)) return false;
+        if (msg.message != WM_QUIT) return true;
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+    };
     MSG msg{};
-    while (PeekMessageW(&msg, _hwnd, CAPTURE::PacketCaptureMessage::Record, CAPTURE::PacketCaptureMessage::Record,
-                        PM_REMOVE))
-        delete reinterpret_cast<PacketRecord*>(msg.wParam);
-    while (PeekMessageW(&msg, _hwnd, kShowBox, kShowBox, PM_REMOVE))
-        delete reinterpret_cast<std::shared_ptr<CAPTURE::CaptureBox>*>(msg.lParam);
+    while (take(CAPTURE::PacketCaptureMessage::Record, msg)) delete reinterpret_cast<PacketRecord*>(msg.wParam);
+    while (take(kShowBox, msg)) delete reinterpret_cast<std::shared_ptr<CAPTURE::CaptureBox>*>(msg.lParam);
 }
 
 // ---- states ---------------------------------------------------------------------------------------

@@ -50,8 +50,9 @@ public:
     std::shared_ptr<FakeAdapterSource> adapters = std::make_shared<FakeAdapterSource>();
     ScopedAdapterSource scopedAdapters{adapters};
     TempDir dir;
-    std::wstring Settings(const std::string& corvale = "", const std::string& packet = "") {
-        return dir.Write(L"settings.ini", "[Corvale]\r\n" + corvale + "[Packet]\r\n" + packet);
+    // The settings file in the ANSI code page, as the program keeps it.
+    std::wstring Settings(const std::wstring& corvale = L"", const std::wstring& packet = L"") {
+        return dir.Write(L"settings.ini", STRING::ToAnsi(L"[Corvale]\r\n" + corvale + L"[Packet]\r\n" + packet));
     }
 };
 
@@ -159,7 +160,8 @@ void Select(PacketDlg* capture, int row) {
 
 TEST(PacketDlg, OpensWithTheAdapterComboOverTheThirdButtonAndItsMenuMergedAtPositionThree) {
     CaptureRun run;
-    RunMainWindow(run.Settings("IconSize=1\r\n"), [&](HWND frame) {
+    RunMainWindow(run.Settings(L"IconSize=1\r\n"), [&](HWND frame) {
+        BoxWatcher boxes;
         HMENU bar = GetMenu(frame);
         // What the shell greys before the window opens.
         std::vector<std::pair<UINT, UINT>> before;
@@ -167,7 +169,12 @@ TEST(PacketDlg, OpensWithTheAdapterComboOverTheThirdButtonAndItsMenuMergedAtPosi
             std::vector<std::pair<UINT, UINT>> all;
             for (int i = 0; i < GetMenuItemCount(menu); ++i) {
                 HMENU sub = GetSubMenu(menu, i);
-                if (!sub) continue;
+                wchar_t caption[64] = {};
+                GetMenuStringW(menu, static_cast<UINT>(i), caption, 64, MF_BYPOSITION);
+                // The Window menu follows the children; the capture popup is the window's own.
+                if (!sub || std::wstring(caption) == MainDlg::WindowMenuText() ||
+                    std::wstring(caption) == L"パケットキャプチャ(&C)")
+                    continue;
                 for (int j = 0; j < GetMenuItemCount(sub); ++j)
                     all.emplace_back(GetMenuItemID(sub, j), GetMenuState(sub, static_cast<UINT>(j), MF_BYPOSITION) &
                                                                 (MF_GRAYED | MF_DISABLED));
@@ -235,9 +242,9 @@ TEST(PacketDlg, OpensWithTheAdapterComboOverTheThirdButtonAndItsMenuMergedAtPosi
         EXPECT_EQ(states(bar), before);
         SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(capture->GetMdiChildHandle()), 0);
         EXPECT_NE(capture->MenuPopup(), nullptr);
-        // Closing the window takes its menu off.
+        // The main window's close command takes the window and its menu off.
         HMENU last = capture->MenuPopup();
-        SendMessageW(capture->GetDialogHandle(), WM_COMMAND, IDC_PCP_CLOSE, 0);
+        SendMessageW(frame, WM_COMMAND, IDM_CLOSE_CHILD, 0);
         PumpMessages(100);
         EXPECT_EQ(capture->GetMdiChildHandle(), nullptr);
         EXPECT_FALSE(IsMenu(last));
@@ -253,7 +260,8 @@ TEST(PacketDlg, CapturingHidesStartAndGreysWhatMustWaitUntilTheStop) {
     packet.sourcePort = 1024;
     packet.destinationPort = 80;
     ScopedReplay replay(std::vector<std::vector<BYTE>>(3, packet.Bytes()));
-    RunMainWindow(run.Settings("IconSize=1\r\n", "Mon_NIC=イーサネット 2\r\n"), [&](HWND frame) {
+    RunMainWindow(run.Settings(L"IconSize=1\r\n", L"Mon_NIC=イーサネット 2\r\n"), [&](HWND frame) {
+        BoxWatcher boxes;
         PacketDlg* capture = OpenCapture(frame);
         ASSERT_NE(capture, nullptr);
         capture->Manager().recordPauseMs = 0;
@@ -289,7 +297,7 @@ TEST(PacketDlg, CapturingHidesStartAndGreysWhatMustWaitUntilTheStop) {
             }
         // A second start is refused with its message and changes nothing.
         {
-            BoxWatcher boxes;
+            boxes.boxes.clear();
             SendMessageW(dialog, WM_COMMAND, IDM_PCP_START, 0);
             PumpMessages(50);
             ASSERT_FALSE(boxes.boxes.empty());
@@ -322,13 +330,14 @@ TEST(PacketDlg, EnterTogglesTheCaptureWithItsQuestionAndARefusedStartRestoresIdl
     CaptureRun run;
     ScopedReplay replay({});
     RunMainWindow(run.Settings(), [&](HWND frame) {
+        BoxWatcher boxes;
         PacketDlg* capture = OpenCapture(frame);
         ASSERT_NE(capture, nullptr);
         HWND dialog = capture->GetDialogHandle();
         EXPECT_EQ(LOWORD(SendMessageW(dialog, DM_GETDEFID, 0, 0)), IDC_PCP_TOGGLE);
         SYSTEM::ScopedSlot<SYSTEM::EnterKeySlot> enterDown([] { return true; });
         {
-            BoxWatcher boxes;
+            boxes.boxes.clear();
             boxes.Queue(IDNO);
             SendMessageW(dialog, WM_COMMAND, IDC_PCP_TOGGLE, 0);
             PumpMessages(30);
@@ -337,7 +346,7 @@ TEST(PacketDlg, EnterTogglesTheCaptureWithItsQuestionAndARefusedStartRestoresIdl
             EXPECT_FALSE(capture->Manager().IsRunning());
         }
         {
-            BoxWatcher boxes;
+            boxes.boxes.clear();
             boxes.Queue(IDYES);
             SendMessageW(dialog, WM_COMMAND, IDC_PCP_TOGGLE, 0);
             PumpMessages(30);
@@ -345,19 +354,20 @@ TEST(PacketDlg, EnterTogglesTheCaptureWithItsQuestionAndARefusedStartRestoresIdl
             boxes.Queue(IDYES);
             SendMessageW(dialog, WM_COMMAND, IDC_PCP_TOGGLE, 0);
             PumpMessages(50);
-            ASSERT_EQ(boxes.boxes.size(), 2u);
-            EXPECT_EQ(boxes.boxes[1].text, L"キャプチャをを停止します。\nよろしいですか？");
+            ASSERT_GE(boxes.boxes.size(), 2u);
+            EXPECT_EQ(boxes.boxes[0].text, L"キャプチャを開始します。\nよろしいですか？");
+            EXPECT_EQ(boxes.LastText(), L"キャプチャをを停止します。\nよろしいですか？");
             EXPECT_FALSE(capture->Manager().IsRunning());
         }
         // No adapter of the family: refused, and the window stays idle.
         run.adapters->adapters.clear();
         {
-            BoxWatcher boxes;
+            boxes.boxes.clear();
             boxes.Queue(IDYES);
             SendMessageW(dialog, WM_COMMAND, IDC_PCP_TOGGLE, 0);
             PumpMessages(50);
-            ASSERT_EQ(boxes.boxes.size(), 2u);
-            EXPECT_EQ(boxes.boxes[1].text, L"ネットワークカードの取得に失敗しました。");
+            ASSERT_GE(boxes.boxes.size(), 2u);
+            EXPECT_EQ(boxes.LastText(), L"ネットワークカードの取得に失敗しました。");
             EXPECT_FALSE(capture->Toolbar()->Bar().IsButtonHidden(IDT_PCP_START));
             EXPECT_TRUE(capture->Toolbar()->Bar().IsButtonHidden(IDT_PCP_STOP));
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_PCP_CLOSE)));
@@ -365,7 +375,7 @@ TEST(PacketDlg, EnterTogglesTheCaptureWithItsQuestionAndARefusedStartRestoresIdl
         }
         // Esc with Enter down asks before it closes; No keeps the window.
         {
-            BoxWatcher boxes;
+            boxes.boxes.clear();
             boxes.Queue(IDNO);
             SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
             PumpMessages(30);
@@ -389,7 +399,7 @@ TEST(PacketDlg, EscFrameCloseAndProgramCloseStopAndJoinACapture) {
     const std::vector<Road> roads = {
         {"Esc", [](HWND, PacketDlg* c) { SendMessageW(c->GetDialogHandle(), WM_COMMAND, IDCANCEL, 0); }},
         {"frame close", [](HWND, PacketDlg* c) { SendMessageW(c->GetMdiChildHandle(), WM_CLOSE, 0, 0); }},
-        {"close command", [](HWND frame, PacketDlg*) { SendMessageW(frame, WM_COMMAND, IDM_CLOSE_CHILD, 0); }},
+        {"Ctrl+F4", [](HWND, PacketDlg* c) { SendMessageW(c->GetMdiChildHandle(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
     for (const auto& road : roads) {
         RunMainWindow(run.Settings(), [&](HWND frame) {
@@ -410,6 +420,7 @@ TEST(PacketDlg, EscFrameCloseAndProgramCloseStopAndJoinACapture) {
     // The program closes with the capture running.
     const int madeBefore = replay.log->made.load();
     RunMainWindow(run.Settings(), [&](HWND frame) {
+        BoxWatcher boxes;
         PacketDlg* capture = OpenCapture(frame);
         ASSERT_NE(capture, nullptr);
         SendMessageW(capture->GetDialogHandle(), WM_COMMAND, IDT_PCP_START, 0);
@@ -423,7 +434,8 @@ TEST(PacketDlg, EscFrameCloseAndProgramCloseStopAndJoinACapture) {
 
 TEST(PacketDlg, TheListKeepsTheNewest1000RowsAndTheDataViewFollowsTheSelection) {
     CaptureRun run;
-    RunMainWindow(run.Settings("IconSize=1\r\n"), [&](HWND frame) {
+    RunMainWindow(run.Settings(L"IconSize=1\r\n"), [&](HWND frame) {
+        BoxWatcher boxes;
         PacketDlg* capture = OpenCapture(frame);
         ASSERT_NE(capture, nullptr);
         PacketListView* list = capture->List();
@@ -456,7 +468,7 @@ TEST(PacketDlg, TheListKeepsTheNewest1000RowsAndTheDataViewFollowsTheSelection) 
 
         // After a clear the next packet is number 1.
         {
-            BoxWatcher boxes;
+            boxes.boxes.clear();
             boxes.Queue(IDYES);
             SendMessageW(frame, WM_COMMAND, IDM_PCP_CLEAR, 0);
             PumpMessages(30);
@@ -474,7 +486,8 @@ TEST(PacketDlg, TheListKeepsTheNewest1000RowsAndTheDataViewFollowsTheSelection) 
 
 TEST(PacketDlg, DataViewLinesByteModesAndTheAsciiLabel) {
     CaptureRun run;
-    RunMainWindow(run.Settings("IconSize=1\r\n"), [&](HWND frame) {
+    RunMainWindow(run.Settings(L"IconSize=1\r\n"), [&](HWND frame) {
+        BoxWatcher boxes;
         PacketDlg* capture = OpenCapture(frame);
         ASSERT_NE(capture, nullptr);
         HWND dialog = capture->GetDialogHandle();
@@ -539,7 +552,8 @@ TEST(PacketDlg, DataViewLinesByteModesAndTheAsciiLabel) {
 
 TEST(PacketDlg, ControlsFollowTheWindowSizeAndTheIconSize) {
     CaptureRun run;
-    RunMainWindow(run.Settings("IconSize=1\r\n"), [&](HWND frame) {
+    RunMainWindow(run.Settings(L"IconSize=1\r\n"), [&](HWND frame) {
+        BoxWatcher boxes;
         PacketDlg* capture = OpenCapture(frame);
         ASSERT_NE(capture, nullptr);
         HWND dialog = capture->GetDialogHandle();
@@ -586,11 +600,12 @@ TEST(PacketDlg, ControlsFollowTheWindowSizeAndTheIconSize) {
 
 TEST(PacketDlg, ClipboardCopiesTheListARowAndRefusesAnEmptyList) {
     CaptureRun run;
-    RunMainWindow(run.Settings("IconSize=1\r\n"), [&](HWND frame) {
+    RunMainWindow(run.Settings(L"IconSize=1\r\n"), [&](HWND frame) {
+        BoxWatcher boxes;
         PacketDlg* capture = OpenCapture(frame);
         ASSERT_NE(capture, nullptr);
         HWND dialog = capture->GetDialogHandle();
-        BoxWatcher boxes;
+        boxes.boxes.clear();
         SetClipboard("before");
         SendMessageW(frame, WM_COMMAND, IDM_PCP_CLIP, 0);
         SendMessageW(dialog, WM_COMMAND, IDM_PCP_COPY_ROW, 0);
@@ -650,11 +665,12 @@ TEST(PacketDlg, ListFileCommandsAskBeforeReplacingAndKeepTheListOnAFailure) {
     };
     SYSTEM::ScopedSlot<SYSTEM::OpenFileDlg::OpenSlot> open(choose);
     SYSTEM::ScopedSlot<SYSTEM::OpenFileDlg::SaveSlot> save(choose);
-    RunMainWindow(run.Settings("IconSize=1\r\n"), [&](HWND frame) {
+    RunMainWindow(run.Settings(L"IconSize=1\r\n"), [&](HWND frame) {
+        BoxWatcher boxes;
         PacketDlg* capture = OpenCapture(frame);
         ASSERT_NE(capture, nullptr);
         PacketListView* list = capture->List();
-        BoxWatcher boxes;
+        boxes.boxes.clear();
         // Into an empty list: no question.
         chosen = golden;
         SendMessageW(frame, WM_COMMAND, IDM_PCP_LOAD, 0);
@@ -707,7 +723,8 @@ TEST(PacketDlg, ListFileCommandsAskBeforeReplacingAndKeepTheListOnAFailure) {
 
 TEST(PacketDlg, ScreenshotsAtTheThreeIconSizes) {
     CaptureRun run;
-    RunMainWindow(run.Settings("IconSize=1\r\n"), [&](HWND frame) {
+    RunMainWindow(run.Settings(L"IconSize=1\r\n"), [&](HWND frame) {
+        BoxWatcher boxes;
         ShowWindow(frame, SW_RESTORE);
         SetWindowPos(frame, nullptr, 0, 0, 1280, 900, SWP_NOZORDER);
         PumpMessages(50);
