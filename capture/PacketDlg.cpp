@@ -673,6 +673,8 @@ LRESULT PacketDlg::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_DESTROY:
         StopAndJoin();
         _remove_menu();
+        // However it goes (its own close, the main window's close command).
+        _child = nullptr;
         break;
     default:
         break;

@@ -18,6 +18,7 @@
 #include "TestFrame.h"
 #include "app/MainDlg.h"
 #include "capture/CaptureSink.h"
+#include "capture/PacketConfDlg.h"
 #include "capture/PacketDataView.h"
 #include "capture/PacketDlg.h"
 #include "capture/PacketListFile.h"
@@ -32,6 +33,7 @@
 #include "foundation/window/WindowUtil.h"
 #include "pages/PagesTestSupport.h"
 #include "resources/capture_ids.h"
+#include "resources/capture_settings_ids.h"
 #include "resources/resource_ids.h"
 
 using namespace TESTS;
@@ -740,4 +742,35 @@ TEST(PacketDlg, ScreenshotsAtTheThreeIconSizes) {
             EXPECT_FALSE(SaveScreenshot(name).empty()) << key;
         }
     });
+}
+
+TEST(PacketDlg, AStartWithTheSettingsWindowOpenClosesItAndCapturesWithItsEdits) {
+    CaptureRun run;
+    ScopedReplay replay({}, ReplayStream::IPv6Raw);
+    const std::wstring settings = run.Settings(L"IconSize=1\r\n");
+    RunMainWindow(settings, [&](HWND frame) {
+        BoxWatcher boxes;
+        PacketDlg* capture = OpenCapture(frame);
+        ASSERT_NE(capture, nullptr);
+        SendMessageW(frame, WM_COMMAND, IDM_PCP_SETTINGS, 0);
+        PumpMessages(100);
+        PacketConfDlg& conf = PacketConfDlg::GetInstance();
+        HWND confChild = conf.GetMdiChildHandle();
+        ASSERT_TRUE(confChild && IsWindow(confChild));
+        // The edit: IPv6.
+        HWND ip = GetDlgItem(conf.GetDialogHandle(), IDC_PCS_IP);
+        SendMessageW(ip, CB_SETCURSEL, 1, 0);
+        SendMessageW(conf.GetDialogHandle(), WM_COMMAND, MAKEWPARAM(IDC_PCS_IP, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(ip));
+        PumpMessages(30);
+        SendMessageW(capture->GetDialogHandle(), WM_COMMAND, IDT_PCP_START, 0);
+        PumpMessages(50);
+        EXPECT_FALSE(IsWindow(confChild));
+        EXPECT_TRUE(capture->Manager().IsRunning());
+        EXPECT_EQ(capture->Config().settings.ipVersion, 1);
+        SendMessageW(capture->GetDialogHandle(), WM_COMMAND, IDT_PCP_STOP, 0);
+        PumpMessages(50);
+        EXPECT_FALSE(capture->Manager().IsRunning());
+    });
+    EXPECT_NE(STRING::FromAnsi(ReadBytes(settings)).find(L"Mon_IP=1"), std::wstring::npos);
 }
