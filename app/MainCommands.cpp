@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/MainDlg.h"
+#include "capture/PacketDlg.h"
 #include "app/MainToolbar.h"
 #include "app/VersionDlg.h"
 #include "foundation/CommandRunner.h"
@@ -122,8 +123,9 @@ void MainDlg::_cmd_close_child(WORD, LPARAM) {
     HWND client = MdiClient();
     HWND active = ActiveChild();
     if (!client || !active) return;
-    // A tool window with its own window maps leaves them before its child
-    // goes (the capture window, once it is part of the program).
+    // The capture window stops its capture and leaves the menu bar before
+    // its child goes.
+    if (_packet && active == _packet->GetMdiChildHandle()) _packet->UnregistMdiChild();
     SendMessageW(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(active), 0);
 }
 

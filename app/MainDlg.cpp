@@ -10,6 +10,7 @@
 #include "app/SettingsCheck.h"
 #include "app/StartupOptions.h"
 #include "app/WindowPoint.h"
+#include "capture/PacketDlg.h"
 #include "foundation/Dpi.h"
 #include "foundation/ProgramState.h"
 #include "foundation/ScopeExit.h"
@@ -20,6 +21,7 @@
 #include "foundation/window/WindowUtil.h"
 #include "resources/bulk_convert_ids.h"
 #include "resources/calc_ids.h"
+#include "resources/capture_ids.h"
 #include "resources/logmode_ids.h"
 #include "resources/msg_send_ids.h"
 #include "resources/resource_ids.h"
@@ -96,6 +98,16 @@ MainDlg::MainDlg(HINSTANCE instance) : _instance(instance), _calc(std::make_uniq
         SetToolWindow(IDD_MSG, {_sendMsg.get(), IDC_MSG_USER_LABEL, L"IDD_MSG", L"メッセージ送信", IDI_SEND_MESSAGE,
                                 false, &SendMsgDlg::DialogProc});
     AddCloseCallback([this] { _sendMsg->StopSend(); });
+    // The packet capture: opened by 2300/2740 (administrators), its merged
+    // menu's commands passed on to it, a capture stopped and joined when
+    // the program ends.
+    _packet = std::make_unique<PacketDlg>();
+    SetToolWindow(IDD_PACKET_CAPTURE, {_packet.get(), 18040, L"IDD_PCP", L"パケットキャプチャ", IDI_PACKET_CAPTURE,
+                                       true, &PacketDlg::DialogProc});
+    ForwardCommands({IDM_PCP_SAVE, IDM_PCP_LOAD, IDM_PCP_STOP, IDM_PCP_START, IDM_PCP_SETTINGS, IDM_PCP_BINARY,
+                     IDM_PCP_ASCII, IDM_PCP_CLIP, IDM_PCP_CLEAR},
+                    [this] { return _packet->GetMdiChildHandle() ? _packet->GetDialogHandle() : nullptr; });
+    AddCloseCallback([this] { _packet->StopAndJoin(); });
 }
 
 MainDlg::~MainDlg() {
@@ -742,6 +754,7 @@ void MainDlg::ResizeToolbar() {
     GetWindowRect(_toolbar->Handle(), &rc);
     const int height = rc.bottom - rc.top;
     if (g_mdiClient) MoveWindow(g_mdiClient, 0, height, client.right, client.bottom - height, TRUE);
+    if (_packet && _packet->Toolbar()) _packet->ChangeIconSize(key);
 }
 
 int MainDlg::WindowMenuPosition(HWND child) {

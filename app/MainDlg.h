@@ -50,6 +50,7 @@ class LogmodeDlg;
 class BulkConvDlg;
 class PortscanConfDlg;
 class SendMsgDlg;
+class PacketDlg;
 
 class MainDlg : public WindowBase, public MdiOwner {
 public:
@@ -138,7 +139,7 @@ public:
     void ForwardCommands(std::initializer_list<int> ids, std::function<HWND()> target);
     // A tool window's own popup of the menu bar that stays usable while the
     // window is busy and the rest of the bar is grey (null: none).
-    void KeepMenuEnabled(HMENU popup) { _keptMenu = popup; }
+    void KeepMenuEnabled(HMENU popup) override { _keptMenu = popup; }
     // Adds a close callback, run in order at WM_DESTROY.
     void AddCloseCallback(std::function<void()> callback) { _closeCallbacks.push_back(std::move(callback)); }
 
@@ -233,6 +234,7 @@ private:
     std::unique_ptr<CmdDlg> _cmdDlg;
     std::unique_ptr<PortscanConfDlg> _portscan;
     std::unique_ptr<SendMsgDlg> _sendMsg;
+    std::unique_ptr<PacketDlg> _packet;
     HMENU _keptMenu = nullptr;
     HHOOK _hook = nullptr;
     HFONT _listFont = nullptr;

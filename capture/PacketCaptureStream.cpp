@@ -1,6 +1,7 @@
 #include "capture/PacketCaptureStream.h"
 
 #include "capture/WSA_PacketCaptureStream.h"
+#include "capture/ndis/NDIS_IPv6PacketCaptureStream.h"
 #include "foundation/Synchronization.h"
 
 namespace {
@@ -24,8 +25,7 @@ std::unique_ptr<PacketCaptureStream> MakeStream(int ipVersion, int captureMethod
     }
     if (ipVersion == 0) return std::make_unique<WSA_IPv4PacketCaptureStream>(adapter.addressText);
     if (captureMethod == 0) return std::make_unique<WSA_IPv6PacketCaptureStream>(adapter.addressText);
-    // Capture through the NDIS capture filter is not part of this build.
-    throw std::wstring(kStreamNotImplemented);
+    return std::make_unique<NDIS_IPv6PacketCaptureStream>(adapter);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ set(CORVALE_LAYER_PATTERNS
   # port and service lists, host list files, capture filters.
   "tools/portscan/(PortList|ServicesList|HostListFile)\\.(h|cpp)$" formats
   "capture/(PacketFilter|FilterTables|ScopeEntry|ScopeListPair)\\.(h|cpp)$" formats
+  # The capture window's own controls: its toolbar, packet list, data view
+  # and list file dialogs.
+  "capture/Packet(Toolbar|ListView|DataView|ListFile)\\.(h|cpp)$" ui
   # The engines of the tools and of the packet capture.
   "tools/"                  tools
   "capture/"                tools

@@ -24,6 +24,7 @@ struct AdapterInfo {
     std::wstring multicastText;  // first multicast address, no "%" suffix
     std::wstring broadcastText;  // IPv4 only; empty when network or mask is zero
     ULONG64 ipv6InterfaceIndex = 0;  // IPv6 records only
+    DWORD ifType = 0;            // IF_TYPE_* (71 IEEE 802.11 wireless)
     NET_LUID luid{};
     GUID guid{};
 };

@@ -88,6 +88,7 @@ bool AdapterList::Read() {
             if (haveNetwork) r.networkText = PlainText(network);
             if (!AddressText(a.multicast.front(), r.multicastText)) continue;
             r.luid.Value = a.luid;
+            r.ifType = a.ifType;
             // The adapter name is the GUID in braces.
             std::wstring name(a.adapterName.begin(), a.adapterName.end());
             if (IIDFromString(name.c_str(), &r.guid) != S_OK) r.guid = GUID{};

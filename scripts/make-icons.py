@@ -172,6 +172,19 @@ GLYPHS = {
                           for a in [i * math.pi / 4 for i in range(8)]])),
     332: (PURPLE, union(circle(0.5, 0.28, 0.07), rect(0.44, 0.42, 0.56, 0.76))),
     333: (PURPLE, union(ring(0.5, 0.5, 0.26, 0.08), line(0.5, 0.5, 0.5, 0.32, 0.07), line(0.5, 0.5, 0.64, 0.58, 0.07))),
+    # The capture window's toolbar.
+    340: (ORANGE, polygon([(0.32, 0.22), (0.32, 0.78), (0.78, 0.5)])),
+    350: (ORANGE, rect(0.28, 0.28, 0.72, 0.72)),
+    341: (ORANGE, union(rect(0.2, 0.28, 0.8, 0.34), rect(0.2, 0.47, 0.8, 0.53), rect(0.2, 0.66, 0.8, 0.72),
+                        circle(0.36, 0.31, 0.08), circle(0.64, 0.5, 0.08), circle(0.44, 0.69, 0.08))),
+    342: (ORANGE, floppy(0.24, 0.22, 0.76, 0.78)),
+    343: (ORANGE, union(arrow_down(0.5, 0.2, 0.6), polyline([(0.24, 0.56), (0.24, 0.78), (0.76, 0.78), (0.76, 0.56)], STROKE))),
+    344: (ORANGE, union(frame(0.26, 0.24, 0.74, 0.8), rect(0.38, 0.18, 0.62, 0.3), list_lines(0.36, 0.64, (0.46, 0.6)))),
+    345: (ORANGE, union(line(0.28, 0.28, 0.72, 0.72, 0.1), line(0.72, 0.28, 0.28, 0.72, 0.1))),
+    346: (ORANGE, union(frame(0.2, 0.3, 0.46, 0.7), rect(0.62, 0.3, 0.7, 0.7))),
+    347: (ORANGE, union(polyline([(0.24, 0.74), (0.5, 0.24), (0.76, 0.74)], 0.1), rect(0.36, 0.54, 0.64, 0.62))),
+    348: (ORANGE, list_lines(0.18, 0.82, (0.3, 0.5, 0.7))),
+    349: (ORANGE, list_lines(0.18, 0.5, (0.3, 0.5, 0.7))),
     # The program: three connected hosts.
     130: (SLATE, union(line(0.32, 0.34, 0.68, 0.34, 0.06), line(0.32, 0.34, 0.5, 0.7, 0.06), line(0.68, 0.34, 0.5, 0.7, 0.06),
                        circle(0.32, 0.34, 0.11), circle(0.68, 0.34, 0.11), circle(0.5, 0.7, 0.11))),
@@ -187,6 +200,9 @@ NAMES = {
     319: "address_form", 321: "range_calc", 322: "bulk_convert", 323: "port_scan", 324: "packet_capture",
     325: "command", 326: "send_message", 331: "other_settings", 332: "about", 333: "log_mode",
     130: "corvale5", 310: "result_window", 355: "overflow",
+    340: "capture_start", 341: "capture_settings", 342: "capture_save", 343: "capture_load", 344: "capture_clip",
+    345: "capture_clear", 346: "capture_binary", 347: "capture_ascii", 348: "capture_32byte", 349: "capture_16byte",
+    350: "capture_stop",
 }
 
 

@@ -32,6 +32,9 @@ public:
     virtual HFONT GetDialogFont() const = 0;
     // Greys or restores the main toolbar while a tool window works.
     virtual void UpdateToolbar(bool enable) { (void)enable; }
+    // A tool window's own popup in the menu bar (see WINDOW::InsertFrameMenu)
+    // that stays usable while the rest of the bar is grey (null: none).
+    virtual void KeepMenuEnabled(HMENU popup) { (void)popup; }
 };
 
 // The titles whose children open with show value 4.

@@ -31,4 +31,37 @@ HMENU InsertResourceMenu(HMENU menu, int position, int captionId, const std::vec
     return popup;
 }
 
+HMENU InsertFrameMenu(HWND frame, HMENU popup, int captionId, const std::vector<int>& items, HINSTANCE instance) {
+    HMENU menu = frame ? GetMenu(frame) : nullptr;
+    if (!menu) return nullptr;
+    const int count = GetMenuItemCount(menu);
+    int position = -1;
+    for (int i = 0; i < count; ++i) {
+        if (popup && GetSubMenu(menu, i) == popup) return popup;  // in place already
+        wchar_t text[64] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+        if (std::wstring(text) == L"ウィンドウ(&W)") position = i;
+    }
+    if (position < 0) position = 3;
+    // A popup that left the bar some other way is not used again.
+    if (popup && IsMenu(popup)) DestroyMenu(popup);
+    return InsertResourceMenu(menu, position, captionId, items, instance);
+}
+
+void RemoveFrameMenu(HWND frame, HMENU& popup) {
+    if (!popup) return;
+    HMENU menu = frame ? GetMenu(frame) : nullptr;
+    const int count = menu ? GetMenuItemCount(menu) : 0;
+    bool removed = false;
+    for (int i = 0; i < count; ++i) {
+        if (GetSubMenu(menu, i) == popup) {
+            // Deleting the item destroys the popup.
+            removed = DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION) != FALSE;
+            break;
+        }
+    }
+    if (!removed && IsMenu(popup)) DestroyMenu(popup);
+    popup = nullptr;
+}
+
 }  // namespace WINDOW

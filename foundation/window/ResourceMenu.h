@@ -18,4 +18,13 @@ std::wstring LoadResourceString(int id, HINSTANCE instance = nullptr);
 HMENU InsertResourceMenu(HMENU menu, int position, int captionId, const std::vector<int>& items,
                          HINSTANCE instance = nullptr);
 
+// A tool window's popup in the menu bar of its frame while the window is
+// active: inserted before the Window menu "ウィンドウ(&W)" (position 3 when
+// there is none), into the frame's own menu so that the states the frame
+// gave its items stay. A popup already in the bar is returned as it is.
+HMENU InsertFrameMenu(HWND frame, HMENU popup, int captionId, const std::vector<int>& items,
+                      HINSTANCE instance = nullptr);
+// Takes the popup off the frame's menu bar and destroys it; null afterwards.
+void RemoveFrameMenu(HWND frame, HMENU& popup);
+
 }  // namespace WINDOW

@@ -269,6 +269,17 @@ bool Toolbar::IsButtonHidden(int command) const {
     return state != -1 && (state & TBSTATE_HIDDEN) != 0;
 }
 
+void Toolbar::SetButtonShown(int command, bool shown) {
+    for (auto& entry : _entries) {
+        if (entry.command != command || entry.shown == shown) continue;
+        entry.shown = shown;
+        SendMessageW(_hwnd, TB_HIDEBUTTON, static_cast<WPARAM>(command), MAKELPARAM(shown ? FALSE : TRUE, 0));
+        _compute_total_width();
+        Resize();
+        return;
+    }
+}
+
 std::wstring Toolbar::GetButtonText(int command) const {
     for (const auto& entry : _entries)
         if (!entry.separator && entry.command == command) return entry.text;

@@ -65,6 +65,9 @@ public:
     // The text of a command's button (for tooltips); empty when unknown.
     std::wstring GetButtonText(int command) const;
     bool IsButtonHidden(int command) const;
+    // Shows or hides a button for good (not only while it does not fit);
+    // the layout leaves a hidden button out.
+    void SetButtonShown(int command, bool shown);
 
 private:
     struct Entry {

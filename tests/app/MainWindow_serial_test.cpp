@@ -92,13 +92,13 @@ TEST(MainWindow, MenuTwoThousandOneHundredWithTheCommandsOfThisBuildEnabled) {
         for (UINT id : {IDM_EXIT, IDM_ABOUT, IDM_HOSTS, IDM_LMHOSTS, IDM_SERVICES, IDM_PROTOCOL, IDM_COMMAND_PROMPT,
                         IDM_SERVICE_CONSOLE, IDM_LOAD_SETTINGS, IDM_SAVE_SETTINGS, IDM_LOAD_LIST, IDM_SEARCH_SETTINGS,
                         IDM_OTHER_SETTINGS, IDM_RANGE_CALC, IDM_COMMAND, IDM_LOG_MODE, IDM_MAC_LIST_UPDATE,
-                        IDM_BULK_CONVERT, IDM_PORT_SCAN})
+                        IDM_BULK_CONVERT, IDM_PORT_SCAN, IDM_PACKET_CAPTURE})
             EXPECT_TRUE(ItemEnabled(menu, id)) << id;
         // Commands whose windows come later, and the result-list commands
         // without a result window, stay grey.
         for (UINT id : {IDM_SAVE_LIST, IDM_HOST_DETAIL,
                         IDM_MAC_REACQUIRE, IDM_ADDRESS_FORM, IDM_BROWSER, IDM_CLIP_LIST, IDM_CLIP_HOSTS,
-                        IDM_PACKET_CAPTURE, IDM_SEND_MESSAGE})
+                        IDM_SEND_MESSAGE})
             EXPECT_FALSE(ItemEnabled(menu, id)) << id;
         // No child yet: the Window menu is grey.
         EXPECT_FALSE(ItemEnabled(menu, 3, true));

@@ -48,3 +48,44 @@ struct IPv4Packet {
 };
 
 }  // namespace TESTS
+
+namespace TESTS {
+
+// A link-layer frame as the NDIS capture delivers it: `linkHeader` bytes
+// (0x77) in front of the Ethernet header, then an IPv6 packet.
+struct IPv6Frame {
+    size_t linkHeader = 0;
+    uint16_t etherType = 0x86DD;
+    BYTE nextHeader = 6;
+    std::array<BYTE, 16> source{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01};
+    std::array<BYTE, 16> destination{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02};
+    uint16_t sourcePort = 0;
+    uint16_t destinationPort = 0;
+    size_t packetLength = 60;  // bytes after the Ethernet header
+
+    std::vector<BYTE> Bytes() const {
+        std::vector<BYTE> b(linkHeader + 14, 0x77);
+        for (size_t i = 0; i < 12; ++i) b[linkHeader + i] = static_cast<BYTE>(0xA0 + i);
+        b[linkHeader + 12] = static_cast<BYTE>(etherType >> 8);
+        b[linkHeader + 13] = static_cast<BYTE>(etherType);
+        std::vector<BYTE> p(packetLength, 0);
+        auto put = [&p](size_t at, BYTE v) {
+            if (at < p.size()) p[at] = v;
+        };
+        put(0, 0x60);
+        put(6, nextHeader);
+        put(7, 64);
+        for (size_t i = 0; i < 16; ++i) {
+            put(8 + i, source[i]);
+            put(24 + i, destination[i]);
+        }
+        put(40, static_cast<BYTE>(sourcePort >> 8));
+        put(41, static_cast<BYTE>(sourcePort));
+        put(42, static_cast<BYTE>(destinationPort >> 8));
+        put(43, static_cast<BYTE>(destinationPort));
+        b.insert(b.end(), p.begin(), p.end());
+        return b;
+    }
+};
+
+}  // namespace TESTS

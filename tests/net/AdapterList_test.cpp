@@ -57,7 +57,7 @@ TEST_F(AdapterList, KeepsOnlyAdaptersThatReachANetwork) {
         Nic({L"10.0.0.2"}, 2, {L"224.0.0.1"}, IfOperStatusDown),
         Nic({L"127.0.0.1"}, 3, {L"224.0.0.1"}, IfOperStatusUp, IF_TYPE_SOFTWARE_LOOPBACK),
         Nic({L"10.0.0.4"}, 4, {}),  // no multicast address
-        Nic({L"2001:db8::20"}, 5, {L"ff02::1%4"}),
+        Nic({L"2001:db8::20"}, 5, {L"ff02::1%4"}, IfOperStatusUp, IF_TYPE_IEEE80211),
     };
     IP::AdapterList v4(AF_INET, 15);
     ASSERT_TRUE(v4.Read());
@@ -74,6 +74,7 @@ TEST_F(AdapterList, KeepsOnlyAdaptersThatReachANetwork) {
     EXPECT_EQ(a.multicastText, L"224.0.0.1");
     EXPECT_EQ(a.luid.Value, 0x1234u);
     EXPECT_EQ(a.guid.Data1, 0x6B29FC40u);
+    EXPECT_EQ(a.ifType, static_cast<DWORD>(IF_TYPE_ETHERNET_CSMACD));
     IP::AdapterInfo copy(a);
     EXPECT_EQ(copy.addressText, a.addressText);
     EXPECT_EQ(std::memcmp(&copy.guid, &a.guid, sizeof(GUID)), 0);
@@ -86,6 +87,7 @@ TEST_F(AdapterList, KeepsOnlyAdaptersThatReachANetwork) {
     EXPECT_EQ(v6.records[1].multicastText, L"ff02::1");
     EXPECT_EQ(v6.records[1].ipv6InterfaceIndex, 7u);
     EXPECT_EQ(v6.records[1].broadcastText, L"");
+    EXPECT_EQ(v6.records[1].ifType, 71u);  // IEEE 802.11
 
     std::vector<IP::AdapterInfo> list;
     EXPECT_TRUE(IP::AdapterList::Read(AF_INET6, list));

@@ -617,21 +617,13 @@ LRESULT CmdDlg::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 void CmdDlg::_insert_menu() {
     HWND frame = _mdiClient ? GetParent(_mdiClient) : nullptr;
-    HMENU menu = frame ? GetMenu(frame) : nullptr;
-    if (!menu) return;
-    const int count = GetMenuItemCount(menu);
-    int position = -1;
-    for (int i = 0; i < count; ++i) {
-        if (_popup && GetSubMenu(menu, i) == _popup) return;  // in place already
-        wchar_t text[64] = {};
-        GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
-        if (std::wstring(text) == L"ウィンドウ(&W)") position = i;
-    }
-    if (position < 0) position = 3;
-    _popup = WINDOW::InsertResourceMenu(menu, position, kMenuCaption,
-                                        {IDM_CMD_LOAD_HISTORY, IDM_CMD_SAVE_HISTORY, -2, IDM_CMD_RUN,
-                                         IDM_CMD_RUN_ALL_HISTORY, IDM_CMD_RUN_HISTORY, IDM_CMD_CANCEL, -2,
-                                         IDM_CMD_CLIP_OUTPUT, IDM_CMD_CLEAR_OUTPUT, -2, IDM_CMD_HELP, -1});
+    if (!frame || !GetMenu(frame)) return;
+    HMENU before = _popup;
+    _popup = WINDOW::InsertFrameMenu(frame, _popup, kMenuCaption,
+                                     {IDM_CMD_LOAD_HISTORY, IDM_CMD_SAVE_HISTORY, -2, IDM_CMD_RUN,
+                                      IDM_CMD_RUN_ALL_HISTORY, IDM_CMD_RUN_HISTORY, IDM_CMD_CANCEL, -2,
+                                      IDM_CMD_CLIP_OUTPUT, IDM_CMD_CLEAR_OUTPUT, -2, IDM_CMD_HELP, -1});
+    if (_popup && _popup == before) return;  // in place already
     if (_frame.keepMenuEnabled) _frame.keepMenuEnabled(_popup);
     _update_menu_items();
     DrawMenuBar(frame);
@@ -640,15 +632,7 @@ void CmdDlg::_insert_menu() {
 void CmdDlg::_remove_menu() {
     if (!_popup) return;
     HWND frame = _mdiClient ? GetParent(_mdiClient) : nullptr;
-    HMENU menu = frame ? GetMenu(frame) : nullptr;
-    const int count = menu ? GetMenuItemCount(menu) : 0;
-    for (int i = 0; i < count; ++i) {
-        if (GetSubMenu(menu, i) == _popup) {
-            DeleteMenu(menu, static_cast<UINT>(i), MF_BYPOSITION);
-            break;
-        }
-    }
-    _popup = nullptr;
+    WINDOW::RemoveFrameMenu(frame, _popup);
     if (_frame.keepMenuEnabled) _frame.keepMenuEnabled(nullptr);
     if (frame) DrawMenuBar(frame);
 }
