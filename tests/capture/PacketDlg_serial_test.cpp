@@ -738,7 +738,7 @@ TEST(PacketDlg, ScreenshotsAtTheThreeIconSizes) {
         for (int key : {0, 1, 2}) {
             capture->ChangeIconSize(key);
             PumpMessages(100);
-            const std::wstring name = L"capture_window_" + std::to_wstring(16 * (key + 1));
+            const std::wstring name = L"capture_window_" + std::to_wstring(16 * (key + 1)) + L".png";
             EXPECT_FALSE(SaveScreenshot(name).empty()) << key;
         }
     });
