@@ -24,6 +24,7 @@
 #include "foundation/window/WindowUtil.h"
 #include "net/FakeNetApi.h"
 #include "net/FakeResolver.h"
+#include "tools/hostdetail/FakeShutdownCalls.h"
 #include "net/Ping.h"
 #include "results/ResultTestSupport.h"
 #include "results/ResultWindowInFrame.h"
@@ -38,6 +39,7 @@
 
 using namespace RESULTLIST;
 using TESTS::C;
+using TESTS::FakeShutdownCalls;
 
 namespace {
 
@@ -52,33 +54,6 @@ void PressOkInTheNextBox() {
         if (HWND box = ShownBox()) PostMessageW(box, WM_COMMAND, IDOK, 0);
     });
 }
-
-// The shutdown calls, recorded; each call's failure chosen by the test.
-class FakeShutdownCalls : public HOSTDETAIL::ShutdownCalls {
-public:
-    DWORD AddConnection(const std::wstring& remoteName, const std::wstring& user, const wchar_t* password) override {
-        calls.push_back(L"add " + remoteName + L" " + user + L" " + (password ? password : L"(none)"));
-        return addError;
-    }
-    DWORD CancelConnection(const std::wstring& remoteName) override {
-        calls.push_back(L"cancel " + remoteName);
-        return 0;
-    }
-    DWORD OpenToken(SYSTEM::UniqueHandle&) override { return 0; }
-    DWORD LookupPrivilege(const std::wstring& system, const std::wstring& privilege, LUID&) override {
-        calls.push_back(L"lookup " + system + L" " + privilege);
-        return 0;
-    }
-    DWORD AdjustPrivilege(HANDLE, const LUID&, bool enable) override { return enable ? enableError : 0; }
-    DWORD InitiateShutdown(const std::wstring& host) override {
-        calls.push_back(L"shutdown " + host);
-        return shutdownError;
-    }
-    bool IsOwnHost(const std::wstring&) override { return false; }
-
-    std::vector<std::wstring> calls;
-    DWORD addError = 0, enableError = 0, shutdownError = 0;
-};
 
 // A UDP socket on 127.0.0.1 that takes the magic packets.
 class PacketListener {
