@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "foundation/ScopeExit.h"
 #include "foundation/StringUtil.h"
@@ -31,22 +32,64 @@ std::wstring PacketListFileLine(const PacketRecord& r) {
     return line;
 }
 
-bool ParsePacketListLine(const std::wstring& line, PacketRecord& record) {
-    std::vector<std::wstring> fields = STRING::SplitByChar(line, L'\t');
-    if (fields.size() != 9) return false;
+namespace {
+
+// The nine tab-separated fields of a line, read as fields each ended by a tab
+// or by the line's end (a tab closing the line opens no empty field).
+bool SplitFields(std::wstring_view line, std::wstring_view (&fields)[9]) {
+    line = line.substr(0, line.find(L'\0'));
+    if (line.empty()) return false;
+    if (line.back() == L'\t') line.remove_suffix(1);
+    size_t from = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        const size_t tab = line.find(L'\t', from);
+        if (tab == std::wstring_view::npos) return false;
+        fields[i] = line.substr(from, tab - from);
+        from = tab + 1;
+    }
+    fields[8] = line.substr(from);
+    return fields[8].find(L'\t') == std::wstring_view::npos;
+}
+
+bool ParseFields(std::wstring_view line, PacketRecord& record) {
+    std::wstring_view fields[9];
+    if (!SplitFields(line, fields)) return false;
     record = PacketRecord();
-    record.time = std::move(fields[0]);
-    record.source = std::move(fields[1]);
-    record.sourcePort = std::move(fields[2]);
-    record.destination = std::move(fields[3]);
-    record.destinationPort = std::move(fields[4]);
-    record.protocolName = std::move(fields[5]);
+    record.time.assign(fields[0]);
+    record.source.assign(fields[1]);
+    record.sourcePort.assign(fields[2]);
+    record.destination.assign(fields[3]);
+    record.destinationPort.assign(fields[4]);
+    record.protocolName.assign(fields[5]);
+    const std::wstring lengthText(fields[6]);
     uint32_t length = 0;
-    if (!fields[6].empty() && IsDigitsOnly(fields[6]) && ReadDecimal(fields[6], length)) record.length = length;
-    record.hexDump = std::move(fields[7]);
-    record.textDump = std::move(fields[8]);
+    if (!lengthText.empty() && IsDigitsOnly(lengthText) && ReadDecimal(lengthText, length)) record.length = length;
+    record.hexDump.assign(fields[7]);
+    record.textDump.assign(fields[8]);
     return record.IsValid();
 }
+
+// A line of the file in the ANSI code page into `line` (its buffer is kept
+// from line to line).
+void LineFromAnsi(std::string_view bytes, std::wstring& line) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    if (bytes.empty()) {
+        line.clear();
+        return;
+    }
+    // No character takes more UTF-16 units than it takes bytes.
+    line.resize(bytes.size());
+    const int count = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), line.data(),
+                                          static_cast<int>(line.size()));
+    if (count > 0)
+        line.resize(static_cast<size_t>(count));
+    else
+        line = STRING::FromAnsi(bytes);
+}
+
+}  // namespace
+
+bool ParsePacketListLine(const std::wstring& line, PacketRecord& record) { return ParseFields(line, record); }
 
 bool WritePacketListFile(const std::wstring& path, const std::deque<PacketRecord>& rows) {
     std::string bytes;
@@ -109,6 +152,7 @@ ListFileRead ReadPacketListFile(const std::wstring& path, std::deque<PacketRecor
         bytes.resize(done);
     }
     PacketRecord record;
+    std::wstring line;
     size_t from = 0;
     while (from < bytes.size()) {
         size_t end = bytes.find('\n', from);
@@ -116,9 +160,9 @@ ListFileRead ReadPacketListFile(const std::wstring& path, std::deque<PacketRecor
         if (end == std::string::npos) end = bytes.size();
         size_t stop = end;
         if (stop > from && bytes[stop - 1] == '\r') --stop;
-        const std::wstring line = STRING::FromAnsi(std::string_view(bytes).substr(from, stop - from));
+        LineFromAnsi(std::string_view(bytes).substr(from, stop - from), line);
         from = next;
-        if (!ParsePacketListLine(line, record)) continue;
+        if (!ParseFields(line, record)) continue;
         ++taken;
         rows.push_back(std::move(record));
         if (rows.size() > keep) rows.pop_front();

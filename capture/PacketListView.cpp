@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "capture/PacketDlg.h"
 #include "resources/capture_ids.h"
 
@@ -12,13 +14,14 @@ constexpr const wchar_t* kTitles[] = {L"No.",    L"時間",       L"送信元", 
                                       L"パケット（バイナリー）", L"パケット（アスキー）"};
 constexpr int kWidths[] = {45, 100, 120, 55, 120, 55, 85, 45, PacketListView::kDumpWidth, PacketListView::kDumpWidth};
 
-void SetCell(HWND list, int item, int column, const std::wstring& text) {
-    // A cell shows no more than kCellLength characters: it gets the start.
-    std::wstring cell = text.size() > PacketListView::kCellLength ? text.substr(0, PacketListView::kCellLength) : text;
-    LVITEMW lv{};
-    lv.iSubItem = column;
-    lv.pszText = cell.data();
-    SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv));
+// Copies the start of a cell's text into the list's buffer: a cell shows no
+// more than kCellLength characters.
+void CopyCell(NMLVDISPINFOW* info, const std::wstring& text) {
+    if (!info->item.pszText || info->item.cchTextMax <= 0) return;
+    const size_t room = static_cast<size_t>(info->item.cchTextMax) - 1;
+    const size_t count = std::min({text.size(), PacketListView::kCellLength, room});
+    text.copy(info->item.pszText, count);
+    info->item.pszText[count] = L'\0';
 }
 
 void SetColumnWidth(HWND list, int column, int width) {
@@ -54,49 +57,59 @@ PacketListView::~PacketListView() = default;
 
 int PacketListView::RowCount() const { return static_cast<int>(std::min<size_t>(_rows.size(), kMaxRows)); }
 
-void PacketListView::_insert_item(int index, const PacketRecord& record) {
-    const std::wstring number = std::to_wstring(record.number);
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = index;
-    item.pszText = const_cast<wchar_t*>(number.c_str());
-    const int at = static_cast<int>(SendMessageW(_hwnd, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    if (at < 0) return;
-    SetCell(_hwnd, at, 2, record.source);
-    SetCell(_hwnd, at, 4, record.destination);
-    SetCell(_hwnd, at, 3, record.sourcePort);
-    SetCell(_hwnd, at, 5, record.destinationPort);
-    SetCell(_hwnd, at, 7, std::to_wstring(record.length));
-    SetCell(_hwnd, at, 6, record.protocolName);
-    SetCell(_hwnd, at, 1, record.time);
-    SetCell(_hwnd, at, 8, record.hexDump);
-    SetCell(_hwnd, at, 9, record.textDump);
+void PacketListView::_set_item_count(bool keepView) {
+    const WPARAM count = static_cast<WPARAM>(RowCount());
+    SendMessageW(_hwnd, LVM_SETITEMCOUNT, count, keepView ? LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL : 0);
+}
+
+void PacketListView::_shift_states(int from, int by) {
+    // The list keeps the selection and the focus by item number: they
+    // follow their rows when rows come or go before them.
+    const int count = static_cast<int>(SendMessageW(_hwnd, LVM_GETITEMCOUNT, 0, 0));
+    for (UINT flag : {static_cast<UINT>(LVNI_SELECTED), static_cast<UINT>(LVNI_FOCUSED)}) {
+        const int item = static_cast<int>(SendMessageW(_hwnd, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), flag));
+        if (item < from) continue;
+        const UINT state = flag == LVNI_SELECTED ? LVIS_SELECTED : LVIS_FOCUSED;
+        LVITEMW lv{};
+        lv.stateMask = state;
+        SendMessageW(_hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv));
+        const int moved = item + by;
+        if (moved < 0 || moved >= count) continue;
+        lv.state = state;
+        SendMessageW(_hwnd, LVM_SETITEMSTATE, static_cast<WPARAM>(moved), reinterpret_cast<LPARAM>(&lv));
+    }
 }
 
 void PacketListView::InsertRow(int position, const PacketRecord& record) {
     if (position < 0) position = 0;
     if (static_cast<size_t>(position) > _rows.size()) position = static_cast<int>(_rows.size());
+    const bool last = static_cast<size_t>(position) == _rows.size();
     _rows.insert(_rows.begin() + position, record);
-    _insert_item(position, record);
+    // The control only counts items; a row put before others moves them down.
+    SendMessageW(_hwnd, LVM_SETITEMCOUNT, static_cast<WPARAM>(_rows.size()),
+                 last ? LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL : LVSICF_NOSCROLL);
+    if (!last) _shift_states(position, 1);
     if (_rows.size() > static_cast<size_t>(kMaxRows)) {
         _rows.pop_front();
+        // The rows below the first move up, with the selection and the focus.
         SendMessageW(_hwnd, LVM_DELETEITEM, 0, 0);
     }
 }
 
 void PacketListView::AppendRows(std::deque<PacketRecord>&& records) {
-    SendMessageW(_hwnd, WM_SETREDRAW, FALSE, 0);
+    const int before = RowCount();
+    size_t dropped = 0;
     for (auto& record : records) {
         if (_rows.size() >= static_cast<size_t>(kMaxRows)) {
             _rows.pop_front();
-            SendMessageW(_hwnd, LVM_DELETEITEM, 0, 0);
+            ++dropped;
         }
         _rows.push_back(std::move(record));
-        _insert_item(static_cast<int>(_rows.size()) - 1, _rows.back());
     }
     records.clear();
-    SendMessageW(_hwnd, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(_hwnd, nullptr, TRUE);
+    const int gone = static_cast<int>(std::min<size_t>(dropped, static_cast<size_t>(before)));
+    if (gone > 0) _shift_states(0, -gone);
+    _set_item_count(gone == 0);
 }
 
 void PacketListView::ClearRows() {
@@ -130,10 +143,58 @@ LRESULT PacketListView::_on_notify(HWND hwnd, UINT message, WPARAM wParam, LPARA
     return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+void PacketListView::_cell_text(NMLVDISPINFOW* info) const {
+    if (!(info->item.mask & LVIF_TEXT)) return;
+    const int index = info->item.iItem;
+    if (index < 0 || static_cast<size_t>(index) >= _rows.size()) {
+        if (info->item.pszText && info->item.cchTextMax > 0) info->item.pszText[0] = L'\0';
+        return;
+    }
+    const PacketRecord& r = Row(index);
+    switch (info->item.iSubItem) {
+    case 0:
+        CopyCell(info, std::to_wstring(r.number));
+        break;
+    case 1:
+        CopyCell(info, r.time);
+        break;
+    case 2:
+        CopyCell(info, r.source);
+        break;
+    case 3:
+        CopyCell(info, r.sourcePort);
+        break;
+    case 4:
+        CopyCell(info, r.destination);
+        break;
+    case 5:
+        CopyCell(info, r.destinationPort);
+        break;
+    case 6:
+        CopyCell(info, r.protocolName);
+        break;
+    case 7:
+        CopyCell(info, std::to_wstring(r.length));
+        break;
+    case 8:
+        CopyCell(info, r.hexDump);
+        break;
+    case 9:
+        CopyCell(info, r.textDump);
+        break;
+    default:
+        CopyCell(info, std::wstring());
+        break;
+    }
+}
+
 LRESULT PacketListView::_on_list_notify(HWND hwnd, UINT, WPARAM, LPARAM lParam) {
     const auto* header = reinterpret_cast<const NMHDR*>(lParam);
     if (!header || !_owner) return 0;
     switch (header->code) {
+    case LVN_GETDISPINFOW:
+        _cell_text(reinterpret_cast<NMLVDISPINFOW*>(lParam));
+        break;
     case NM_CLICK:
         _owner->ShowRecord(SelectedRow(), true);
         break;

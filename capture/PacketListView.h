@@ -4,6 +4,7 @@
 // clipboard take them from here); a list cell shows the start of a dump.
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <deque>
 #include <string>
@@ -56,7 +57,13 @@ public:
 private:
     LRESULT _on_notify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT _on_list_notify(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    void _insert_item(int index, const PacketRecord& record);
+    // The control's item count from the rows; keepView: rows came only at
+    // the end (the shown ones stay, the view does not scroll).
+    void _set_item_count(bool keepView);
+    // Moves the selection and the focus at or after `from` by `by` items.
+    void _shift_states(int from, int by);
+    // A cell's text for the list (it holds no texts of its own).
+    void _cell_text(NMLVDISPINFOW* info) const;
 
     int _dumpColumn = 0;
     std::deque<PacketRecord> _rows;

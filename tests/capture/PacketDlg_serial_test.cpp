@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,14 @@ void SendListNotify(PacketDlg* capture, UINT code, WORD key = 0) {
     nm.hdr.code = code;
     nm.wVKey = key;
     SendMessageW(capture->GetDialogHandle(), WM_NOTIFY, IDC_PCP_LIST, reinterpret_cast<LPARAM>(&nm));
+}
+
+// Whether the row lies in the list's page (the list holds no items of its
+// own, so the page is asked rather than LVM_ISITEMVISIBLE).
+bool RowInView(HWND list, int row) {
+    const int top = static_cast<int>(SendMessageW(list, LVM_GETTOPINDEX, 0, 0));
+    const int page = std::max(1, static_cast<int>(SendMessageW(list, LVM_GETCOUNTPERPAGE, 0, 0)));
+    return row >= top && row < top + page;
 }
 
 void Select(PacketDlg* capture, int row) {
@@ -450,7 +459,7 @@ TEST(PacketDlg, TheListKeepsTheNewest1000RowsAndTheDataViewFollowsTheSelection) 
         EXPECT_EQ(ListItemText(listWindow, 0, 0), L"2");
         EXPECT_EQ(list->Row(999).number, 1001u);
         EXPECT_EQ(ListItemText(listWindow, 999, 0), L"1001");
-        EXPECT_TRUE(SendMessageW(listWindow, LVM_ISITEMVISIBLE, 999, 0));
+        EXPECT_TRUE(RowInView(listWindow, 999));
 
         // A click shows the row; VK_DOWN on the last row changes nothing.
         Select(capture, 999);
