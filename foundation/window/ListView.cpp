@@ -87,4 +87,28 @@ int ListView::AddRow(const std::vector<std::wstring>& cells, LPARAM data) {
     return row;
 }
 
+std::wstring ListCellText(HWND list, int item, int column) {
+    std::wstring buffer(256, L'\0');
+    for (;;) {
+        LVITEMW lv{};
+        lv.iSubItem = column;
+        lv.pszText = buffer.data();
+        lv.cchTextMax = static_cast<int>(buffer.size());
+        const int length = static_cast<int>(
+            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv)));
+        if (length < static_cast<int>(buffer.size()) - 1) {
+            buffer.resize(static_cast<size_t>(length));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void SetListCellText(HWND list, int item, int column, const std::wstring& text) {
+    LVITEMW lv{};
+    lv.iSubItem = column;
+    lv.pszText = const_cast<wchar_t*>(text.c_str());
+    SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv));
+}
+
 }  // namespace WINDOW

@@ -37,4 +37,9 @@ private:
     int _columns = 0;
 };
 
+// The whole text of one cell of a list view (no length limit).
+std::wstring ListCellText(HWND list, int item, int column);
+// Replaces the text of one cell.
+void SetListCellText(HWND list, int item, int column, const std::wstring& text);
+
 }  // namespace WINDOW

@@ -10,6 +10,7 @@
 #include "foundation/ScopeExit.h"
 #include "foundation/Trace.h"
 #include "foundation/window/EnterKey.h"
+#include "foundation/window/ListView.h"
 #include "foundation/window/WindowUtil.h"
 #include "net/HostResolver.h"
 #include "net/IPAddrConverter.h"
@@ -73,30 +74,6 @@ const std::map<int, std::wstring>& Questions() {
     return table;
 }
 
-std::wstring ListText(HWND list, int item, int column) {
-    std::wstring buffer(260, L'\0');
-    for (;;) {
-        LVITEMW lv{};
-        lv.iSubItem = column;
-        lv.pszText = buffer.data();
-        lv.cchTextMax = static_cast<int>(buffer.size());
-        const int length = static_cast<int>(
-            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv)));
-        if (length < static_cast<int>(buffer.size()) - 1) {
-            buffer.resize(static_cast<size_t>(length));
-            return buffer;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-void SetListText(HWND list, int item, int column, const std::wstring& text) {
-    LVITEMW lv{};
-    lv.iSubItem = column;
-    lv.pszText = const_cast<wchar_t*>(text.c_str());
-    SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv));
-}
-
 LPARAM ItemParam(HWND list, int item) {
     LVITEMW lv{};
     lv.mask = LVIF_PARAM;
@@ -138,7 +115,7 @@ PortscanConfDlg::PortscanConfDlg() : BaseMdiChild(false), _scan(std::make_unique
         const auto& found = *reinterpret_cast<const std::pair<std::wstring, std::wstring>*>(lParam);
         const int row = FindRow(_hosts, found.first);
         if (row >= 0) {
-            SetListText(_hosts, row, 1, found.second);
+            WINDOW::SetListCellText(_hosts, row, 1, found.second);
             SetItemParam(_hosts, row, found.second.empty() ? 0 : 1);
         }
         return TRUE;
@@ -197,7 +174,7 @@ bool PortscanConfDlg::_checked(int id) const { return IsDlgButtonChecked(_hwnd, 
 std::vector<std::wstring> PortscanConfDlg::_column(int column) const {
     std::vector<std::wstring> texts;
     const int rows = RowCount(_hosts);
-    for (int i = 0; i < rows; ++i) texts.push_back(ListText(_hosts, i, column));
+    for (int i = 0; i < rows; ++i) texts.push_back(WINDOW::ListCellText(_hosts, i, column));
     return texts;
 }
 
@@ -534,10 +511,10 @@ void PortscanConfDlg::ResolveNames(int row) {
     std::vector<std::pair<std::wstring, std::wstring>> requests;  // address, query name
     for (int i = first; i <= last; ++i) {
         if (ItemParam(_hosts, i) != 0) continue;
-        const std::wstring address = ListText(_hosts, i, 0);
+        const std::wstring address = WINDOW::ListCellText(_hosts, i, 0);
         IP::IPAddr parsed(address, IP::PAD_NONE);
         if (!parsed.IsValid()) continue;
-        SetListText(_hosts, i, 1, kResolving);
+        WINDOW::SetListCellText(_hosts, i, 1, kResolving);
         requests.emplace_back(address, parsed.GetFamily() == AF_INET ? IP::MakeInAddrArpaName(parsed.GetIPv4())
                                                                       : IP::MakeIp6ArpaName(parsed.GetIPv6()));
     }

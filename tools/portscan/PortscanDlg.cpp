@@ -11,6 +11,7 @@
 #include "foundation/SqliteDb.h"
 #include "foundation/Trace.h"
 #include "foundation/window/EnterKey.h"
+#include "foundation/window/ListView.h"
 #include "foundation/window/WindowUtil.h"
 #include "net/IPAddrConverter.h"
 #include "resources/portscan_ids.h"
@@ -44,30 +45,6 @@ const std::map<int, std::wstring>& Questions() {
         {IDC_PSC_CLOSE, L"ポートスキャンを終了します。\nよろしいですか？"},
     };
     return table;
-}
-
-std::wstring ItemText(HWND list, int item, int column) {
-    std::wstring buffer(256, L'\0');
-    for (;;) {
-        LVITEMW lv{};
-        lv.iSubItem = column;
-        lv.pszText = buffer.data();
-        lv.cchTextMax = static_cast<int>(buffer.size());
-        const int length = static_cast<int>(
-            SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv)));
-        if (length < static_cast<int>(buffer.size()) - 1) {
-            buffer.resize(static_cast<size_t>(length));
-            return buffer;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-void SetItemText(HWND list, int item, int column, const std::wstring& text) {
-    LVITEMW lv{};
-    lv.iSubItem = column;
-    lv.pszText = const_cast<wchar_t*>(text.c_str());
-    SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&lv));
 }
 
 int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM order) {
@@ -443,10 +420,10 @@ void PortscanDlg::_flush_results() {
         const int index = static_cast<int>(SendMessageW(_list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
         ++number;
         if (index < 0) continue;
-        SetItemText(_list, index, 1, row.host);
-        SetItemText(_list, index, 2, std::to_wstring(row.port));
-        SetItemText(_list, index, 3, row.tcp);
-        SetItemText(_list, index, 4, row.udp);
+        WINDOW::SetListCellText(_list, index, 1, row.host);
+        WINDOW::SetListCellText(_list, index, 2, std::to_wstring(row.port));
+        WINDOW::SetListCellText(_list, index, 3, row.tcp);
+        WINDOW::SetListCellText(_list, index, 4, row.udp);
         last = index;
     }
     if (batched && !_table->EndBatch()) _error = true;
@@ -585,7 +562,7 @@ void PortscanDlg::_refresh_host_names() {
         _names[i] = names[i];
         SendMessageW(_list, WM_SETREDRAW, FALSE, 0);
         for (int row = 0; row < rows; ++row)
-            if (ItemText(_list, row, 0) == addresses[i]) SetItemText(_list, row, 1, names[i]);
+            if (WINDOW::ListCellText(_list, row, 0) == addresses[i]) WINDOW::SetListCellText(_list, row, 1, names[i]);
         SendMessageW(_list, WM_SETREDRAW, TRUE, 0);
     }
     InvalidateRect(_list, nullptr, TRUE);
@@ -599,7 +576,7 @@ std::vector<std::vector<std::wstring>> PortscanDlg::Rows() const {
     rows.reserve(static_cast<size_t>(std::max(0, count)));
     for (int row = 0; row < count; ++row) {
         std::vector<std::wstring> cells;
-        for (int i = 0; i < PORTSCAN::kResultColumnCount; ++i) cells.push_back(ItemText(_list, row, i));
+        for (int i = 0; i < PORTSCAN::kResultColumnCount; ++i) cells.push_back(WINDOW::ListCellText(_list, row, i));
         rows.push_back(std::move(cells));
     }
     return rows;
