@@ -65,18 +65,17 @@ UiState ReadUiState(HWND frame) {
     return s;
 }
 
+BOOL CALLBACK TakeBox(HWND hwnd, LPARAM param) {
+    if (!IsWindowVisible(hwnd) || SYSTEM::GetClassNameString(hwnd) != L"#32770" || !GetDlgItem(hwnd, 0xFFFF))
+        return TRUE;
+    *reinterpret_cast<HWND*>(param) = hwnd;
+    return FALSE;
+}
+
 // A message box of the thread (a dialog with the box's text item), or null.
 HWND FindBox(DWORD thread) {
     HWND found = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            if (!IsWindowVisible(hwnd) || SYSTEM::GetClassNameString(hwnd) != L"#32770" || !GetDlgItem(hwnd, 0xFFFF))
-                return TRUE;
-            *reinterpret_cast<HWND*>(param) = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(thread, TakeBox, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

@@ -88,19 +88,18 @@ void AddHosts(PortscanConfDlg* conf, std::initializer_list<const wchar_t*> hosts
     }
 }
 
+BOOL CALLBACK TakeMessageBox(HWND w, LPARAM p) {
+    if (IsWindowVisible(w) && SYSTEM::GetClassNameString(w) == L"#32770" && GetDlgItem(w, 0xFFFF)) {
+        *reinterpret_cast<HWND*>(p) = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A message box (a dialog with the static text 0xFFFF) of this thread.
 HWND MessageBoxShown() {
     HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM p) -> BOOL {
-            if (IsWindowVisible(w) && SYSTEM::GetClassNameString(w) == L"#32770" && GetDlgItem(w, 0xFFFF)) {
-                *reinterpret_cast<HWND*>(p) = w;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), TakeMessageBox, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

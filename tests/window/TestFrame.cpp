@@ -55,20 +55,27 @@ HWND ShownBox() {
     return box;
 }
 
+namespace {
+
+struct DialogLook {
+    int controlId;
+    HWND found;
+};
+
+BOOL CALLBACK TakeDialogWithControl(HWND hwnd, LPARAM param) {
+    auto* look = reinterpret_cast<DialogLook*>(param);
+    if (!IsWindowVisible(hwnd) || !GetDlgItem(hwnd, look->controlId)) return TRUE;
+    look->found = hwnd;
+    return FALSE;
+}
+
+}  // namespace
+
 HWND FindThreadDialog(DWORD thread, int controlId, DWORD waitMs) {
-    struct Look {
-        int controlId;
-        HWND found;
-    } look{controlId, nullptr};
-    auto take = [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* look = reinterpret_cast<Look*>(param);
-        if (!IsWindowVisible(hwnd) || !GetDlgItem(hwnd, look->controlId)) return TRUE;
-        look->found = hwnd;
-        return FALSE;
-    };
+    DialogLook look{controlId, nullptr};
     const ULONGLONG end = GetTickCount64() + waitMs;
     for (;;) {
-        EnumThreadWindows(thread, take, reinterpret_cast<LPARAM>(&look));
+        EnumThreadWindows(thread, TakeDialogWithControl, reinterpret_cast<LPARAM>(&look));
         if (look.found || GetTickCount64() >= end) return look.found;
         Sleep(10);
     }

@@ -46,14 +46,23 @@ namespace {
 // The text of the last box the timer below answered.
 std::wstring g_lastBoxText;
 
+void CALLBACK PressOk(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (HWND box = ShownBox()) PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+// Notes the text of the box shown now and presses OK in it.
+void CALLBACK NoteTextAndPressOk(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (HWND box = ShownBox()) {
+        g_lastBoxText = SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF));
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+}
+
 // Presses OK in the message box shown a moment from now (after a question
 // that AnswerNextBox answers).
-void PressOkInTheNextBox() {
-    SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        if (HWND box = ShownBox()) PostMessageW(box, WM_COMMAND, IDOK, 0);
-    });
-}
+void PressOkInTheNextBox() { SetTimer(nullptr, 0, 300, PressOk); }
 
 // A UDP socket on 127.0.0.1 that takes the magic packets.
 class PacketListener {
@@ -364,13 +373,7 @@ TEST_F(HostWindow, WakeOnLanAsksForAUsableMacOnly) {
     // A text of six groups that is no address: the failure text.
     SetField(w, 3190, L"zz-54-00-c0-07-02");
     AnswerNextBox(&question, IDYES);
-    SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        if (HWND box = ShownBox()) {
-            g_lastBoxText = SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF));
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-        }
-    });
+    SetTimer(nullptr, 0, 300, NoteTextAndPressOk);
     w->SendWakeOnLan();
     EXPECT_EQ(g_lastBoxText, L"WakeOnLANに失敗しました。");
 }
@@ -396,13 +399,7 @@ TEST_F(HostWindow, ShutdownAsksAndReportsTheResult) {
         SeenBox question;
         AnswerNextBox(&question, IDYES);
         g_lastBoxText.clear();
-        SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
-            KillTimer(nullptr, id);
-            if (HWND box = ShownBox()) {
-                g_lastBoxText = SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF));
-                PostMessageW(box, WM_COMMAND, IDOK, 0);
-            }
-        });
+        SetTimer(nullptr, 0, 300, NoteTextAndPressOk);
         w->Shutdown();
         EXPECT_EQ(question.text, L"シャットダウンします。\rよろしいですか？");
         EXPECT_EQ(g_lastBoxText, c.text);
