@@ -77,7 +77,16 @@ StartupCheck CheckSettingsAtStart(std::wstring& message, bool replaceFile) {
 bool CheckSettingsToLoad(const std::wstring& path, std::wstring& message) {
     IniFile ini;
     ini.path = path;
-    const IniFile::VALIDATED result = ini.Check();
+    // A read-only file is refused as at start (the first save would end the
+    // program), and a file without the "Corvale" section is no settings
+    // file of this program: neither is taken, and nothing is written to it.
+    IniFile::VALIDATED result = ini.CheckFile();
+    try {
+        if (result == IniFile::VALID_OK && !ini.HasCorvaleSection()) result = IniFile::NOT_SETTINGS;
+    } catch (IniFile::VALIDATED failure) {
+        result = failure;
+    }
+    if (result == IniFile::VALID_OK) result = ini.Check();
     message.clear();
     if (result == IniFile::VALID_OK) return true;
     message = result == IniFile::REPAIRED ? kInvalidSettingsText : SYSTEM::IniResultMessage(ini, result);

@@ -30,8 +30,8 @@ StartupCheck CheckSettingsAtStart(std::wstring& message, bool replaceFile = true
 extern const wchar_t* const kInvalidSettingsText;
 
 // The start-up check of a file that is to become the settings file, with
-// nothing written: true when every value passes; otherwise `message` says
-// why it is refused.
+// nothing written: true when it can be written, has the "Corvale" section
+// and every value passes; otherwise `message` says why it is refused.
 bool CheckSettingsToLoad(const std::wstring& path, std::wstring& message);
 
 // Makes the file the program's settings file (start-up option, the load

@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <set>
 #include <vector>
 
 #include "foundation/ProgramState.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/StringUtil.h"
+#include "foundation/Synchronization.h"
 #include "foundation/Trace.h"
 #include "foundation/UniqueHandle.h"
 #include "settings/IniSections.h"
@@ -19,6 +21,12 @@ namespace {
 constexpr size_t kPathBufferSize = 1024;  // the program-wide path
 constexpr size_t kFileNameSize = 260;     // the path of one IniFile
 
+// The load and save commands set the path on the window's thread while
+// workers read it through their IniFile objects: both go through the lock.
+SlimLock& ProgramWidePathLock() {
+    static SlimLock lock;
+    return lock;
+}
 std::wstring& ProgramWidePath() {
     static std::wstring path;
     return path;
@@ -89,11 +97,17 @@ bool WriteLine(HANDLE file, const std::wstring& text) {
 
 }  // namespace
 
-void SetIniFilePath(const std::wstring& path) { ProgramWidePath() = path.substr(0, kPathBufferSize - 1); }
+void SetIniFilePath(const std::wstring& path) {
+    std::wstring bounded = path.substr(0, kPathBufferSize - 1);
+    std::lock_guard<SlimLock> hold(ProgramWidePathLock());
+    ProgramWidePath().swap(bounded);
+}
 
 std::wstring GetIniFilePath() {
-    if (ProgramWidePath().empty()) SetIniFilePath(SYSTEM::ProgramFile(L"corvale5.ini"));
-    return ProgramWidePath();
+    std::lock_guard<SlimLock> hold(ProgramWidePathLock());
+    std::wstring& path = ProgramWidePath();
+    if (path.empty()) path = SYSTEM::ProgramFile(L"corvale5.ini").substr(0, kPathBufferSize - 1);
+    return path;
 }
 
 // Puts the finished copy in place of the file in one step: the settings file

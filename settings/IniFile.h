@@ -12,6 +12,7 @@
 // The program-wide settings file path: option "/i" sets it; otherwise the
 // first IniFile makes it corvale5.ini in the program's folder. A path of
 // 260 characters or more is refused and leaves the objects without a name.
+// Any thread may read it while the load and save commands set it.
 void SetIniFilePath(const std::wstring& path);
 std::wstring GetIniFilePath();
 

@@ -1,6 +1,7 @@
 // The settings file under the main window: the search settings saved
 // whole, a settings file deleted while the program runs, and the load of a
-// file that the settings check refuses.
+// file that the settings check refuses, that is no settings file or that is
+// read-only.
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -17,10 +18,14 @@
 #include "app/SettingsCheck.h"
 #include "app/SettingsWindows.h"
 #include "app/StartupOptions.h"
+#include "foundation/ServiceSlot.h"
 #include "foundation/StringUtil.h"
+#include "foundation/window/OpenFileDlg.h"
 #include "foundation/window/WindowUtil.h"
 #include "resources/resource_ids.h"
 #include "resources/settings_ids.h"
+#include "settings/IniFile.h"
+#include "settings/LookupSettings.h"
 #include "settings/pages/SearchMethodDialog.h"
 #include "settings/pages/SelectDlg.h"
 #include "settings/pages/SetDlg.h"
@@ -225,4 +230,66 @@ TEST(SettingsLoad, AFileTheCheckRefusesIsNotLoadedAndChangesNothing) {
         EXPECT_EQ(ItemText(ping, IDC_PING_TIMEOUT), L"900");
         EXPECT_EQ(SelectedData(ping, IDC_PING_FAMILY), IPTYPE_IPV4);
     });
+}
+
+TEST(SettingsLoad, AFileThatIsNoSettingsFileOrIsReadOnlyIsRefusedAndTheSettingsStay) {
+    struct Case {
+        const wchar_t* name;
+        std::string bytes;
+        bool readOnly;
+        std::wstring reason;
+    };
+    const Case cases[] = {
+        {L"notes.txt", "Switch in room 2 replaced.\r\nPrinter moved to the hall.\r\nAsk about the new VLAN.\r\n", false,
+         L"Corvale5の設定ファイルではありません。\n正しい設定ファイルを指定してください。"},
+        {L"other.ini", "[Corvale]\r\nIconSize=1\r\nForwardLookupTimeout=1500\r\n", true, L"設定ファイルが読み取り専用です。"},
+    };
+    static std::wstring chosen;
+    auto choose = [](LPOPENFILENAMEW ofn) -> BOOL {
+        wcsncpy_s(ofn->lpstrFile, ofn->nMaxFile, chosen.c_str(), _TRUNCATE);
+        return TRUE;
+    };
+    SYSTEM::ScopedSlot<SYSTEM::OpenFileDlg::OpenSlot> open(choose);
+    SYSTEM::ScopedSlot<SYSTEM::OpenFileDlg::SaveSlot> save(choose);
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::wstring settings = WriteSettings(dir, "ForwardLookupTimeout=2500\r\n");
+        const std::wstring file = dir.Write(c.name, c.bytes);
+        if (c.readOnly) {
+            ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        const std::wstring saved = dir.File(L"saved.ini");
+        std::vector<std::wstring> loadBoxes, saveBoxes;
+        std::wstring pathAfterLoad, iniPathAfterLoad;
+        int timeoutAfterLoad = 0;
+        bool quitPosted = true;
+        bool checked = false;
+        BoxCatcher boxes;
+        RunMainWindow(settings, [&](HWND frame) {
+            chosen = file;
+            SendMessageW(frame, WM_COMMAND, IDM_LOAD_SETTINGS, 0);
+            loadBoxes = boxes.texts;
+            pathAfterLoad = APP::Options().settingsPath;
+            iniPathAfterLoad = GetIniFilePath();
+            timeoutAfterLoad = SYSTEM::ForwardLookupTimeout();
+            // A following save under a new name works and the program goes on.
+            boxes.texts.clear();
+            chosen = saved;
+            SendMessageW(frame, WM_COMMAND, IDM_SAVE_SETTINGS, 0);
+            saveBoxes = boxes.texts;
+            MSG msg;
+            quitPosted = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+            checked = IsWindow(frame) != FALSE;
+        });
+        SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_TRUE(checked) << c.bytes;
+        EXPECT_EQ(Joined(loadBoxes), c.reason + L"\n読み込みを中止しました。 | ") << c.bytes;
+        EXPECT_EQ(ReadBytes(file), c.bytes);
+        EXPECT_EQ(pathAfterLoad, settings) << c.bytes;
+        EXPECT_EQ(iniPathAfterLoad, settings) << c.bytes;
+        EXPECT_EQ(timeoutAfterLoad, 2500) << c.bytes;
+        EXPECT_EQ(Joined(saveBoxes), L"設定を保存しました。 | ") << c.bytes;
+        EXPECT_FALSE(quitPosted) << c.bytes;
+        EXPECT_EQ(GetPrivateProfileIntW(L"Corvale", L"ForwardLookupTimeout", 0, saved.c_str()), 2500u) << c.bytes;
+    }
 }

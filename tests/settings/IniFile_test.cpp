@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "FakeAdapterSource.h"
 #include "TestSupport.h"
@@ -323,6 +325,25 @@ TEST_F(IniFileTest, HasCorvaleSectionFollowsTheHeaderRule) {
         Write(text);
         EXPECT_EQ(IniFile().HasCorvaleSection(), header) << text;
     }
+}
+
+// The load and save commands set the path on the window's thread while
+// workers make their IniFile objects: each read gives one of the paths whole.
+TEST_F(IniFileTest, ThePathIsReadWholeWhileAnotherThreadSetsIt) {
+    const std::wstring paths[] = {_dir.File(L"a.ini"), _dir.File(std::wstring(150, L'b') + L".ini")};
+    SetIniFilePath(paths[0]);
+    std::atomic<bool> stop{false};
+    std::thread setter([&] {
+        for (unsigned i = 0; !stop; ++i) SetIniFilePath(paths[i % 2]);
+    });
+    int torn = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const std::wstring path = i % 2 ? GetIniFilePath() : IniFile().path;
+        if (path != paths[0] && path != paths[1]) ++torn;
+    }
+    stop = true;
+    setter.join();
+    EXPECT_EQ(torn, 0);
 }
 
 // Found by the fuzz run: a settings file with a line of 70,000 characters
