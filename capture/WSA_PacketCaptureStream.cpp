@@ -68,6 +68,7 @@ void WSA_PacketCaptureStreamBase::Stop() {
 }
 
 bool WSA_PacketCaptureStreamBase::Receive(PacketRecord& record) {
+    _receiveError = 0;
     std::vector<char> buffer(CAPTURE::kReceiveBufferSize, 0);
     DWORD received = 0;
     int error = 0;
@@ -77,10 +78,12 @@ bool WSA_PacketCaptureStreamBase::Receive(PacketRecord& record) {
         error = CAPTURE::ReceiveSlot::Current()(use.socket(), buffer.data(), CAPTURE::kReceiveBufferSize, received);
     }
     // A packet larger than the buffer arrives cut to the buffer's size.
-    if (error == WSAEMSGSIZE)
+    if (error == WSAEMSGSIZE) {
         received = CAPTURE::kReceiveBufferSize;
-    else if (error != 0)
+    } else if (error != 0) {
+        if (error != WSAETIMEDOUT) _receiveError = error;
         return false;
+    }
     if (received > CAPTURE::kReceiveBufferSize) received = CAPTURE::kReceiveBufferSize;
     OnPacket(record, reinterpret_cast<const BYTE*>(buffer.data()), received);
     return true;

@@ -34,6 +34,8 @@ public:
     // One receive of at most 1024 bytes, waiting at most 1000 ms. A packet
     // larger than the buffer counts as a packet cut to 1024 bytes.
     bool Receive(PacketRecord& record) override;
+    // The socket error of the last receive; the time-out is none.
+    int ReceiveError() const override { return _receiveError; }
     // Shuts the socket down; it is closed at once, or, while a receive or
     // a start on another thread still uses it, as soon as that returns.
     void Stop() override;
@@ -77,6 +79,7 @@ private:
     SOCKET _socket = INVALID_SOCKET;
     SOCKET _inUse = INVALID_SOCKET;    // the socket a receive or start works with
     SOCKET _retired = INVALID_SOCKET;  // dropped while in use; closed when the use ends
+    int _receiveError = 0;             // the receiving thread's only
 };
 
 class WSA_IPv4PacketCaptureStream : public WSA_PacketCaptureStreamBase {

@@ -154,6 +154,45 @@ TEST(WSA_PacketCaptureStream, OversizedPacketIsCutAndATimeOutIsNoPacket) {
     EXPECT_EQ(untouched.length, 0u);
 }
 
+// What a receive tells the capture loop: a packet, a wait that ended
+// without one, or a failure at once with its error.
+TEST(WSA_PacketCaptureStream, ReceiveTellsAFailureFromATimeOut) {
+    WinsockScope winsock;
+    struct Case {
+        int result;  // of the platform's receive
+        bool packet;
+        int error;
+    };
+    const Case cases[] = {
+        {0, true, 0},
+        {WSAENETDOWN, false, WSAENETDOWN},
+        {WSAEMSGSIZE, true, 0},
+        {WSAENOBUFS, false, WSAENOBUFS},
+        {WSAETIMEDOUT, false, 0},
+    };
+    int result = 0;
+    ReceiveFake fake([&](SOCKET, char*, ULONG, DWORD& received) {
+        received = 40;
+        return result;
+    });
+    WSA_IPv4PacketCaptureStream stream(L"127.0.0.1");
+    stream.ReplaceSocket(LoopbackUdp());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        result = c.result;
+        PacketRecord r;
+        EXPECT_EQ(stream.Receive(r), c.packet);
+        EXPECT_EQ(stream.ReceiveError(), c.error);
+    }
+    // A stopped stream has no socket: no failure either.
+    result = WSAENETDOWN;
+    PacketRecord r;
+    EXPECT_FALSE(stream.Receive(r));
+    stream.Stop();
+    EXPECT_FALSE(stream.Receive(r));
+    EXPECT_EQ(stream.ReceiveError(), 0);
+}
+
 // The same through the platform's receive: a 1500-byte datagram on a
 // loopback socket read into the 1024-byte buffer.
 TEST(WSA_PacketCaptureStream, PlatformReceiveOfADatagramLargerThanTheBuffer) {
