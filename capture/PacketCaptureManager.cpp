@@ -2,6 +2,7 @@
 
 #include "capture/CaptureStateMonitor.h"
 #include "capture/PacketRecordFilter.h"
+#include "foundation/CommandRunner.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
@@ -136,9 +137,22 @@ void PacketCaptureManager::_do_trace(IP::AdapterInfo adapter, PacketCaptureSetti
 void PacketCaptureManager::_capture(PacketCaptureStream& stream, const PacketCaptureSettings& settings,
                                     CAPTURE::CaptureSink& sink) {
     const PacketRecordFilter filter(settings);
+    int failures = 0;
     while (_running.load()) {
         auto record = std::make_unique<PacketRecord>();
-        if (!stream.Receive(*record)) continue;
+        if (!stream.Receive(*record)) {
+            const int error = stream.ReceiveError();
+            if (error == 0) {
+                failures = 0;
+                continue;
+            }
+            // A stop ends the receive with an error of its own.
+            if (!_running.load()) break;
+            if (++failures >= CAPTURE::kReceiveFailureLimit) throw SYSTEM::SystemErrorText(static_cast<DWORD>(error));
+            Sleep(CAPTURE::kReceiveFailurePauseMs);
+            continue;
+        }
+        failures = 0;
         if (!filter.Passes(*record)) continue;
         Sleep(recordPauseMs);
         // A record the window did not take is freed here.

@@ -24,6 +24,11 @@ inline constexpr wchar_t kNoAdapter[] = L"ネットワークカードの取得�
 inline constexpr wchar_t kNdisQuestion[] =
     L"NDIS Capture LightWeight Filterを使用したキャプチャが既に動作している可能性があります。\r\n"
     L"既存のキャプチャを停止して、corvale5のキャプチャを開始しますか？";
+// A receive that fails at once (not its time-out) is tried again after the
+// pause; that many failures in a row end the capture with the system's
+// text of the last error.
+inline constexpr DWORD kReceiveFailurePauseMs = 100;
+inline constexpr int kReceiveFailureLimit = 10;
 }  // namespace CAPTURE
 
 class PacketCaptureManager {
@@ -62,7 +67,8 @@ public:
 
 private:
     void _do_trace(IP::AdapterInfo adapter, PacketCaptureSettings settings, CAPTURE::CaptureSink* sink);
-    // Runs the stream until the running flag falls.
+    // Runs the stream until the running flag falls; receives that keep
+    // failing are thrown as the system's text of their error.
     void _capture(PacketCaptureStream& stream, const PacketCaptureSettings& settings, CAPTURE::CaptureSink& sink);
     PacketCaptureStream* _take_stream();
 

@@ -24,7 +24,9 @@ std::unique_ptr<PacketCaptureStream> MakeStream(int ipVersion, int captureMethod
         if (auto made = maker(ipVersion, captureMethod, adapter)) return made;
     }
     if (ipVersion == 0) return std::make_unique<WSA_IPv4PacketCaptureStream>(adapter.addressText);
-    if (captureMethod == 0) return std::make_unique<WSA_IPv6PacketCaptureStream>(adapter.addressText);
+    if (captureMethod == 0)
+        return std::make_unique<WSA_IPv6PacketCaptureStream>(adapter.addressText,
+                                                             static_cast<ULONG>(adapter.ipv6InterfaceIndex));
     return std::make_unique<NDIS_IPv6PacketCaptureStream>(adapter);
 }
 

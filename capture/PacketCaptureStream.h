@@ -26,6 +26,10 @@ public:
     // not running, the receive failed or the wait ended without a packet
     // (the record is then left alone).
     virtual bool Receive(PacketRecord& record) = 0;
+    // Why the last Receive returned false at once: the system's error code
+    // of a receive that failed without waiting, 0 when it returned a packet,
+    // its wait ended without one or the stream is not running.
+    virtual int ReceiveError() const { return 0; }
     // True while the capture configuration the stream depends on holds.
     virtual bool CheckState() { return true; }
     // The stream's message text.

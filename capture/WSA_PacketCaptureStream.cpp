@@ -16,6 +16,10 @@ int PlatformReceive(SOCKET socket, char* buffer, ULONG size, DWORD& received) {
     return 0;
 }
 
+int PlatformBind(SOCKET socket, const sockaddr* address, int size) {
+    return bind(socket, address, size) == SOCKET_ERROR ? WSAGetLastError() : 0;
+}
+
 }  // namespace CAPTURE
 
 WSA_PacketCaptureStreamBase::SocketUse::SocketUse(WSA_PacketCaptureStreamBase& stream) : _stream(stream) {
@@ -68,6 +72,7 @@ void WSA_PacketCaptureStreamBase::Stop() {
 }
 
 bool WSA_PacketCaptureStreamBase::Receive(PacketRecord& record) {
+    _receiveError = 0;
     std::vector<char> buffer(CAPTURE::kReceiveBufferSize, 0);
     DWORD received = 0;
     int error = 0;
@@ -77,10 +82,12 @@ bool WSA_PacketCaptureStreamBase::Receive(PacketRecord& record) {
         error = CAPTURE::ReceiveSlot::Current()(use.socket(), buffer.data(), CAPTURE::kReceiveBufferSize, received);
     }
     // A packet larger than the buffer arrives cut to the buffer's size.
-    if (error == WSAEMSGSIZE)
+    if (error == WSAEMSGSIZE) {
         received = CAPTURE::kReceiveBufferSize;
-    else if (error != 0)
+    } else if (error != 0) {
+        if (error != WSAETIMEDOUT) _receiveError = error;
         return false;
+    }
     if (received > CAPTURE::kReceiveBufferSize) received = CAPTURE::kReceiveBufferSize;
     OnPacket(record, reinterpret_cast<const BYTE*>(buffer.data()), received);
     return true;
@@ -104,8 +111,8 @@ SOCKET WSA_PacketCaptureStreamBase::OpenRawSocket(int family) {
     return s;
 }
 
-void WSA_PacketCaptureStreamBase::_start(int family, const std::wstring& address) {
-    ReplaceSocket(OpenRawSocket(family));
+void WSA_PacketCaptureStreamBase::_start(int family, const std::wstring& address, ULONG scopeId) {
+    ReplaceSocket(CAPTURE::RawSocketSlot::Current()(family));
     SocketUse use(*this);
     // A stop from another thread may already have taken the new socket away.
     if (use.socket() == INVALID_SOCKET) return;
@@ -122,7 +129,11 @@ void WSA_PacketCaptureStreamBase::_start(int family, const std::wstring& address
         localSize = sizeof(local.Ipv6);
     }
     if (InetPtonW(family, address.c_str(), target) != 1) throw std::wstring(L"アドレスが不正です。");
-    if (bind(use.socket(), reinterpret_cast<const sockaddr*>(&local), localSize) == SOCKET_ERROR)
+    // A link-local address (fe80::/10) is only unique on its link: the bind
+    // names the adapter's interface as its zone. With zone 0 the system may
+    // refuse it.
+    if (family == AF_INET6 && IN6_IS_ADDR_LINKLOCAL(&local.Ipv6.sin6_addr)) local.Ipv6.sin6_scope_id = scopeId;
+    if (CAPTURE::BindSlot::Current()(use.socket(), reinterpret_cast<const sockaddr*>(&local), localSize) != 0)
         throw std::wstring(L"バインドに失敗しました。");
     DWORD on = RCVALL_ON;
     DWORD returned = 0;
@@ -137,7 +148,7 @@ void WSA_IPv4PacketCaptureStream::OnPacket(PacketRecord& record, const BYTE* byt
     CAPTURE::DecodeIPv4Columns(record, {bytes, count});
 }
 
-void WSA_IPv6PacketCaptureStream::Start() { _start(AF_INET6, _address); }
+void WSA_IPv6PacketCaptureStream::Start() { _start(AF_INET6, _address, _interfaceIndex); }
 
 void WSA_IPv6PacketCaptureStream::OnPacket(PacketRecord& record, const BYTE* bytes, UINT32 count) {
     WSA_PacketCaptureStreamBase::OnPacket(record, bytes, count);

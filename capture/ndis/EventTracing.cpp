@@ -4,6 +4,7 @@
 #include <tdh.h>
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace NDIS {
@@ -52,7 +53,7 @@ constexpr wchar_t kFragmentName[] = L"Fragment";
 constexpr ULONGLONG kLastPieceKeyword = 0x80000000ull;
 
 // Hands every top-level "Fragment" property of the event to the sink.
-void WINAPI OnEventRecord(PEVENT_RECORD event) {
+void DeliverFragments(PEVENT_RECORD event) {
     const auto* sink = static_cast<const FragmentSink*>(event->UserContext);
     const TraceApi& api = Api();
     if (!sink || !*sink || !api.getEventInformation || !api.getPropertySize || !api.getProperty) return;
@@ -87,6 +88,16 @@ void WINAPI OnEventRecord(PEVENT_RECORD event) {
         fragment.bytes = bytes.data();
         fragment.size = propertySize;
         (*sink)(fragment);
+    }
+}
+
+// The session's callback. Nothing may leave it into the system's frames: an
+// event whose buffers cannot be had (memory ran out, or a size beyond what
+// a buffer can hold) is dropped.
+void WINAPI OnEventRecord(PEVENT_RECORD event) {
+    try {
+        DeliverFragments(event);
+    } catch (const std::exception&) {
     }
 }
 

@@ -1,8 +1,10 @@
 #include "capture/ndis/NDIS_IPv6PacketCaptureStream.h"
 
 #include <cstring>
+#include <new>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "capture/PacketDecoder.h"
@@ -120,6 +122,7 @@ void NDIS_IPv6PacketCaptureStream::Start() {
         }
         if (_thread.joinable()) _thread.join();
         _drain_frames();
+        _droppedFrames.store(0);
         _assembler.Clear();
         _set_session_state(SessionPending);
         _threadEnded.store(false);
@@ -176,6 +179,8 @@ void NDIS_IPv6PacketCaptureStream::ForceStop() {
     }
     _assembler.Clear();
     _traceHandle.store(0);
+    if (const size_t dropped = _droppedFrames.load())
+        CV_TRACE(kForceStopName, L"破棄したフレーム数: " + std::to_wstring(dropped));
     CV_TRACE(kForceStopName, L"終了");
 }
 
@@ -285,6 +290,14 @@ bool NDIS_IPv6PacketCaptureStream::_do_trace() {
 
 void NDIS_IPv6PacketCaptureStream::_on_fragment(const TraceFragment& fragment) {
     if (_running.load() == 0) return;
-    std::vector<BYTE> frame;
-    if (_assembler.Add(fragment, frame)) _frameQueue.Push(std::move(frame));
+    try {
+        std::vector<BYTE> frame;
+        if (_assembler.Add(fragment, frame) && !_frameQueue.Push(std::move(frame))) ++_droppedFrames;
+    } catch (const std::bad_alloc&) {
+        // Runs inside the session's callback, which must not throw. The
+        // unfinished frames go too: this piece's frame cannot be completed
+        // any more, and memory is short.
+        _assembler.Clear();
+        ++_droppedFrames;
+    }
 }

@@ -28,6 +28,13 @@ inline constexpr wchar_t kServiceName[] = L"ndiscap";
 inline constexpr wchar_t kSessionPrefix[] = L"ipv6cap_";
 // The longest a receive waits before it looks at the running flag again.
 inline constexpr DWORD kReceiveStepMs = 1000;
+// The frames that wait for the capture loop at most. The loop hands at most
+// about 50 records a second to the window, so under sustained traffic the
+// session delivers far more than it takes: frames beyond this many are
+// dropped and counted, as a raw socket's full receive buffer drops them.
+// 4096 full-size Ethernet frames are about 6 MB (37 MB of 9 KB jumbo
+// frames) and hold a burst of a few seconds of a busy LAN.
+inline constexpr size_t kFrameQueueLimit = 4096;
 // A fresh session name: kSessionPrefix and 16 letters and digits.
 std::wstring MakeSessionName();
 }  // namespace NDIS
@@ -58,6 +65,11 @@ public:
     bool IsRunning() const { return _running.load() != 0; }
     // Frames begun and not finished (0 once the stream has stopped).
     size_t PendingFragments() const { return _assembler.Pending(); }
+    // Frames waiting for Receive.
+    size_t QueuedFrames() { return _frameQueue.Size(); }
+    // Frames dropped since the start because the queue was full or memory
+    // ran out; traced when the capture stops.
+    size_t DroppedFrames() const { return _droppedFrames.load(); }
 
     // How long Start waits for the session to open or fail.
     DWORD sessionWaitMs = 10000;
@@ -77,7 +89,8 @@ private:
     std::atomic<TRACEHANDLE> _traceHandle{0};
     std::thread _thread;
     std::atomic<bool> _threadEnded{true};
-    IP::ConcurrentQueue<std::vector<BYTE>> _frameQueue;
+    IP::ConcurrentQueue<std::vector<BYTE>> _frameQueue{NDIS::kFrameQueueLimit};
+    std::atomic<size_t> _droppedFrames{0};
     std::wstring _sessionName;
     UINT32 _linkHeaderOffset;
     NDIS::NdiscapConfig _binding;

@@ -27,6 +27,7 @@ struct ReplayLog {
     std::atomic<int> forceStops{0};
     std::atomic<int> checks{0};
     std::atomic<int> delivered{0};  // packets handed out by Receive
+    std::atomic<int> receives{0};   // calls of Receive
 };
 
 class ReplayStream : public PacketCaptureStream {
@@ -40,6 +41,9 @@ public:
     ~ReplayStream() override { ++_log->destroyed; }
 
     bool Receive(PacketRecord& record) override {
+        const int n = ++_log->receives;
+        _error = receiveError ? receiveError(n) : 0;
+        if (_error != 0) return false;  // fails at once
         std::vector<BYTE> packet;
         bool have = false;
         {
@@ -59,6 +63,7 @@ public:
         ++_log->delivered;
         return true;
     }
+    int ReceiveError() const override { return _error; }
     bool CheckState() override {
         const int n = ++_log->checks;
         return checkState ? checkState(n) : true;
@@ -85,6 +90,8 @@ public:
     DWORD idleMs = 20;
     std::wstring startError;
     std::function<bool(int check)> checkState;
+    // The error of the receive of that number (from 1); 0 receives.
+    std::function<int(int receive)> receiveError;
 
 private:
     SlimLock _lock;
@@ -92,6 +99,7 @@ private:
     size_t _next = 0;
     bool _started = false;
     bool _stopped = false;
+    int _error = 0;
     Decoder _decoder;
     std::shared_ptr<ReplayLog> _log;
 };

@@ -152,6 +152,53 @@ TEST_F(NdisStream, DeliversIPv6FramesPutTogetherFromPieces) {
     stream.Stop();
 }
 
+// Traffic far beyond what the capture loop takes, all at once: the queue
+// stays at its limit, the frames beyond it are dropped and counted, and
+// the stop still ends everything in order.
+TEST_F(NdisStream, FloodIsHeldAtTheQueueLimitAndTheDropsAreTraced) {
+    constexpr size_t kFrames = 100000;
+    TESTS::TraceCapture trace;
+    NDIS_IPv6PacketCaptureStream stream(Adapter());
+    stream.Start();
+    TESTS::IPv6Frame v6;
+    v6.nextHeader = 17;
+    for (size_t i = 0; i < kFrames; ++i) {
+        v6.sourcePort = static_cast<uint16_t>(1 + i % 60000);
+        fakes.tracing->Post(kFrameA, true, v6.Bytes(), NDIS::kCaptureProvider);
+    }
+    ASSERT_TRUE(fakes.tracing->WaitDelivered(60000));
+    EXPECT_EQ(stream.QueuedFrames(), NDIS::kFrameQueueLimit);
+    EXPECT_EQ(stream.DroppedFrames(), kFrames - NDIS::kFrameQueueLimit);
+    // The frames kept are the oldest, in order.
+    for (int port : {1, 2}) {
+        PacketRecord record;
+        ASSERT_TRUE(stream.Receive(record));
+        EXPECT_EQ(record.sourcePort, std::to_wstring(port));
+    }
+    // Room again: the next frame is taken.
+    fakes.tracing->Post(kFrameA, true, v6.Bytes(), NDIS::kCaptureProvider);
+    ASSERT_TRUE(fakes.tracing->WaitDelivered());
+    EXPECT_EQ(stream.QueuedFrames(), NDIS::kFrameQueueLimit - 1);
+
+    const size_t mark = fakes.journal->Entries().size();
+    stream.Stop();
+    EXPECT_EQ(StopCalls(mark), kStopCalls);
+    EXPECT_FALSE(stream.IsRunning());
+    EXPECT_FALSE(fakes.services->running);
+    const std::wstring text = trace.Text();
+    const size_t counted = text.find(L"破棄したフレーム数: " + std::to_wstring(kFrames - NDIS::kFrameQueueLimit));
+    ASSERT_NE(counted, std::wstring::npos);
+    const size_t newline = text.rfind(L'\n', counted);
+    const size_t begin = newline == std::wstring::npos ? 0 : newline + 1;
+    const std::wstring head = text.substr(begin, counted - begin);
+    EXPECT_NE(head.find(L"NDIS_IPv6PacketCaptureStream::ForceStop"), std::wstring::npos) << head;
+    // The next capture counts afresh.
+    stream.Start();
+    EXPECT_EQ(stream.DroppedFrames(), 0u);
+    EXPECT_EQ(stream.QueuedFrames(), 0u);
+    stream.Stop();
+}
+
 TEST_F(NdisStream, StopOfAStreamThatNeverStartedChangesNothing) {
     TESTS::TraceCapture trace;
     {

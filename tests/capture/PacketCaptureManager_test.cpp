@@ -9,6 +9,7 @@
 #include "PacketBytes.h"
 #include "capture/PacketCaptureManager.h"
 #include "capture/PacketRecordFilter.h"
+#include "foundation/CommandRunner.h"
 #include "settings/WinsockScope.h"
 
 namespace {
@@ -283,6 +284,58 @@ TEST_F(PacketCapture, StartFailureIsShownAndEndsTheCapture) {
     manager.Stop();
     EXPECT_EQ(sink.ended, 1);
     EXPECT_EQ(PacketCaptureStreamReferences(), 0);
+}
+
+// A receive that fails at once (a network gone down) is tried again only
+// after a pause, and a run of such failures ends the capture with the
+// system's text of the error, as a failing start does. Failures between
+// packets do not add up.
+TEST_F(PacketCapture, ReceivesFailingAtOnceArePacedAndEndTheCapture) {
+    {
+        SCOPED_TRACE("every receive fails");
+        TESTS::ScopedReplay replay(Traffic(), TESTS::ReplayStream::IPv4,
+                                   [](TESTS::ReplayStream& s) { s.receiveError = [](int) { return WSAENETDOWN; }; });
+        TESTS::TestSink sink;
+        PacketCaptureManager manager;
+        PacketCaptureConfig config;
+        const auto start = std::chrono::steady_clock::now();
+        manager.StartCapture(config, sink);
+        ASSERT_NE(sink.endedFlag.Wait(10000), 0) << replay.log->receives << " receives";
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(replay.log->receives, CAPTURE::kReceiveFailureLimit);
+        EXPECT_GE(took,
+                  std::chrono::milliseconds((CAPTURE::kReceiveFailureLimit - 1) * CAPTURE::kReceiveFailurePauseMs));
+        const auto boxes = sink.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, SYSTEM::SystemErrorText(WSAENETDOWN));
+        EXPECT_NE(boxes[0].text, L"");
+        EXPECT_EQ(boxes[0].caption, L"パケットキャプチャ");
+        EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_FALSE(manager.IsRunning());
+        // The window's end handler.
+        manager.Stop();
+        EXPECT_EQ(sink.ended, 1);
+        EXPECT_EQ(replay.log->stops, 1);
+        EXPECT_EQ(PacketCaptureStreamReferences(), 0);
+        EXPECT_TRUE(sink.Records().empty());
+    }
+    {
+        SCOPED_TRACE("one failure short of the limit before each of two packets");
+        const int run = CAPTURE::kReceiveFailureLimit - 1;
+        TESTS::ScopedReplay replay(Traffic(), TESTS::ReplayStream::IPv4, [run](TESTS::ReplayStream& s) {
+            s.receiveError = [run](int n) { return n <= 2 * (run + 1) && n % (run + 1) != 0 ? WSAENOBUFS : 0; };
+        });
+        TESTS::TestSink sink;
+        PacketCaptureManager manager;
+        manager.recordPauseMs = 1;
+        PacketCaptureConfig config;
+        manager.StartCapture(config, sink);
+        ASSERT_TRUE(WaitFor([&] { return sink.Records().size() == 6; }));
+        EXPECT_TRUE(manager.IsRunning());
+        manager.Stop();
+        EXPECT_TRUE(sink.Boxes().empty());
+        EXPECT_EQ(sink.ended, 1);
+    }
 }
 
 // The error box left open while the window stops the capture: the stop is

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "CaptureFakes.h"
 #include "PacketBytes.h"
 #include "capture/WSA_PacketCaptureStream.h"
+#include "foundation/StringUtil.h"
 #include "settings/WinsockScope.h"
 
 namespace {
@@ -152,6 +155,115 @@ TEST(WSA_PacketCaptureStream, OversizedPacketIsCutAndATimeOutIsNoPacket) {
     EXPECT_FALSE(stream.Receive(untouched));
     EXPECT_TRUE(untouched.time.empty());
     EXPECT_EQ(untouched.length, 0u);
+}
+
+// What a receive tells the capture loop: a packet, a wait that ended
+// without one, or a failure at once with its error.
+TEST(WSA_PacketCaptureStream, ReceiveTellsAFailureFromATimeOut) {
+    WinsockScope winsock;
+    struct Case {
+        int result;  // of the platform's receive
+        bool packet;
+        int error;
+    };
+    const Case cases[] = {
+        {0, true, 0},
+        {WSAENETDOWN, false, WSAENETDOWN},
+        {WSAEMSGSIZE, true, 0},
+        {WSAENOBUFS, false, WSAENOBUFS},
+        {WSAETIMEDOUT, false, 0},
+    };
+    int result = 0;
+    ReceiveFake fake([&](SOCKET, char*, ULONG, DWORD& received) {
+        received = 40;
+        return result;
+    });
+    WSA_IPv4PacketCaptureStream stream(L"127.0.0.1");
+    stream.ReplaceSocket(LoopbackUdp());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        result = c.result;
+        PacketRecord r;
+        EXPECT_EQ(stream.Receive(r), c.packet);
+        EXPECT_EQ(stream.ReceiveError(), c.error);
+    }
+    // A stopped stream has no socket: no failure either.
+    result = WSAENETDOWN;
+    PacketRecord r;
+    EXPECT_FALSE(stream.Receive(r));
+    stream.Stop();
+    EXPECT_FALSE(stream.Receive(r));
+    EXPECT_EQ(stream.ReceiveError(), 0);
+}
+
+// The address the start binds: an IPv6 link-local address (fe80::/10) in
+// the zone of the adapter's interface, any other with zone 0. The bind
+// answers as Windows does on a LAN without IPv6 routers, where a link-local
+// address without its zone is refused. The start then goes on to the
+// receive-all mode, which a UDP socket refuses.
+TEST(WSA_PacketCaptureStream, BindsALinkLocalAddressInTheAdapterZone) {
+    WinsockScope winsock;
+    ASSERT_TRUE(winsock.Started());
+    struct Case {
+        int ipVersion;
+        const wchar_t* address;
+        ULONG64 interfaceIndex;
+        ULONG scope;
+        const wchar_t* thrown;
+    };
+    const wchar_t* const kReceiveAll = L"パケット受信設定に失敗しました。";
+    const Case cases[] = {
+        {1, L"fe80::1234:5678", 5, 5, kReceiveAll},
+        {1, L"fe80::1%5", 12, 12, kReceiveAll},
+        {1, L"febf:ffff::1", 7, 7, kReceiveAll},  // the last /16 of fe80::/10
+        {1, L"fec0::1", 7, 0, kReceiveAll},       // past it
+        {1, L"2001:db8::5", 5, 0, kReceiveAll},
+        {1, L"::1", 1, 0, kReceiveAll},
+        {1, L"fe80::1", 0, 0, L"バインドに失敗しました。"},  // no index known
+        {0, L"127.0.0.1", 5, 0, kReceiveAll},
+    };
+    SYSTEM::ScopedSlot<CAPTURE::RawSocketSlot> opener(
+        [](int family) { return socket(family, SOCK_DGRAM, IPPROTO_UDP); });
+    SOCKADDR_INET bound{};
+    int boundSize = 0;
+    SYSTEM::ScopedSlot<CAPTURE::BindSlot> binder([&](SOCKET, const sockaddr* address, int size) {
+        bound = {};
+        memcpy(&bound, address, std::min<size_t>(size, sizeof(bound)));
+        boundSize = size;
+        const bool linkLocal = address->sa_family == AF_INET6 && IN6_IS_ADDR_LINKLOCAL(&bound.Ipv6.sin6_addr);
+        return linkLocal && bound.Ipv6.sin6_scope_id == 0 ? WSAEADDRNOTAVAIL : 0;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << STRING::ToUtf8(c.address) << " on " << c.interfaceIndex);
+        IP::AdapterInfo adapter = AdapterAt(c.address);
+        adapter.ipv6InterfaceIndex = c.interfaceIndex;
+        PacketCaptureStream* stream = CreatePacketCaptureStream(c.ipVersion, 0, adapter);
+        std::wstring thrown;
+        try {
+            stream->Start();
+        } catch (const std::wstring& text) {
+            thrown = text;
+        }
+        ReleasePacketCaptureStream();
+        EXPECT_EQ(thrown, c.thrown);
+        const std::wstring address = std::wstring(c.address).substr(0, std::wstring(c.address).find(L'%'));
+        if (c.ipVersion == 0) {
+            ASSERT_EQ(boundSize, static_cast<int>(sizeof(sockaddr_in)));
+            EXPECT_EQ(bound.Ipv4.sin_family, AF_INET);
+            EXPECT_EQ(bound.Ipv4.sin_port, 0);
+            EXPECT_EQ(bound.Ipv4.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+            continue;
+        }
+        ASSERT_EQ(boundSize, static_cast<int>(sizeof(sockaddr_in6)));
+        EXPECT_EQ(bound.Ipv6.sin6_family, AF_INET6);
+        EXPECT_EQ(bound.Ipv6.sin6_port, 0);
+        EXPECT_EQ(bound.Ipv6.sin6_flowinfo, 0u);
+        EXPECT_EQ(bound.Ipv6.sin6_scope_id, c.scope);
+        IN6_ADDR expected{};
+        ASSERT_EQ(InetPtonW(AF_INET6, address.c_str(), &expected), 1);
+        EXPECT_EQ(memcmp(&bound.Ipv6.sin6_addr, &expected, sizeof(expected)), 0);
+    }
+    EXPECT_EQ(PacketCaptureStreamReferences(), 0);
 }
 
 // The same through the platform's receive: a 1500-byte datagram on a
