@@ -31,6 +31,7 @@
 #include "tools/bulkconv/BulkConvDlg.h"
 #include "tools/calc/CalcDlg.h"
 #include "tools/cmd/CmdDlg.h"
+#include "tools/hostdetail/HostDlg.h"
 #include "tools/msgsend/SendMsgDlg.h"
 #include "tools/portscan/PortscanConfDlg.h"
 
@@ -194,6 +195,9 @@ int MainDlg::Create() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    // The host detail windows went with the frame and their lookups were
+    // told to stop: their threads end here, before the program does.
+    HostDlg::JoinClosed();
     return static_cast<int>(msg.wParam);
 }
 

@@ -64,7 +64,7 @@ private:
 class TimedResolver : public IP::ResolverBackend {
 public:
     explicit TimedResolver(DWORD delayMs) : _delay(delayMs) {}
-    std::list<std::wstring> LookupAddresses(USHORT, DWORD, const std::wstring&) override { return {}; }
+    std::list<std::wstring> LookupAddresses(USHORT, DWORD, const std::wstring&, HANDLE) override { return {}; }
     std::unique_ptr<IP::DnsQuerier> StartPtrQuery(const std::wstring&) override {
         return std::make_unique<TimedQuerier>(_delay);
     }

@@ -34,6 +34,10 @@ private:
 
 }  // namespace
 
+HRESULT PlatformWmiNext(IEnumWbemClassObject* enumerator, LONG timeoutMs, IWbemClassObject** object, ULONG* returned) {
+    return enumerator->Next(timeoutMs, 1, object, returned);
+}
+
 ConnWmi::~ConnWmi() { Release(); }
 
 std::wstring ConnWmi::ErrorText(int state) {
@@ -163,11 +167,14 @@ bool ConnWmi::Query(const std::wstring& wql, std::map<std::wstring, std::wstring
                            RPC_C_AUTHN_LEVEL_PKT_PRIVACY, RPC_C_IMP_LEVEL_IMPERSONATE,
                            _local ? nullptr : _identity.get(), EOAC_NONE);
     if (FAILED(hr)) return _fail(STATE_ENUM_PROXY, false);
+    const auto next = WmiNextSlot::Current();
     for (;;) {
         IWbemClassObject* object = nullptr;
         ULONG returned = 0;
-        hr = _enumerator->Next(static_cast<LONG>(nextTimeoutMs), 1, &object, &returned);
-        if (hr == WBEM_S_TIMEDOUT) {
+        hr = next(_enumerator, static_cast<LONG>(nextTimeoutMs), &object, &returned);
+        // A result that did not come in time, or an enumeration that broke
+        // off, fails the query: what was read is not the whole answer.
+        if (hr == WBEM_S_TIMEDOUT || FAILED(hr)) {
             if (object) object->Release();
             return _fail(STATE_QUERY, false);
         }
@@ -180,7 +187,6 @@ bool ConnWmi::Query(const std::wstring& wql, std::map<std::wstring, std::wstring
             VariantClear(&v);
         }
         object->Release();
-        if (FAILED(hr)) break;
     }
     _state = STATE_OK;
     return true;

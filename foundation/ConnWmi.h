@@ -9,11 +9,20 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ServiceSlot.h"
+
 struct IWbemLocator;
 struct IWbemServices;
 struct IEnumWbemClassObject;
+struct IWbemClassObject;
 
 namespace SYSTEM {
+
+// The enumerator's Next for one object, replaceable for tests.
+struct WmiNextSeam;
+HRESULT PlatformWmiNext(IEnumWbemClassObject* enumerator, LONG timeoutMs, IWbemClassObject** object, ULONG* returned);
+using WmiNextSlot = Slot<FunctionSeam<WmiNextSeam, HRESULT(IEnumWbemClassObject*, LONG, IWbemClassObject**, ULONG*),
+                                      &PlatformWmiNext>>;
 
 class ConnWmi {
 public:
@@ -44,8 +53,8 @@ public:
                  const wchar_t* password = nullptr);
     // Runs a WQL query; each property of `values` (name to text) receives
     // the text of the last object returned; a property that cannot be read
-    // keeps its value. False (state 7 or 8) when the query fails or a
-    // result does not come within the time-out.
+    // keeps its value. False (state 7 or 8) when the query fails, a result
+    // does not come within the time-out or the enumeration fails.
     bool Query(const std::wstring& wql, std::map<std::wstring, std::wstring>& values);
     // Releases the interfaces; after a successful Connect it also ends the
     // COM use of the thread that connected (call it on that thread).

@@ -83,9 +83,9 @@ void HostInfo::Cancel() {
     if (_ipv6) _ipv6->Cancel();
 }
 
-bool ResolveHostNameFamily(AddressResolver& record, USHORT family, DWORD timeoutMs, std::wstring name) {
+bool ResolveHostNameFamily(AddressResolver& record, USHORT family, DWORD timeoutMs, std::wstring name, HANDLE stop) {
     record.isLocal = false;
-    std::list<std::wstring> texts = CurrentResolverBackend()->LookupAddresses(family, timeoutMs, name);
+    std::list<std::wstring> texts = CurrentResolverBackend()->LookupAddresses(family, timeoutMs, name, stop);
     if (texts.empty()) return false;
     auto& out = family == AF_INET ? record.ipv4 : record.ipv6;
     out.clear();
@@ -105,13 +105,15 @@ bool ResolveHostNameFamily(const std::wstring& name, USHORT family, DWORD timeou
     return found;
 }
 
-bool ResolveHostName(AddressResolver& record, DWORD timeoutMs, std::wstring name) {
+bool ResolveHostName(AddressResolver& record, DWORD timeoutMs, std::wstring name, HANDLE stop) {
     record.hostName = name;
     record.ipv4.clear();
     record.ipv6.clear();
-    const bool v4 = ResolveHostNameFamily(record, AF_INET, timeoutMs, name);
+    const bool v4 = ResolveHostNameFamily(record, AF_INET, timeoutMs, name, stop);
     const bool v4Local = v4 && record.isLocal;
-    const bool v6 = ResolveHostNameFamily(record, AF_INET6, timeoutMs, name);
+    // A lookup stopped during IPv4 does not go on to IPv6.
+    const bool stopped = stop && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0;
+    const bool v6 = !stopped && ResolveHostNameFamily(record, AF_INET6, timeoutMs, name, stop);
     if (!v6 && v4Local) record.isLocal = true;
     return v4 || v6;
 }

@@ -66,11 +66,13 @@ public:
 };
 
 // One family; true when at least one address of the family was stored (in
-// the record's vector of that family, zone suffixes cut).
-bool ResolveHostNameFamily(AddressResolver& record, USHORT family, DWORD timeoutMs, std::wstring name);
+// the record's vector of that family, zone suffixes cut). `stop` (an event,
+// may be null) set gives the lookup up at once, with nothing found.
+bool ResolveHostNameFamily(AddressResolver& record, USHORT family, DWORD timeoutMs, std::wstring name,
+                           HANDLE stop = nullptr);
 // The same for callers that want only the address texts of one family.
 bool ResolveHostNameFamily(const std::wstring& name, USHORT family, DWORD timeoutMs, std::vector<std::wstring>& out);
 // IPv4 then IPv6; true when either found an address.
-bool ResolveHostName(AddressResolver& record, DWORD timeoutMs, std::wstring name);
+bool ResolveHostName(AddressResolver& record, DWORD timeoutMs, std::wstring name, HANDLE stop = nullptr);
 
 }  // namespace IP

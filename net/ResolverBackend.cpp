@@ -25,7 +25,8 @@ struct LookupState {
 
 }  // namespace
 
-bool _AddressResolver::Resolve(std::list<std::wstring>& out, USHORT family, DWORD timeoutMs, const std::wstring& name) {
+bool _AddressResolver::Resolve(std::list<std::wstring>& out, USHORT family, DWORD timeoutMs, const std::wstring& name,
+                               HANDLE stop) {
     out.clear();
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 0), &wsa) != 0) return false;
@@ -39,15 +40,18 @@ bool _AddressResolver::Resolve(std::list<std::wstring>& out, USHORT family, DWOR
     INT rc = GetAddrInfoExW(state->name.c_str(), nullptr, NS_ALL, nullptr, &hints, &state->result, nullptr,
                             &state->overlapped, nullptr, &state->cancel);
     if (rc != WSA_IO_PENDING) SetEvent(state->event.get());
-    bool ended = WaitForSingleObject(state->event.get(), timeoutMs) == WAIT_OBJECT_0;
+    const HANDLE waits[] = {state->event.get(), stop};
+    const DWORD woken = WaitForMultipleObjects(stop ? 2 : 1, waits, FALSE, timeoutMs);
+    const bool stopped = stop && woken == WAIT_OBJECT_0 + 1;
+    bool ended = woken == WAIT_OBJECT_0;
     if (!ended) {
         static const auto cancel = reinterpret_cast<GetAddrInfoExCancelFn>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ws2_32.dll"), "GetAddrInfoExCancel")));
         if (cancel && state->cancel) cancel(&state->cancel);
-        ended = WaitForSingleObject(state->event.get(), kCancelWaitMs) == WAIT_OBJECT_0;
+        ended = WaitForSingleObject(state->event.get(), stopped ? 0 : kCancelWaitMs) == WAIT_OBJECT_0;
     }
     if (ended) {
-        for (auto* ai = state->result; ai; ai = reinterpret_cast<ADDRINFOEXW*>(ai->ai_next)) {
+        for (auto* ai = stopped ? nullptr : state->result; ai; ai = reinterpret_cast<ADDRINFOEXW*>(ai->ai_next)) {
             wchar_t text[65] = {};
             DWORD length = 65;
             if (ai->ai_addr &&
@@ -62,9 +66,9 @@ bool _AddressResolver::Resolve(std::list<std::wstring>& out, USHORT family, DWOR
 }
 
 std::list<std::wstring> PlatformResolverBackend::LookupAddresses(USHORT family, DWORD timeoutMs,
-                                                                 const std::wstring& name) {
+                                                                 const std::wstring& name, HANDLE stop) {
     std::list<std::wstring> texts;
-    _AddressResolver().Resolve(texts, family, timeoutMs, name);
+    _AddressResolver().Resolve(texts, family, timeoutMs, name, stop);
     return texts;
 }
 

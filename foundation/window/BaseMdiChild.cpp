@@ -49,9 +49,11 @@ HICON LoadIconImage(std::wstring& error, int resourceId, int width, int height, 
 BaseMdiChild::BaseMdiChild(bool resizable) : _resizable(resizable) {}
 
 BaseMdiChild::~BaseMdiChild() {
-    if (_child && IsWindow(_child)) {
-        if (reinterpret_cast<BaseMdiChild*>(GetWindowLongPtrW(_child, GWLP_USERDATA)) == this)
-            SetWindowLongPtrW(_child, GWLP_USERDATA, 0);
+    // Only a child of this object's own: a registration that found the open
+    // child of another object (same class and title) only activated it.
+    if (_child && IsWindow(_child) &&
+        reinterpret_cast<BaseMdiChild*>(GetWindowLongPtrW(_child, GWLP_USERDATA)) == this) {
+        SetWindowLongPtrW(_child, GWLP_USERDATA, 0);
         _forget_child(_child);
     }
 }

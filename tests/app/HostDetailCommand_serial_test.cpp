@@ -71,3 +71,54 @@ TEST(HostDetailCommand, OpensTheSelectedRowsWindowOnceAndTheProgramEndsDuringAFe
     EXPECT_EQ(code, 0);
     HostDlg::JoinClosed();
 }
+
+TEST(HostDetailCommand, TheProgramsEndStopsTheLookupOfAClosedDetailWindowAndWaitsForItsThread) {
+    ASSERT_TRUE(RESULTLIST::CreateResultSchema());
+    auto net = std::make_shared<FakeNetApi>();
+    ScopedNetApi scopedNet{net};
+    // Every name lookup would take a minute; one that is stopped still takes
+    // a moment to return.
+    auto resolver = std::make_shared<FakeResolver>();
+    resolver->forwardDelayMs = 60000;
+    resolver->stoppedReturnMs = 1500;
+    ScopedResolver scopedResolver{resolver};
+    TempDir dir;
+    bool closed = false;
+    int waitingAfterClose = 0;
+    const int code = RunMainWindow(WriteSettings(dir, ""), [&](HWND frame) {
+        SearchResultDlg* window = MainDlg::Instance()->NewResultWindow(30);
+        ASSERT_NE(window, nullptr);
+        std::array<int, 16> positions;
+        positions.fill(-1);
+        positions[0] = 0;
+        positions[1] = 1;
+        ASSERT_TRUE(window->List()->InitColumns(positions, RESULTLIST::DispItemTitles()));
+        window->List()->AddRow(0, L"127.0.0.1")->Cell(1)->SetValue(L"pc-slow");
+        window->List()->SettleWrites();
+        PumpMessages(100);
+        LVITEMW state{};
+        state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(window->ListHandle(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+        PumpMessages(100);
+        SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDM_HOST_DETAIL, 0), 0);
+        PumpMessages(100);
+        ASSERT_EQ(window->DetailWindows().size(), 1u);
+        HostDlg* detail = window->DetailWindows().begin()->second;
+        // The first fill asks whether the host is reachable: its name lookup
+        // runs when the window is closed.
+        for (int i = 0; i < 100 && resolver->lookupsWaiting.load() == 0; ++i) PumpMessages(20);
+        ASSERT_EQ(resolver->lookupsWaiting.load(), 1);
+        SendMessageW(detail->GetMdiChildHandle(), WM_CLOSE, 0, 0);
+        PumpMessages(50);
+        closed = window->DetailWindows().empty();
+        waitingAfterClose = resolver->lookupsWaiting.load();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(waitingAfterClose, 1);
+    // The lookup did not run its minute out, and its thread had ended before
+    // the main window's run returned.
+    EXPECT_EQ(resolver->lookupsStopped.load(), 1);
+    EXPECT_EQ(resolver->lookupsWaiting.load(), 0);
+    HostDlg::JoinClosed();
+}

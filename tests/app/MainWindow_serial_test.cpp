@@ -37,6 +37,12 @@ std::wstring MenuText(HMENU menu, int position) {
     return text;
 }
 
+std::wstring ItemText(HMENU menu, UINT id) {
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, id, text, 128, MF_BYCOMMAND);
+    return text;
+}
+
 bool ItemEnabled(HMENU menu, UINT id, bool byPosition = false) {
     return !(GetMenuState(menu, id, byPosition ? MF_BYPOSITION : MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED));
 }
@@ -89,6 +95,13 @@ TEST(MainWindow, MenuTwoThousandOneHundredWithTheCommandsOfThisBuildEnabled) {
                                                  L"その他(&O)"};
         ASSERT_EQ(GetMenuItemCount(menu), 5);
         for (int i = 0; i < 5; ++i) EXPECT_EQ(MenuText(menu, i), menus[i]);
+        // Items with their access keys.
+        const std::pair<UINT, const wchar_t*> items[] = {
+            {IDM_RANGE_CALC, L"IPアドレス範囲計算(&I)"}, {IDM_HOST_DETAIL, L"ホスト詳細表示(&H)"},
+            {IDM_MAC_LIST_UPDATE, L"MACリスト更新(&U)"},  {IDM_COMMAND_PROMPT, L"コマンドプロンプト(&P)"},
+            {IDM_SERVICE_CONSOLE, L"サービスメニュー(&M)"}, {IDM_EXIT, L"終了(&X)"},
+        };
+        for (auto [id, text] : items) EXPECT_EQ(ItemText(menu, id), text) << id;
         for (UINT id : {IDM_EXIT, IDM_ABOUT, IDM_HOSTS, IDM_LMHOSTS, IDM_SERVICES, IDM_PROTOCOL, IDM_COMMAND_PROMPT,
                         IDM_SERVICE_CONSOLE, IDM_LOAD_SETTINGS, IDM_SAVE_SETTINGS, IDM_LOAD_LIST, IDM_SEARCH_SETTINGS,
                         IDM_OTHER_SETTINGS, IDM_RANGE_CALC, IDM_COMMAND, IDM_LOG_MODE, IDM_MAC_LIST_UPDATE,

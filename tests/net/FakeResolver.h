@@ -52,8 +52,17 @@ private:
 
 class FakeResolver : public IP::ResolverBackend {
 public:
-    std::list<std::wstring> LookupAddresses(USHORT family, DWORD, const std::wstring& name) override {
-        if (const DWORD delay = forwardDelayMs.load()) Sleep(delay);
+    std::list<std::wstring> LookupAddresses(USHORT family, DWORD, const std::wstring& name, HANDLE stop) override {
+        if (const DWORD delay = forwardDelayMs.load()) {
+            ++lookupsWaiting;
+            bool stopped = false;
+            if (stop) stopped = WaitForSingleObject(stop, delay) == WAIT_OBJECT_0;
+            else Sleep(delay);
+            if (stopped) Sleep(stoppedReturnMs.load());
+            lookupsStopped += stopped ? 1 : 0;
+            --lookupsWaiting;
+            if (stopped) return {};
+        }
         std::lock_guard<std::mutex> guard(_lock);
         auto it = forward.find({family, name});
         return it == forward.end() ? std::list<std::wstring>() : it->second;
@@ -69,8 +78,13 @@ public:
     std::map<std::pair<USHORT, std::wstring>, std::list<std::wstring>> forward;
     std::map<std::wstring, std::pair<DWORD, std::list<std::wstring>>> reverse;  // delay, names
     std::atomic<int> cancels{0};
-    // How long every forward lookup takes to answer.
+    // How long every forward lookup takes to answer, unless it is stopped.
     std::atomic<DWORD> forwardDelayMs{0};
+    // How long a stopped lookup still takes to return.
+    std::atomic<DWORD> stoppedReturnMs{0};
+    // Forward lookups in that delay now, and those given up by a stop.
+    std::atomic<int> lookupsWaiting{0};
+    std::atomic<int> lookupsStopped{0};
     int ptrQueries = 0;
 
 private:

@@ -56,6 +56,23 @@ TEST_F(ForwardLookup, AddressListOfOneFamilyAndTheDefaultTimeouts) {
     EXPECT_EQ(IP::GetReverseLookupTimeout(), 3000u);
 }
 
+TEST_F(ForwardLookup, AStopGivesTheLookupUpWithoutGoingOnToIPv6) {
+    fake->forward[{AF_INET, L"slow"}] = {L"10.0.0.1"};
+    fake->forward[{AF_INET6, L"slow"}] = {L"2001:db8::1"};
+    fake->forwardDelayMs = 60000;
+    SYSTEM::UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread stopper([&] {
+        while (fake->lookupsWaiting.load() == 0) Sleep(5);
+        SetEvent(stop.get());
+    });
+    IP::AddressResolver record;
+    EXPECT_FALSE(IP::ResolveHostName(record, 60000, L"slow", stop.get()));
+    stopper.join();
+    EXPECT_TRUE(record.ipv4.empty());
+    EXPECT_TRUE(record.ipv6.empty());
+    EXPECT_EQ(fake->lookupsStopped.load(), 1);
+}
+
 TEST(ForwardLookupPlatform, AnAddressTextResolvesWithoutAServer) {
     IP::AddressResolver record;
     EXPECT_TRUE(IP::ResolveHostNameFamily(record, AF_INET, 3000, L"127.0.0.1"));

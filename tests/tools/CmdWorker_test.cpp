@@ -331,6 +331,23 @@ TEST(CommandWoker, AWhoisEntryShowsTheAnswerAndItsFailure) {
     }
 }
 
+TEST(CommandWoker, AWhoisEntryWhoseThreadCannotStartEndsWithTheReasonAndTheRunGoesOn) {
+    WhoisServer server({"Domain Information:\n"});
+    TESTS::WhoisEndpointScope scope(std::make_shared<TESTS::LoopbackWhois>(server.Port()));
+    // The first query finds no thread to run on; the second does.
+    int starts = 0;
+    SYSTEM::ScopedSlot<WORKER::WhoisWorker::ThreadStartSlot> noThread([&starts] { return ++starts > 1; });
+    RecordingView view;
+    WorkerRun run({L"WHOIS", L"WHOIS"}, {L"-h example.jp", L"-h example.co.jp"}, view, 2);
+    ASSERT_TRUE(run.Join());
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(view.output, L"WHOIS -h example.jp\r\n" + SYSTEM::SystemErrorText(ERROR_NOT_ENOUGH_MEMORY) +
+                               L"\r\n\r\nWHOIS -h example.co.jp\r\nDomain Information:\r\n");
+    EXPECT_FALSE(SYSTEM::SystemErrorText(ERROR_NOT_ENOUGH_MEMORY).empty());
+    EXPECT_TRUE(view.Boxes().empty());
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 TEST(CommandWoker, AWhoisServerThatNeverClosesIsCancelled) {
     WhoisServer server({"partial\n"}, false);
     TESTS::WhoisEndpointScope scope(std::make_shared<TESTS::LoopbackWhois>(server.Port()));

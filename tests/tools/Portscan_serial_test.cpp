@@ -320,6 +320,89 @@ TEST(PortscanWindows, CancelKeepsTheRowsSoFarAndCloseIsRefusedWhileRunning) {
     EXPECT_EQ(emptyBox, L"結果一覧にデータがありません。");
 }
 
+// Leaves the boxes of this thread open while the scan runs; a box still
+// open once the scan is idle is answered "はい".
+class YesOnceIdle {
+public:
+    explicit YesOnceIdle(PortscanDlg& scan) {
+        _scan = &scan;
+        _texts.clear();
+        _answeredWhenIdle = false;
+        _timer = SetTimer(nullptr, 0, 30, &YesOnceIdle::_tick);
+    }
+    ~YesOnceIdle() { KillTimer(nullptr, _timer); }
+    const std::vector<std::wstring>& Texts() const { return _texts; }
+    bool AnsweredWhenIdle() const { return _answeredWhenIdle; }
+
+private:
+    static void CALLBACK _tick(HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = MessageBoxShown();
+        if (!box) return;
+        const std::wstring text = SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF));
+        if (_texts.empty() || _texts.back() != text) _texts.push_back(text);
+        if (_scan->IsBusy() || _answeredWhenIdle) return;
+        _answeredWhenIdle = true;
+        PostMessageW(box, WM_COMMAND, IDYES, 0);
+    }
+    static inline PortscanDlg* _scan = nullptr;
+    static inline std::vector<std::wstring> _texts;
+    static inline bool _answeredWhenIdle = false;
+    UINT_PTR _timer = 0;
+};
+
+TEST(PortscanWindows, ACancelQuestionStillOpenWhenTheRunEndsIsAnsweredNo) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    std::vector<std::wstring> questions;
+    bool answeredWhenIdle = true, busyAfter = true, cancelEnabled = true;
+    std::wstring statusAfter, nextStatus;
+    size_t nextRows = 0;
+    RunMainWindow(settings, [&](HWND frame) {
+        PortscanConfDlg* conf = OpenSettings(frame);
+        ASSERT_NE(conf, nullptr);
+        HWND dialog = conf->GetDialogHandle();
+        AddHosts(conf, {L"127.0.0.1"});
+        // UDP to closed loopback ports: each probe waits out its time-out,
+        // so the run lasts a few seconds.
+        Prepare(conf, L"1-3", false);
+        SetCheck(dialog, IDC_PSS_UDP, true);
+        SetDlgItemTextW(dialog, IDC_PSS_THREAD, L"1");
+        Click(dialog, IDC_PSS_START);
+        PortscanDlg& scan = conf->ScanWindow();
+        const ULONGLONG waitFrom = GetTickCount64();
+        do PumpMessages(50);
+        while (!scan.IsBusy() && GetTickCount64() - waitFrom < 5000);
+        ASSERT_TRUE(scan.IsBusy());
+        {
+            // "中止" set off with Enter asks first; the question is left
+            // open while the run ends.
+            SYSTEM::ScopedSlot<SYSTEM::EnterKeySlot> enterDown([] { return true; });
+            YesOnceIdle answer(scan);
+            Click(scan.GetDialogHandle(), IDC_PSC_CANCEL);
+            questions = answer.Texts();
+            answeredWhenIdle = answer.AnsweredWhenIdle();
+        }
+        PumpMessages(100);
+        busyAfter = scan.IsBusy();
+        statusAfter = Status(scan);
+        cancelEnabled = IsWindowEnabled(GetDlgItem(scan.GetDialogHandle(), IDC_PSC_CANCEL)) != FALSE;
+
+        // The next run starts and ends as usual.
+        SetCheck(dialog, IDC_PSS_UDP, false);
+        Click(dialog, IDC_PSS_START);
+        ASSERT_TRUE(WaitIdle(scan));
+        nextStatus = Status(scan);
+        nextRows = scan.Rows().size();
+    });
+    EXPECT_EQ(questions, (std::vector<std::wstring>{L"ポートスキャンを中止します。\nよろしいですか？"}));
+    EXPECT_FALSE(answeredWhenIdle) << "the question outlived the run";
+    EXPECT_FALSE(busyAfter);
+    EXPECT_EQ(statusAfter, L"ポートスキャンが終了しました。");
+    EXPECT_FALSE(cancelEnabled);
+    EXPECT_EQ(nextStatus, L"ポートスキャンが終了しました。");
+    EXPECT_EQ(nextRows, 3u);
+}
+
 TEST(PortscanWindows, ClosingTheProgramMidScanEndsWithoutAHang) {
     TempDir dir;
     const std::wstring settings = WriteSettings(dir, "");

@@ -135,6 +135,34 @@ TEST(ToolWindows, OpenedTwiceStaysOneWindowAndIsActivatedAgain) {
     EXPECT_TRUE(BaseMdiChild::OpenChildren().empty());
 }
 
+TEST(ToolWindows, AnotherObjectOpeningTheTitleOfAnOpenWindowLeavesThatWindowListed) {
+    TestFrame frame;
+    ToolWindow first;
+    HWND child = first.Open(frame, L"ホスト詳細  検索結果1 - pc1");
+    ASSERT_NE(child, nullptr);
+    {
+        // A second object under the same title activates the open window
+        // and is then deleted, as a second detail window of one host is.
+        ToolWindow second;
+        EXPECT_EQ(second.Open(frame, L"ホスト詳細  検索結果1 - pc1"), child);
+        EXPECT_EQ(CountChildren(frame.Client(), L"IDD_TEST_TOOL"), 1);
+    }
+    ASSERT_EQ(BaseMdiChild::OpenChildren().size(), 1u);
+    EXPECT_EQ(BaseMdiChild::OpenChildren()[0].first, child);
+    // The next window still cascades past it, and it closes as usual.
+    ToolWindow other;
+    HWND next = other.Open(frame, L"IPアドレス一括変換");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(TopLeftInClient(next, frame.Client()).x, 20);
+    first.CloseMdiChild();
+    EXPECT_FALSE(IsWindow(child));
+    ASSERT_EQ(BaseMdiChild::OpenChildren().size(), 1u);
+    EXPECT_EQ(BaseMdiChild::OpenChildren()[0].first, next);
+    other.CloseMdiChild();
+    PumpMessages(20);
+    EXPECT_TRUE(BaseMdiChild::OpenChildren().empty());
+}
+
 TEST(ToolWindows, BusyStateGreysTheOthersAndMovingClearsTheCascadeFlag) {
     TestFrame frame;
     ToolWindow a, b(false);

@@ -2,6 +2,8 @@
 
 #include <ws2tcpip.h>
 
+#include <system_error>
+
 #include "foundation/StringUtil.h"
 #include "foundation/Trace.h"
 #include "net/HostNameCheck.h"
@@ -92,7 +94,15 @@ WhoisWorker::~WhoisWorker() {
 
 void WhoisWorker::exec() {
     if (!_start()) return;
-    _thread = std::thread([this] { Query(); });
+    try {
+        if (const auto hook = ThreadStartSlot::Current(); hook && !hook())
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        _thread = std::thread([this] { Query(); });
+    } catch (const std::system_error&) {
+        // The system had no room for another thread.
+        CV_TRACE(L"WORKER::WhoisWorker::exec", L"スレッド生成失敗 " + _argument);
+        _finish(SYSTEM::SystemErrorText(ERROR_NOT_ENOUGH_MEMORY) + L"\r\n", std::wstring());
+    }
 }
 
 std::wstring WhoisWorker::GetOutput() {

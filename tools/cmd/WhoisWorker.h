@@ -67,7 +67,9 @@ public:
     // Stops a query that still runs and waits for its thread.
     ~WhoisWorker() override;
 
-    // Starts the query on a thread of its own and returns.
+    // Starts the query on a thread of its own and returns. When the thread
+    // cannot be made, the entry ends at once with the system's text of the
+    // reason as its output, as a command that cannot start does.
     void exec() override;
     // The answer once the query has ended; "" before and after a failure.
     std::wstring GetOutput() override;
@@ -80,6 +82,11 @@ public:
     // The query itself, on the calling thread.
     void Query();
     const std::wstring& ServerName() const { return _server; }
+
+    // Tests: asked before the query's thread is started; false makes the
+    // start fail as when the system has no thread to give.
+    struct ThreadStartSeam;
+    using ThreadStartSlot = SYSTEM::Slot<SYSTEM::HookSeam<ThreadStartSeam, bool()>>;
 
 private:
     void _finish(std::wstring output, std::wstring error);

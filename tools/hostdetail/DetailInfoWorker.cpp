@@ -30,7 +30,7 @@ void DetailInfoWorker::exec() {
     int accountType = ini.ReadInt(SETTINGKEY::AccountType);
     std::wstring target, user, password;
     IP::AddressResolver resolved;
-    IP::ResolveHostName(resolved, 60000, _host);
+    IP::ResolveHostName(resolved, 60000, _host, CancelEvent());
     if (cancelRequest) {
         CV_TRACE(L"WORKER::DetailInfoWorker::exec", L"詳細情報の取得キャンセル");
         SetDone();

@@ -368,10 +368,11 @@ void HostDlg::_set_busy(bool busy) {
 
 // ---- refresh ----------------------------------------------------------------
 
-bool HostDlg::_is_host_reachable(const std::wstring& host, int searchMode) {
+bool HostDlg::_is_host_reachable(const std::wstring& host, int searchMode, HANDLE stop) {
     if (host.empty() || !ValidateTextHost(host.c_str(), searchMode, false)) return false;
     IP::AddressResolver resolved;
-    IP::ResolveHostName(resolved, 60000, host);
+    IP::ResolveHostName(resolved, 60000, host, stop);
+    if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return false;
     if (resolved.isLocal) return true;
     IP::PortProbe probe(host, {135, 445, 139});
     if (probe.addr.si_family != AF_INET && probe.addr.si_family != AF_INET6) return false;
@@ -432,7 +433,7 @@ void HostDlg::Refresh(bool userRequested) {
     _refreshThread = _spawn([this, job, channel, userRequested, gaveAddress, mode, currentName] {
         auto found = std::make_shared<FoundNet>();
         if (!userRequested) {
-            found->reachable = _is_host_reachable(currentName, mode);
+            found->reachable = _is_host_reachable(currentName, mode, job->CancelEvent());
             channel->Post([this, job, found] {
                 if (job != _updateJob) return;
                 if (found->reachable) _start_time_worker();
@@ -453,7 +454,7 @@ void HostDlg::Refresh(bool userRequested) {
         std::wstring name = currentName;
         if (anything && !job->cancelled) {
             if (gaveAddress) name = job->hostName;
-            found->reachable = !job->cancelRequest && _is_host_reachable(name, mode);
+            found->reachable = !job->cancelRequest && _is_host_reachable(name, mode, job->CancelEvent());
             if (!job->cancelRequest && !name.empty()) {
                 IP::NetWkstaInfo wksta(name);
                 if ((found->wksta = wksta.GetWkstaInfo())) {

@@ -111,7 +111,8 @@ private:
     void _set_text(int id, const std::wstring& text);
     bool _checked(int id) const;
     void _report(int mode, int code, unsigned long error = 0);
-    static bool _is_host_reachable(const std::wstring& host, int searchMode);
+    // `stop` (the refresh job's cancel event) set gives the check up.
+    static bool _is_host_reachable(const std::wstring& host, int searchMode, HANDLE stop);
 
     RowTexts _texts;
     int _lparam;

@@ -100,7 +100,20 @@ bool PortscanDlg::_confirm(int id) {
     if (!SYSTEM::IsEnterKeyDown()) return true;
     auto question = Questions().find(id);
     if (question == Questions().end()) return true;
-    return _box(question->second, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    ++_questionsOpen;
+    const int answer = _box(question->second, MB_YESNO | MB_ICONQUESTION);
+    --_questionsOpen;
+    return answer == IDYES;
+}
+
+void PortscanDlg::_answer_open_question() {
+    if (_questionsOpen == 0) return;
+    // The box is the last popup the frame activated: while it is open the
+    // frame and its other popups take no input.
+    HWND frame = GetAncestor(_hwnd, GA_ROOT);
+    HWND box = frame ? GetLastActivePopup(frame) : nullptr;
+    if (box && box != frame && SYSTEM::GetClassNameString(box) == L"#32770")
+        SendMessageW(box, WM_COMMAND, IDNO, 0);
 }
 
 INT_PTR PortscanDlg::_on_command(HWND, UINT, WPARAM wParam, LPARAM) {
@@ -459,6 +472,9 @@ void PortscanDlg::StopScan() {
 }
 
 void PortscanDlg::_finish() {
+    // A question still open belongs to the run that has ended: it is
+    // answered "いいえ", so a cancel asked for during the run does nothing now.
+    _answer_open_question();
     if (_run) {
         _run->Join();
         _run.reset();

@@ -85,6 +85,7 @@ private:
     void _set_status(const std::wstring& text);
     void _layout();
     bool _confirm(int id);
+    void _answer_open_question();
     int _box(const std::wstring& text, UINT type);
 
     EventMap<int> _messages;
@@ -122,6 +123,7 @@ private:
     bool _cancelled = false;
     bool _error = false;
     bool _ipv6 = false;
+    int _questionsOpen = 0;  // questions of _confirm being shown
     std::atomic<bool> _runFailed{false};
     std::atomic<bool> _runCancelled{false};
     std::unique_ptr<PortScanRun> _run;

@@ -2,6 +2,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <lm.h>
+#include <wbemidl.h>
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,53 @@ TEST(WmiClient, StatesAndTheirTexts) {
     EXPECT_TRUE(client.Query(L"Select * from Win32_Processor where Name = 'no such processor'", values));
     EXPECT_EQ(values[L"Name"], L"kept");
     client.Release();
+}
+
+TEST_F(InventoryWorker, AnEnumerationThatBreaksOffFailsTheQueryAndTheInventory) {
+    // Next of this computer's enumerator fails: at once, after a whole
+    // object, or handing over an object with its failure.
+    struct Case {
+        const char* name;
+        int objectsFirst;
+        bool objectWithFailure;
+        HRESULT failure;
+    } cases[] = {
+        {"at once", 0, false, static_cast<HRESULT>(WBEM_E_FAILED)},
+        {"after an object", 1, false, static_cast<HRESULT>(WBEM_E_TRANSPORT_FAILURE)},
+        {"with an object", 0, true, static_cast<HRESULT>(WBEM_E_FAILED)},
+    };
+    for (const auto& c : cases) {
+        int calls = 0;
+        SYSTEM::ScopedSlot<SYSTEM::WmiNextSlot> failing(
+            [&](IEnumWbemClassObject* enumerator, LONG timeoutMs, IWbemClassObject** object, ULONG* returned) {
+                if (calls++ < c.objectsFirst) return SYSTEM::PlatformWmiNext(enumerator, timeoutMs, object, returned);
+                if (c.objectWithFailure) SYSTEM::PlatformWmiNext(enumerator, timeoutMs, object, returned);
+                return c.failure;
+            });
+        SYSTEM::ConnWmi client;
+        ASSERT_TRUE(client.Connect(L"", true)) << c.name;
+        std::map<std::wstring, std::wstring> values = {{L"Name", L"kept"}};
+        EXPECT_FALSE(client.Query(L"Select * from Win32_Processor", values)) << c.name;
+        EXPECT_EQ(client.State(), 7) << c.name;
+        EXPECT_EQ(client.GetErrorText(), L"WQLの発行に失敗しました。") << c.name;
+        client.Release();
+    }
+    // The host detail: no inventory, rather than an empty one as if read.
+    SYSTEM::ScopedSlot<SYSTEM::WmiNextSlot> failing(
+        [](IEnumWbemClassObject*, LONG, IWbemClassObject** object, ULONG* returned) {
+            *object = nullptr;
+            *returned = 0;
+            return static_cast<HRESULT>(WBEM_E_FAILED);
+        });
+    net->shares[L""] = {{L"A", L"C:\\a"}};
+    HostDetailInfo record;
+    record.Reset(12);
+    WORKER::HostDetailWorker worker(&record, L"", L"", L"", 0);
+    worker.exec();
+    EXPECT_TRUE(worker.IsDone());
+    EXPECT_FALSE(record.available);
+    EXPECT_FALSE(record.ready);
+    EXPECT_TRUE(record.shares.empty());
 }
 
 TEST_F(DetailWorker, ThisComputerIsAskedLocallyWithoutAProbe) {
