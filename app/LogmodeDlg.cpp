@@ -12,6 +12,7 @@
 #include "foundation/ScopeExit.h"
 #include "foundation/ShellUtil.h"
 #include "foundation/StringUtil.h"
+#include "foundation/Synchronization.h"
 #include "foundation/Trace.h"
 #include "foundation/window/EnterKey.h"
 #include "foundation/window/OpenFileDlg.h"
@@ -112,9 +113,18 @@ LogmodeDlg::LogmodeDlg() : BaseMdiChild(false) {
     _events.SetHandler(WM_INITDIALOG, &LogmodeDlg::OnInitDialog, this);
     _events.SetHandler(WM_COMMAND, &LogmodeDlg::OnCommand, this);
     _events.SetHandler(WM_CLOSE, &LogmodeDlg::OnClose, this);
+    _events.Set(kTasksFound, [this](HWND, UINT, WPARAM, LPARAM) -> INT_PTR {
+        _found.RunQueued();
+        return TRUE;
+    });
+    _events.Set(WM_DESTROY, [this](HWND, UINT, WPARAM, LPARAM) -> INT_PTR {
+        _found.Close();
+        return FALSE;
+    });
 }
 
 LogmodeDlg::~LogmodeDlg() {
+    _found.Close();
     WaitSearch();
     _subclasses.clear();
     if (g_logmode == this) g_logmode = nullptr;
@@ -132,7 +142,7 @@ LRESULT LogmodeDlg::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     switch (message) {
     case WM_CLOSE:
         _suppress = true;
-        WaitSearch();
+        if (!WaitSearch()) return 0;
         if (CanClose()) {
             if (_mdiClient) SendMessageW(_mdiClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0);
             _child = nullptr;
@@ -194,6 +204,7 @@ bool LogmodeDlg::_confirm(int id) {
 
 INT_PTR LogmodeDlg::OnInitDialog(HWND hwnd, UINT, WPARAM, LPARAM) {
     _hwnd = hwnd;
+    _found.Open(hwnd);
     InitCommonControls();
     _commands.clear();
     _suppress = true;
@@ -271,53 +282,66 @@ void LogmodeDlg::_close() {
     _lastCommand = IDC_LOG_CLOSE;
     if (!_confirm(IDC_LOG_CLOSE)) return;
     _suppress = true;
-    WaitSearch();
+    if (!WaitSearch()) return;
     if (_child) PostMessageW(_child, WM_CLOSE, 0, 0);
 }
 
 // ---- the task search ----------------------------------------------------------
 
 void LogmodeDlg::StartTaskSearch() {
-    WaitSearch();
+    if (!WaitSearch()) return;
     ResetEvent(_searchDone.get());
+    _searching = true;
+    _createdDuringSearch.clear();
+    ShowWindow(_item(IDC_LOG_SEARCHING), SW_SHOW);
+    _enable(IDC_LOG_TASK_LIST, false);
+    _enable(IDC_LOG_SEARCH_AGAIN, false);
+    _enabling_rule();
     _searchThread = std::make_unique<std::thread>([this] { _search_body(); });
 }
 
+// The search thread: it touches no window, so that it never waits for the
+// window's thread.
 void LogmodeDlg::_search_body() {
     SYSTEM::ScopeExit done([this] { SetEvent(_searchDone.get()); });
     try {
-        ShowWindow(_item(IDC_LOG_SEARCHING), SW_SHOW);
-        _enable(IDC_LOG_TASK_LIST, false);
-        _enable(IDC_LOG_SEARCH_AGAIN, false);
-        _enabling_rule();
-
-        const std::vector<std::wstring> names = _taskManager.FindTasks();
-        {
-            CSLock hold(_listLock);
-            HWND list = _item(IDC_LOG_TASK_LIST);
-            SendMessageW(list, CB_RESETCONTENT, 0, 0);
-            for (const auto& name : names) SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
-            SendMessageW(list, CB_SETCURSEL, 0, 0);
-            SendMessageW(list, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(DroppedWidth(list)), 0);
-        }
-        ShowWindow(_item(IDC_LOG_SEARCHING), SW_HIDE);
-        _enable(IDC_LOG_TASK_LIST, true);
-        _enable(IDC_LOG_SEARCH_AGAIN, true);
-        if (!names.empty()) _enable(IDC_LOG_EXISTING_TASK, true);
-        _enabling_rule();
-        if (_checked(IDC_LOG_EXISTING_TASK)) _load_selected_task();
+        std::vector<std::wstring> names = _taskManager.FindTasks();
+        _found.Post([this, names = std::move(names)] { _show_found_tasks(names); });
     } catch (...) {
         CV_TRACE(L"LogmodeDlg::_search_body", L"例外発生");
     }
 }
 
-void LogmodeDlg::WaitSearch() {
-    if (!_searchThread) return;
+void LogmodeDlg::_show_found_tasks(const std::vector<std::wstring>& names) {
+    _searching = false;
+    HWND list = _item(IDC_LOG_TASK_LIST);
+    SendMessageW(list, CB_RESETCONTENT, 0, 0);
+    for (const auto& name : names) SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    // The search may have listed the tasks before these were made.
+    for (const auto& name : _createdDuringSearch)
+        if (SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str())) ==
+            CB_ERR)
+            SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    _createdDuringSearch.clear();
+    SendMessageW(list, CB_SETCURSEL, 0, 0);
+    SendMessageW(list, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(DroppedWidth(list)), 0);
+    ShowWindow(_item(IDC_LOG_SEARCHING), SW_HIDE);
+    _enable(IDC_LOG_TASK_LIST, true);
+    _enable(IDC_LOG_SEARCH_AGAIN, true);
+    if (!names.empty()) _enable(IDC_LOG_EXISTING_TASK, true);
+    _enabling_rule();
+    if (_checked(IDC_LOG_EXISTING_TASK)) _load_selected_task();
+}
+
+bool LogmodeDlg::WaitSearch() {
+    if (!_searchThread) return true;
+    if (_waiting) return false;
+    _waiting = true;
+    SYSTEM::ScopeExit waited([this] { _waiting = false; });
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     HANDLE done = _searchDone.get();
-    while (MsgWaitForMultipleObjects(1, &done, FALSE, 100, QS_ALLINPUT) != WAIT_OBJECT_0) {
-        // The search thread drives the controls by sent messages: they are
-        // handled here, with what is queued for the window.
+    while (SYSTEM::WaitServingSentMessages(done, 100) == WAIT_TIMEOUT) {
+        // What is queued for the window is handled meanwhile.
         MSG msg{};
         while (_child && PeekMessageW(&msg, _child, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
@@ -327,12 +351,13 @@ void LogmodeDlg::WaitSearch() {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
-    ResetEvent(done);
     if (_searchThread->joinable()) _searchThread->join();
     _searchThread.reset();
+    // What the search found is listed now, not when its message comes.
+    _found.RunQueued();
     SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
+    return true;
 }
 
 // ---- rules --------------------------------------------------------------------
@@ -374,18 +399,14 @@ void LogmodeDlg::_mode_change() {
 }
 
 void LogmodeDlg::_load_selected_task() {
-    std::wstring name;
-    {
-        CSLock hold(_listLock);
-        HWND list = _item(IDC_LOG_TASK_LIST);
-        const LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
-        if (selected == CB_ERR) return;
-        const LRESULT length = SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
-        if (length <= 0) return;
-        name.assign(static_cast<size_t>(length) + 1, L'\0');
-        SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(name.data()));
-        name.resize(static_cast<size_t>(length));
-    }
+    HWND list = _item(IDC_LOG_TASK_LIST);
+    const LRESULT selected = SendMessageW(list, CB_GETCURSEL, 0, 0);
+    if (selected == CB_ERR) return;
+    const LRESULT length = SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+    if (length <= 0) return;
+    std::wstring name(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(name.data()));
+    name.resize(static_cast<size_t>(length));
     TaskManager manager;
     if (!manager.QueryTask(true, TaskManager::TaskPath(name))) return;
     _taskProgramFolder = manager.CommandFolder();
@@ -495,7 +516,7 @@ void LogmodeDlg::_on_kill_focus(int editId, HWND to) {
 // ---- actions ------------------------------------------------------------------
 
 void LogmodeDlg::_add_to_task_list(const std::wstring& name) {
-    CSLock hold(_listLock);
+    if (_searching) _createdDuringSearch.push_back(name);
     HWND list = _item(IDC_LOG_TASK_LIST);
     LRESULT index = SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
     if (index == CB_ERR) index = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));

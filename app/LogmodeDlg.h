@@ -3,7 +3,8 @@
 // It creates a task in the Task Scheduler folder "Corvale5" or rewrites the
 // arguments of one found there, or makes a program shortcut with the same
 // arguments (LogmodeSettings). The program's tasks are searched on a
-// thread of the window's own when it opens and on "再取得".
+// thread of the window's own when it opens and on "再取得"; the thread only
+// finds their names and hands them to the window's thread, which lists them.
 
 #include <windows.h>
 
@@ -13,13 +14,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/LogmodeSettings.h"
 #include "app/TaskManager.h"
-#include "foundation/Synchronization.h"
 #include "foundation/UniqueHandle.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/EventMap.h"
+#include "foundation/window/Handover.h"
 #include "foundation/window/Window.h"
 
 namespace SYSTEM {
@@ -28,6 +30,9 @@ class OpenFileDlg;
 
 class LogmodeDlg : public BaseMdiChild {
 public:
+    // The names a search found wait for the window's thread.
+    static constexpr UINT kTasksFound = WM_APP + 1;
+
     LogmodeDlg();
     ~LogmodeDlg() override;
 
@@ -46,8 +51,11 @@ public:
     void ShowRecord(LogmodeSettings record);
     // Searches the program's tasks again (after the running search).
     void StartTaskSearch();
-    // Waits for a running search, handling the window's messages meanwhile.
-    void WaitSearch();
+    // Waits for a running search, handling the window's messages meanwhile;
+    // what it found is listed then. False when called from one of those
+    // messages (a second close during the wait): the wait already running
+    // goes on, and what its caller does follows it.
+    bool WaitSearch();
     bool IsAdministrator() const { return _admin; }
     const std::wstring& TaskProgramFolder() const { return _taskProgramFolder; }
     const std::wstring& TaskSettingsFile() const { return _taskSettingsFile; }
@@ -69,6 +77,8 @@ private:
     bool _confirm(int id);
 
     void _search_body();
+    // The window's thread: the found names listed, the selected task loaded.
+    void _show_found_tasks(const std::vector<std::wstring>& names);
     void _enabling_rule();
     void _name_zone_rule();
     void _mode_change();
@@ -91,8 +101,12 @@ private:
     std::atomic<bool> _suppress{true};
     bool _admin = false;
     std::unique_ptr<std::thread> _searchThread;
-    CriticalSection _listLock;
     SYSTEM::UniqueHandle _searchDone;
+    WINDOW::CallHandover _found{kTasksFound};
+    bool _waiting = false;    // WaitSearch is running
+    bool _searching = false;  // the found names are not listed yet
+    // Tasks created while a search runs: listed again with what it found.
+    std::vector<std::wstring> _createdDuringSearch;
     WPARAM _lastCommand = 0;
     EventMap<int> _events;
     std::map<int, std::unique_ptr<WINDOW::WindowSubclass>> _subclasses;

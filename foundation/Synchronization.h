@@ -16,6 +16,8 @@
 // - SYSTEM::WaitFlag: one waiter, one setter, a wait on the flag's own
 //   address.
 // - SYSTEM::StartThread: a thread on a plain entry function.
+// - SYSTEM::WaitServingSentMessages: a wait of a thread with windows for a
+//   thread that may be sending to them.
 
 #include <windows.h>
 
@@ -164,6 +166,21 @@ using ThreadEntry = unsigned(__stdcall*)(void*);
 inline UniqueHandle StartThread(ThreadEntry entry, void* argument, unsigned stackReservation = 0) {
     return UniqueHandle(reinterpret_cast<HANDLE>(_beginthreadex(
         nullptr, stackReservation, entry, argument, stackReservation ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0, nullptr)));
+}
+
+// Waits for the handle while handling the messages that other threads send
+// to this one, so that their SendMessage calls return meanwhile (the thread
+// waited for may be sending to a window of this one). Gives up after
+// `timeoutMs` in which neither comes. WAIT_OBJECT_0 when the handle is
+// signalled, else what MsgWaitForMultipleObjects gave (WAIT_TIMEOUT,
+// WAIT_FAILED).
+inline DWORD WaitServingSentMessages(HANDLE handle, DWORD timeoutMs = INFINITE) {
+    for (;;) {
+        const DWORD woken = MsgWaitForMultipleObjects(1, &handle, FALSE, timeoutMs, QS_SENDMESSAGE);
+        if (woken != WAIT_OBJECT_0 + 1) return woken;
+        MSG msg;
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
 }
 
 }  // namespace SYSTEM

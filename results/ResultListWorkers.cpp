@@ -22,18 +22,6 @@ const wchar_t* const kWriteFailed = L"ファイルの書込みに失敗しまし
 const wchar_t* const kCreateFailed = L"ファイルの作成に失敗しました。";
 constexpr int kRowsPerInsert = 501;
 
-// Waits until the event is set while handling the messages that other
-// threads send to this one: a worker may be sending to a window of this
-// thread (a load sets the list view's columns) when this thread waits.
-void WaitServingSentMessages(HANDLE event) {
-    for (;;) {
-        const DWORD r = MsgWaitForMultipleObjects(1, &event, FALSE, INFINITE, QS_SENDMESSAGE);
-        if (r != WAIT_OBJECT_0 + 1) return;  // set, or the wait failed
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-}
-
 // Threads of the running saves and loads. A finished one is joined the next
 // time a worker starts (its thread has nothing left to do then), so the
 // caller never waits for a worker that is still busy. A list that goes away
@@ -85,7 +73,9 @@ private:
     // over at once.
     static void _wait(std::list<Running>& all) {
         for (auto& r : all) {
-            WaitServingSentMessages(r.worker->DoneEvent());
+            // A worker may be sending to a window of this thread (a load
+            // sets the list view's columns) when this thread waits.
+            SYSTEM::WaitServingSentMessages(r.worker->DoneEvent());
             if (r.thread.joinable()) r.thread.join();
         }
     }

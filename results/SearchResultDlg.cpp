@@ -169,6 +169,7 @@ INT_PTR SearchResultDlg::_dialogProc(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 void SearchResultDlg::_onInit() {
+    _cells.Open(_hwnd);
     _listView = GetDlgItem(_hwnd, kList);
     SendMessageW(_listView, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  SendMessageW(_listView, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) | LVS_EX_FULLROWSELECT |
@@ -233,6 +234,7 @@ LRESULT SearchResultDlg::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
         if (_list) RESULTLIST::ReleaseListWorkers(_list.get());
         // A MAC re-acquisition stops; the object waits for it when it goes.
         if (_searcher) _searcher->Cancel();
+        _cells.Close();
         // The object is deleted by its owner after this procedure returned.
         if (_removed) {
             auto removed = _removed;
@@ -406,26 +408,11 @@ void SearchResultDlg::FitToColumns() {
 // ---- the list view ----
 
 void SearchResultDlg::PostCell(int lparam, int position, const std::wstring& text, bool allowInsert) {
-    bool post = false;
-    {
-        std::lock_guard<SlimLock> lock(_queueLock);
-        _queue.push_back({lparam, position, text, allowInsert});
-        post = !_queuePosted;
-        _queuePosted = true;
-    }
-    if (post && (!_hwnd || !PostMessageW(_hwnd, kCellsQueued, 0, 0))) {
-        std::lock_guard<SlimLock> lock(_queueLock);
-        _queuePosted = false;
-    }
+    _cells.Post({lparam, position, text, allowInsert});
 }
 
 void SearchResultDlg::_applyQueuedCells() {
-    std::vector<QueuedCell> cells;
-    {
-        std::lock_guard<SlimLock> lock(_queueLock);
-        cells.swap(_queue);
-        _queuePosted = false;
-    }
+    const std::vector<QueuedCell> cells = _cells.Take();
     // Redrawn once for the whole batch: each insert or text change would
     // otherwise lay out and repaint the list on its own (a sweep fills the
     // first page a row at a time).

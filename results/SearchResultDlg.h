@@ -17,6 +17,7 @@
 
 #include "foundation/Synchronization.h"
 #include "foundation/window/BaseMdiChild.h"
+#include "foundation/window/Handover.h"
 #include "results/ResultListView.h"
 #include "results/CompareResultList.h"
 #include "results/ResultWindow.h"
@@ -165,7 +166,5 @@ private:
     std::wstring _menuTargets[8];
     int _clickedColumn = -1;
     int _currentPage = 0, _pageCount = 0;
-    SlimLock _queueLock;
-    std::vector<QueuedCell> _queue;
-    bool _queuePosted = false;
+    WINDOW::Handover<QueuedCell> _cells{kCellsQueued};
 };

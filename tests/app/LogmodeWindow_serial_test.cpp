@@ -1,14 +1,17 @@
 // The log-mode window opened from the main window: its modes and enabling
 // rules, the input checks and their texts, the close question, a created
-// task listed at once, the shortcut's arguments, and the task search with
-// the prefix's own schtasks.
+// task listed at once, the shortcut's arguments, the task search with the
+// prefix's own schtasks, and what the user does while a slow search runs.
 
 #include <windows.h>
 #include <shlobj.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeSchtasks.h"
@@ -21,6 +24,7 @@
 #include "foundation/ShellUtil.h"
 #include "foundation/ProgramState.h"
 #include "foundation/ScopeExit.h"
+#include "foundation/UniqueHandle.h"
 #include "foundation/window/EnterKey.h"
 #include "foundation/window/OpenFileDlg.h"
 #include "foundation/window/Window.h"
@@ -128,6 +132,51 @@ bool SettingsDisabled() {
 }
 
 FakeSchtasks::Reply Success() { return {L"成功: スケジュール タスクは正しく作成されました。\r\n", 0, true}; }
+
+// The search's listing of every task, and one task of the program in it.
+const wchar_t kListing[] = L"/query /fo csv /v /nh";
+FakeSchtasks::Reply DailyListed() {
+    return {L"\"HOST\",\"\\Corvale5\\daily\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"9\"\r\n", 0, true};
+}
+bool QueriesTask(const std::wstring& arguments) { return arguments.find(L"/query /xml") == 0; }
+// The task "daily": corvale5.exe in `programFolder`, its log in `logFolder`.
+FakeSchtasks::Reply DailyTask(const std::wstring& programFolder, const std::wstring& logFolder) {
+    std::wstring xml =
+        L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Task version=\"1.2\">\r\n"
+        L"  <Actions Context=\"Author\">\r\n    <Exec>\r\n";
+    xml += L"      <Command>\"" + programFolder + L"\\corvale5.exe\"</Command>\r\n";
+    xml += L"      <Arguments>-t -a -f &quot;" + logFolder + L"&quot; -z UTC+5:30</Arguments>\r\n";
+    xml += L"    </Exec>\r\n  </Actions>\r\n</Task>\r\n";
+    return {xml, 0, true};
+}
+// How long the system's schtasks takes on a busy machine to list the tasks
+// and to create one.
+constexpr DWORD kListingMs = 1000;
+constexpr DWORD kCreateMs = 1500;
+
+// Ends the test program when the window's thread is not back in time: a
+// hang of the thread the test runs on cannot fail the test any other way.
+class HangGuard {
+public:
+    HangGuard(std::string step, DWORD milliseconds) : _back(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        _watch = std::thread([this, step = std::move(step), milliseconds] {
+            if (WaitForSingleObject(_back.get(), milliseconds) != WAIT_TIMEOUT) return;
+            std::fprintf(stderr, "hangs: %s\n", step.c_str());
+            std::fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        });
+    }
+    ~HangGuard() {
+        SetEvent(_back.get());
+        _watch.join();
+    }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    SYSTEM::UniqueHandle _back;
+    std::thread _watch;
+};
 
 }  // namespace
 
@@ -511,4 +560,143 @@ TEST(LogmodeWindow, ShortcutCarriesTheWindowsArguments) {
     wchar_t arguments[1024] = {};
     ASSERT_TRUE(SUCCEEDED(shell->GetArguments(arguments, 1024)));
     EXPECT_EQ(std::wstring(arguments), expected);
+}
+
+// Two closes while the search lists the tasks: the second comes while the
+// first waits for the search. The window closes, and nothing hangs.
+TEST(LogmodeWindow, TwoClosesDuringTheSearchCloseTheWindow) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    FakeInstalled installed([](const std::wstring& arguments) {
+        if (arguments == kListing) Sleep(kListingMs);
+        return FakeSchtasks::Reply{};
+    });
+    struct CloseCase {
+        const char* name;
+        bool closeBoxFirst;
+    };
+    const CloseCase cases[] = {{"閉じる twice", false}, {"the close box, then 閉じる", true}};
+    bool checked = false;
+    RunMainWindow(settings, [&](HWND frame) {
+        for (const CloseCase& c : cases) {
+            HangGuard guard(c.name, 20000);
+            SendMessageW(frame, WM_COMMAND, IDM_LOG_MODE, 0);
+            HWND child = FindWindowExW(WINDOW::GetMdiClient(), nullptr, L"IDD_LOG", kTitle);
+            ASSERT_NE(child, nullptr) << c.name;
+            const WPARAM click = MAKEWPARAM(IDC_LOG_CLOSE, BN_CLICKED);
+            const LPARAM button = reinterpret_cast<LPARAM>(Item(IDC_LOG_CLOSE));
+            if (c.closeBoxFirst) PostMessageW(child, WM_SYSCOMMAND, SC_CLOSE, 0);
+            else PostMessageW(Dialog(), WM_COMMAND, click, button);
+            PostMessageW(Dialog(), WM_COMMAND, click, button);
+            const ULONGLONG deadline = GetTickCount64() + 10000;
+            while (IsWindow(child) && GetTickCount64() < deadline) Pump(50);
+            EXPECT_FALSE(IsWindow(child)) << c.name;
+        }
+        checked = true;
+    });
+    EXPECT_TRUE(checked);
+}
+
+// "タスクスケジューラに設定" right after the window opened, while the search
+// still lists the tasks: the task is created, and listed with the ones the
+// search found.
+TEST(LogmodeWindow, TaskCreatedWhileTheSearchRunsIsListedWithTheFoundOnes) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    const std::wstring programFolder = SYSTEM::ProgramFolder();
+    FakeInstalled installed([&](const std::wstring& arguments) {
+        if (arguments == kListing) {
+            Sleep(kListingMs);
+            return DailyListed();
+        }
+        if (QueriesTask(arguments) && arguments.find(L"daily") != std::wstring::npos)
+            return DailyTask(programFolder, dir.Path());
+        if (arguments.find(L"/create") == 0) {
+            Sleep(kCreateMs);
+            return Success();
+        }
+        return FakeSchtasks::Reply{};
+    });
+    bool checked = false;
+    RunMainWindow(settings, [&](HWND frame) {
+        HangGuard guard("a create during the search", 20000);
+        SendMessageW(frame, WM_COMMAND, IDM_LOG_MODE, 0);
+        ASSERT_NE(LogmodeDlg::Current()->GetMdiChildHandle(), nullptr);
+        SetText(IDC_LOG_SETTINGS_FILE, settings);
+        SetText(IDC_LOG_TASK_NAME, L"nightly");
+        {
+            BoxAnswerer boxes(IDYES);
+            Click(IDC_LOG_SET_TASK);
+            Pump(200);
+            ASSERT_EQ(boxes.texts.size(), 2u);
+            EXPECT_EQ(boxes.texts[0], kSetQuestion);
+            EXPECT_EQ(boxes.texts[1],
+                      L"タスクスケジューラのCorvale5フォルダにタスクを作成しました。\r\n"
+                      L"実行スケジュールはタスクスケジューラから設定してください。");
+        }
+        LogmodeDlg::Current()->WaitSearch();
+        Pump(50);
+        HWND list = Item(IDC_LOG_TASK_LIST);
+        ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 2);
+        for (const wchar_t* name : {L"daily", L"nightly"})
+            EXPECT_NE(SendMessageW(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name)),
+                      CB_ERR)
+                << name;
+        EXPECT_FALSE(Visible(IDC_LOG_SEARCHING));
+        checked = true;
+    });
+    EXPECT_TRUE(checked);
+}
+
+// New-task mode chosen while the search's last step (loading the selected
+// task of existing-task mode) runs: the window shows new-task mode's values
+// and keeps the program's own folder, not the task's.
+TEST(LogmodeWindow, ModeChosenDuringTheSearchsLastQueryShowsItsOwnValues) {
+    TempDir dir;
+    const std::wstring settings = WriteSettings(dir, "");
+    const std::wstring programFolder = SYSTEM::ProgramFolder();
+    const std::wstring taskFolder = L"C:\\Tools";
+    std::atomic<bool> slow{false};
+    std::atomic<int> taskQueries{0};
+    FakeInstalled installed([&](const std::wstring& arguments) {
+        if (arguments == kListing) {
+            if (slow) Sleep(kListingMs);
+            return DailyListed();
+        }
+        if (QueriesTask(arguments)) {
+            ++taskQueries;
+            if (slow) Sleep(kListingMs);
+            return DailyTask(taskFolder, dir.Path());
+        }
+        return FakeSchtasks::Reply{};
+    });
+    bool checked = false;
+    RunMainWindow(settings, [&](HWND frame) {
+        ASSERT_NE(OpenLogmode(frame), nullptr);
+        Click(IDC_LOG_EXISTING_TASK);
+        ASSERT_EQ(Text(IDC_LOG_FOLDER), dir.Path());
+        ASSERT_EQ(LogmodeDlg::Current()->TaskProgramFolder(), taskFolder);
+
+        slow = true;
+        const int before = taskQueries;
+        Click(IDC_LOG_SEARCH_AGAIN);
+        // The search's check of the task, then the load of the selected one.
+        const ULONGLONG deadline = GetTickCount64() + 10000;
+        while (taskQueries < before + 2 && GetTickCount64() < deadline) Pump(20);
+        ASSERT_EQ(taskQueries.load(), before + 2);
+        Click(IDC_LOG_NEW_TASK);
+        LogmodeDlg::Current()->WaitSearch();
+        Pump(100);
+
+        EXPECT_TRUE(Visible(IDC_LOG_TASK_NAME));
+        EXPECT_EQ(LogmodeDlg::Current()->TaskProgramFolder(), programFolder);
+        EXPECT_EQ(LogmodeDlg::Current()->TaskSettingsFile(), programFolder + L"\\corvale5.ini");
+        EXPECT_EQ(Text(IDC_LOG_FOLDER), programFolder);
+        EXPECT_EQ(Text(IDC_LOG_SETTINGS_FILE), programFolder + L"\\corvale5.ini");
+        EXPECT_EQ(Text(IDC_LOG_FILE_NAME), L"corvale5.log");
+        EXPECT_TRUE(SendMessageW(Item(IDC_LOG_GIVEN_NAME), BM_GETCHECK, 0, 0) == BST_CHECKED);
+        EXPECT_TRUE(SendMessageW(Item(IDC_LOG_OVERWRITE), BM_GETCHECK, 0, 0) == BST_CHECKED);
+        checked = true;
+    });
+    EXPECT_TRUE(checked);
 }

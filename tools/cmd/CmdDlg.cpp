@@ -9,6 +9,7 @@
 #include "foundation/ProgramState.h"
 #include "foundation/ScopeExit.h"
 #include "foundation/SqliteDb.h"
+#include "foundation/Synchronization.h"
 #include "foundation/Trace.h"
 #include "foundation/window/EnterKey.h"
 #include "foundation/window/ResourceMenu.h"
@@ -521,10 +522,7 @@ void CmdDlg::StopRun() {
     if (_viewCalls > 0) return;
     // The worker may be calling this thread: take its calls while waiting.
     HANDLE done = _worker ? _worker->DoneEvent() : nullptr;
-    while (done && MsgWaitForMultipleObjects(1, &done, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    if (done) SYSTEM::WaitServingSentMessages(done, 10000);
     _join_run();
     _busy = false;
 }

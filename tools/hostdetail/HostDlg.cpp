@@ -88,33 +88,6 @@ std::map<HostDlg*, std::unique_ptr<HostDlg>>& OpenWindows() {
 
 }  // namespace
 
-// What job threads hand to the window's thread. Closed when the window goes:
-// later hand-overs are dropped.
-struct HostDlg::Channel {
-    SlimLock lock;
-    HWND hwnd = nullptr;
-    std::vector<std::function<void()>> queue;
-
-    void Post(std::function<void()> call) {
-        SlimGuard hold(lock);
-        if (!hwnd) return;
-        queue.push_back(std::move(call));
-        if (queue.size() == 1) PostMessageW(hwnd, kQueued, 0, 0);
-    }
-    std::vector<std::function<void()>> Take() {
-        SlimGuard hold(lock);
-        std::vector<std::function<void()>> calls;
-        calls.swap(queue);
-        return calls;
-    }
-    void Close() {
-        std::vector<std::function<void()>> dropped;
-        SlimGuard hold(lock);
-        hwnd = nullptr;
-        dropped.swap(queue);
-    }
-};
-
 // What a refresh learnt of the network for the window's thread to show.
 struct HostDlg::FoundNet {
     bool reachable = false;
@@ -126,7 +99,7 @@ HostDlg::HostDlg(int lparam, RowTexts texts, int detailKind, int searchMode)
     : BaseMdiChild(false), _texts(std::move(texts)), _lparam(lparam), _detailKind(detailKind), _searchMode(searchMode) {
     if (SYSTEM::GetTracePath().empty()) SYSTEM::ApplyDefaultTracePath();
     _firstFocusId = 3350;
-    _channel = std::make_shared<Channel>();
+    _channel = std::make_shared<Channel>(kQueued);
     _events.SetHandler(WM_INITDIALOG, &HostDlg::_on_init, this);
     _events.SetHandler(WM_COMMAND, &HostDlg::_on_command, this);
     _events.SetHandler(kQueued, &HostDlg::_on_queued, this);
@@ -198,10 +171,7 @@ INT_PTR CALLBACK HostDlg::StaticDlgProc(HWND hwnd, UINT message, WPARAM wParam, 
 
 INT_PTR HostDlg::_on_init(HWND hwnd, UINT, WPARAM, LPARAM) {
     _hwnd = hwnd;
-    {
-        SlimGuard hold(_channel->lock);
-        _channel->hwnd = hwnd;
-    }
+    _channel->Open(hwnd);
     _userPage.Reset(11);
     _hostPage.Reset(12);
     InitCommonControls();
@@ -237,7 +207,7 @@ INT_PTR HostDlg::_on_command(HWND, UINT, WPARAM wParam, LPARAM lParam) {
 }
 
 INT_PTR HostDlg::_on_queued(HWND, UINT, WPARAM, LPARAM) {
-    for (auto& call : _channel->Take()) call();
+    _channel->RunQueued();
     return 1;
 }
 

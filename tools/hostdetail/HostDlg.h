@@ -25,6 +25,7 @@
 
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/EventMap.h"
+#include "foundation/window/Handover.h"
 #include "net/ValueValidator.h"
 #include "search/HostRecords.h"
 #include "tools/hostdetail/HostDetailData.h"
@@ -88,7 +89,8 @@ public:
     static const std::vector<std::wstring>& RowTitles(int page);
 
 private:
-    struct Channel;
+    // What job threads hand to the window's thread.
+    using Channel = WINDOW::CallHandover;
     struct FoundNet;
 
     INT_PTR _on_init(HWND hwnd, UINT, WPARAM, LPARAM);

@@ -11,15 +11,6 @@ unsigned TotalJobs(const PORTSCAN::ScanTargets& targets) {
 
 }  // namespace
 
-void WaitTakingSentMessages(HANDLE handle) {
-    for (;;) {
-        const DWORD woken = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_SENDMESSAGE);
-        if (woken != WAIT_OBJECT_0 + 1) return;
-        MSG msg;
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-}
-
 PortScanDriver::PortScanDriver(PortScanSink& sink, PortScanParameters parameters)
     : _sink(sink), _p(std::move(parameters)) {}
 
@@ -96,7 +87,7 @@ bool PortScanRun::IsFinished() {
 
 void PortScanRun::Join() {
     if (!_thread.joinable()) return;
-    WaitTakingSentMessages(_ended.get());
+    SYSTEM::WaitServingSentMessages(_ended.get());
     _thread.join();
 }
 

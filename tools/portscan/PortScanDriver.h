@@ -109,7 +109,3 @@ private:
     SYSTEM::UniqueHandle _ended;
     std::thread _thread;
 };
-
-// Waits for the handle while dispatching the messages other threads send to
-// this one (their SendMessage calls return meanwhile).
-void WaitTakingSentMessages(HANDLE handle);

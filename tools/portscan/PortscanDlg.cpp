@@ -60,7 +60,7 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM order) {
 
 PortscanDlg* PortscanDlg::Current() { return g_scan; }
 
-PortscanDlg::PortscanDlg() : BaseMdiChild(true) {
+PortscanDlg::PortscanDlg() : BaseMdiChild(true), _results(WM_COMMAND, IDC_PSC_RESULT) {
     g_scan = this;
     _firstFocusId = IDC_PSC_CLOSE;
     _messages.SetHandler(WM_INITDIALOG, &PortscanDlg::_on_init, this);
@@ -83,6 +83,7 @@ INT_PTR CALLBACK PortscanDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam,
 }
 
 INT_PTR PortscanDlg::_on_init(HWND hwnd, UINT, WPARAM, LPARAM) {
+    _results.Open(hwnd);
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
     _status = GetDlgItem(hwnd, IDC_PSC_STATUS);
@@ -309,13 +310,9 @@ bool PortscanDlg::_prepare_result_list() {
     _errorText.clear();
     _sort.Reset();
     _rowOrder.clear();
-    {
-        CSLock hold(_queueLock);
-        _queue.clear();
-    }
+    _results.Clear();
     _posting = -1;
     _shownPosting = -1;
-    _flushAsked = false;
     _lastFlush = GetTickCount();
 
     SendMessageW(_list, LVM_DELETEALLITEMS, 0, 0);
@@ -345,13 +342,8 @@ bool PortscanDlg::_prepare_result_list() {
 
 // A pool thread: the result waits for the window's thread.
 void PortscanDlg::Result(const PortScanResult& result) {
-    {
-        CSLock hold(_queueLock);
-        _queue.push_back(result);
-    }
-    if (_flushAsked.load() || GetTickCount() - _lastFlush.load() < kFlushMs) return;
-    HWND dialog = _hwnd;
-    if (!_flushAsked.exchange(true) && dialog) PostMessageW(dialog, WM_COMMAND, IDC_PSC_RESULT, 0);
+    // Soon after a batch the timer takes the next one.
+    _results.Post(result, GetTickCount() - _lastFlush.load() >= kFlushMs);
 }
 
 // The run thread: the status line names the job being posted (shown by the
@@ -381,12 +373,7 @@ void PortscanDlg::_show_posting() {
 }
 
 void PortscanDlg::_flush_results() {
-    std::vector<PortScanResult> batch;
-    {
-        CSLock hold(_queueLock);
-        batch.swap(_queue);
-        _flushAsked = false;
-    }
+    const std::vector<PortScanResult> batch = _results.Take();
     SYSTEM::ScopeExit flushed([this] { _lastFlush = GetTickCount(); });
     if (batch.empty()) return;
     _completed += static_cast<int>(batch.size());
@@ -461,8 +448,7 @@ void PortscanDlg::StopScan() {
     if (_list && IsWindow(_list)) {
         _flush_results();
     } else {
-        CSLock hold(_queueLock);
-        _queue.clear();
+        _results.Clear();
     }
     if (_socketStarted) {
         WSACleanup();

@@ -15,6 +15,7 @@
 #include "foundation/Synchronization.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/EventMap.h"
+#include "foundation/window/Handover.h"
 #include "tools/portscan/PortScanDriver.h"
 #include "tools/portscan/PortScanTable.h"
 
@@ -109,10 +110,8 @@ private:
     int _completed = 0;
     // Results the pool threads hand over; the window's thread takes them on
     // a timer and at the end of the run.
-    CriticalSection _queueLock;
-    std::vector<PortScanResult> _queue;
-    std::atomic<bool> _flushAsked{false};  // a batch message is on its way
-    std::atomic<DWORD> _lastFlush{0};      // tick count at the end of the last batch
+    WINDOW::Handover<PortScanResult> _results;
+    std::atomic<DWORD> _lastFlush{0};  // tick count at the end of the last batch
     // The job being posted (host index in the high half, port index in the
     // low half; -1: none yet) and the one the status line shows.
     std::atomic<long long> _posting{-1};
