@@ -9,8 +9,8 @@ std::shared_ptr<SearchProgressDialog::Progress> SearchProgressDialog::CreateProg
 }
 
 SearchProgressDialog::SearchProgressDialog(bool minimise, bool topmostBars, int32_t upperRange)
-    : WINDOW::ProgressDialog({IDD_SEARCH_PROGRESS, IDC_PROGRESS_CANCEL, IDC_PROGRESS_STATUS, L"キャンセル中…",
-                              L"検索スレッド生成失敗"}),
+    : WINDOW::ProgressDialog(
+          {IDD_SEARCH_PROGRESS, IDC_PROGRESS_CANCEL, IDC_PROGRESS_STATUS, L"キャンセル中…", L"検索スレッド生成失敗"}),
       _initialised(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       _minimise(minimise),
       _topmostBars(topmostBars),

@@ -97,7 +97,8 @@ private:
             }
             if (reply.delayMs) Sleep(reply.delayMs);
             bool open = _send(client, reply.response);
-            for (size_t i = 0; open && i < reply.trickle; ++i) open = _wait(client, reply.intervalMs) && _send(client, "x");
+            for (size_t i = 0; open && i < reply.trickle; ++i)
+                open = _wait(client, reply.intervalMs) && _send(client, "x");
             if (open && reply.holdMs) _wait(client, reply.holdMs);
             shutdown(client, SD_SEND);
             // Until the client has read everything and gone.

@@ -52,8 +52,8 @@ public:
     // dialog (see above). Trace lines go under `traceName`. Returns the modal
     // result; work that could not start throws what its start threw once
     // the dialog is gone.
-    static int Run(const std::shared_ptr<ProgressDialog>& dialog, PROGRESS::Work& work,
-                   const std::wstring& traceName, HINSTANCE instance, HWND owner);
+    static int Run(const std::shared_ptr<ProgressDialog>& dialog, PROGRESS::Work& work, const std::wstring& traceName,
+                   HINSTANCE instance, HWND owner);
 
     // Runs the dialog modally over the owner (without work: only the program
     // closes it). Returns the modal result.

@@ -46,10 +46,11 @@ public:
         if (auto dialog = std::dynamic_pointer_cast<WINDOW::ProgressDialog>(sink)) hwnd = dialog->GetHwnd();
         closeGreyed = (GetMenuState(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) != 0;
         sink->PostStatusText(L"1/3");
-        if (endsAfter) _ender = std::thread([this] {
-            Sleep(endsAfter);
-            _done();
-        });
+        if (endsAfter)
+            _ender = std::thread([this] {
+                Sleep(endsAfter);
+                _done();
+            });
         started.Set();
     }
     void Cancel() override {

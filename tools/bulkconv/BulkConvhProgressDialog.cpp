@@ -5,8 +5,8 @@
 #include "foundation/window/ProgressImple.h"
 
 BulkConvhProgressDialog::BulkConvhProgressDialog(int32_t maximum)
-    : WINDOW::ProgressDialog({IDD_BCV_PROGRESS, IDC_BCV_PROGRESS_CANCEL, IDC_BCV_PROGRESS_STATUS, L"",
-                              L"変換スレッド生成失敗"}),
+    : WINDOW::ProgressDialog(
+          {IDD_BCV_PROGRESS, IDC_BCV_PROGRESS_CANCEL, IDC_BCV_PROGRESS_STATUS, L"", L"変換スレッド生成失敗"}),
       _maximum(maximum) {
     AddHandler(WM_INITDIALOG, [this](HWND hwnd, UINT, WPARAM, LPARAM) { return _on_init(hwnd); });
     // Workers may still hold the bar: from now on it shows nothing.
