@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -20,6 +21,19 @@ const wchar_t* const kName = L"UpdateMacList";
 
 }  // namespace
 
+MacListProgressDialog::MacListProgressDialog()
+    : WINDOW::ProgressDialog({IDD_MAC_LIST_PROGRESS, IDC_MAC_LIST_CANCEL, IDC_MAC_LIST_MESSAGE,
+                              L"MACリストの更新をキャンセル中…", L"スレッド生成失敗"}) {
+    AddHandler(WM_INITDIALOG, [this](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+        _set_up(hwnd);
+        return TRUE;
+    });
+    AddHandler(WM_CLOSE, [this](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+        _drop_progress();
+        return 0;
+    });
+}
+
 INT_PTR MacListProgressDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SETCURSOR) {
         // The hourglass while the job runs; the cancel button keeps its arrow.
@@ -32,12 +46,10 @@ INT_PTR MacListProgressDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam
         // Escape is the cancel button.
         wParam = MAKEWPARAM(IDC_MAC_LIST_CANCEL, BN_CLICKED);
     }
-    if (!_dispatcher.HasHandler(message)) return FALSE;
-    _dispatcher.Dispatch(hwnd, message, wParam, lParam);
-    return TRUE;
+    return WINDOW::ProgressDialog::DialogProc(hwnd, message, wParam, lParam);
 }
 
-void MacListProgressDialog::SetUp(HWND hwnd) {
+void MacListProgressDialog::_set_up(HWND hwnd) {
     {
         std::lock_guard<SlimLock> lock(_lock);
         HWND bar = GetDlgItem(hwnd, IDC_MAC_LIST_BAR);
@@ -45,27 +57,26 @@ void MacListProgressDialog::SetUp(HWND hwnd) {
         ShowWindow(bar, SW_SHOW);
         _progress->SetRange(WORKER::MacListWorker::kSteps);
         _progress->SetStep(1);
-        _message = std::make_shared<WINDOW::StaticText>(hwnd, IDC_MAC_LIST_MESSAGE);
         _counter = std::make_shared<WINDOW::StaticText>(hwnd, IDC_MAC_LIST_COUNTER);
     }
-    SYSTEM::WindowUtil::CenterWindow(hwnd, _owner);
-    EnableMenuItem(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    SetStatusText(L"MACリストを更新します。");
+    SetCounter(0);
 }
 
-void MacListProgressDialog::DropProgress() {
+void MacListProgressDialog::_drop_progress() {
     std::lock_guard<SlimLock> lock(_lock);
     _progress = std::make_shared<PROGRESS::NullProgress>();
-    _message.reset();
     _counter.reset();
 }
 
-void MacListProgressDialog::SetMessage(const std::wstring& text) {
-    std::shared_ptr<WINDOW::StaticText> message;
-    {
-        std::lock_guard<SlimLock> lock(_lock);
-        message = _message;
-    }
-    if (message) message->SetText(text);
+void MacListProgressDialog::_show_cancelling(HWND hwnd) {
+    WINDOW::ProgressDialog::_show_cancelling(hwnd);
+    EnableWindow(GetDlgItem(hwnd, IDC_MAC_LIST_CANCEL), FALSE);
+}
+
+std::shared_ptr<PROGRESS::Bar> MacListProgressDialog::Upper() const {
+    std::lock_guard<SlimLock> lock(_lock);
+    return _progress;
 }
 
 void MacListProgressDialog::SetCounter(int step) {
@@ -78,18 +89,11 @@ void MacListProgressDialog::SetCounter(int step) {
 }
 
 void MacListProgressDialog::Show(const std::wstring& message, int step) {
-    SetMessage(message);
+    SetStatusText(message);
     SetCounter(step);
 }
 
-void MacListProgressDialog::StepBar() {
-    std::shared_ptr<PROGRESS::Bar> progress;
-    {
-        std::lock_guard<SlimLock> lock(_lock);
-        progress = _progress;
-    }
-    progress->StepIt();
-}
+void MacListProgressDialog::StepBar() { Upper()->StepIt(); }
 
 void UpdateMacList(HWND owner) {
     WORKER::MacListWorker::Options options;
@@ -111,52 +115,22 @@ void UpdateMacList(HWND owner, const WORKER::MacListWorker::Options& options) {
         }
     } joiner{thread};
 
-    // The handlers hold both by plain pointer: the job holds the dialog,
-    // and both live until this returns.
-    MacListProgressDialog* self = dialog.get();
+    // The job holds the dialog; both live until this returns.
     WORKER::MacListWorker* job = worker.get();
-    CTRL::WindowMsgDispatcher& dispatcher = dialog->Dispatcher();
-    dispatcher.AddHandler(WM_INITDIALOG, [self](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
-        self->SetUp(hwnd);
-        return TRUE;
-    });
-    dispatcher.AddHandler(WM_CLOSE, [self, job](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
-        if (!job->IsDone() && job->IsStarted()) return 0;
-        self->DropProgress();
-        return 0;
-    });
-    dispatcher.AddHandler(WM_INITDIALOG, [self, job, &thread](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
-        self->SetMessage(L"MACリストを更新します。");
-        self->SetCounter(0);
-        try {
-            thread = std::thread([job, hwnd] {
+    PROGRESS::FunctionWork work(
+        [job, &thread](std::shared_ptr<PROGRESS::Sink>, std::function<void()> done) {
+            thread = std::thread([job, done = std::move(done)] {
                 job->exec();
                 CV_TRACE(kName, L"進捗ダイアログを閉じる");
-                // The dialog ends on its own thread.
-                PostMessageW(hwnd, WM_CLOSE, 0, 0);
+                done();
             });
-        } catch (const std::system_error&) {
-            CV_TRACE(kName, L"スレッド生成失敗");
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-        }
-        return TRUE;
-    });
-    dispatcher.AddHandler(WM_COMMAND, [self, job](HWND hwnd, UINT, WPARAM wParam, LPARAM) -> LRESULT {
-        if (LOWORD(wParam) != IDC_MAC_LIST_CANCEL) return 0;
-        CV_TRACE(kName, L"キャンセルボタン 押下");
-        self->SetMessage(L"MACリストの更新をキャンセル中…");
-        EnableWindow(GetDlgItem(hwnd, IDC_MAC_LIST_CANCEL), FALSE);
-        job->RequestCancel();
-        return 0;
-    });
-    dispatcher.AddHandler(WM_CLOSE, [job](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
-        // Only once the job has ended (its thread posts this).
-        if (!job->IsDone() && job->IsStarted()) return 0;
-        EndDialog(hwnd, job->ResultCode());
-        return 0;
-    });
-
-    dialog->DoModal(GetModuleHandleW(nullptr), IDD_MAC_LIST_PROGRESS, owner);
+        },
+        [job] { job->RequestCancel(); });
+    try {
+        WINDOW::ProgressDialog::Run(dialog, work, kName, GetModuleHandleW(nullptr), owner);
+    } catch (const std::system_error&) {
+        // No thread for the job: it never started, and its result says so.
+    }
     if (thread.joinable()) thread.join();
 
     const MacListOutcome outcome = MacListResultMessage(worker->ResultCode(), worker->ErrorText());

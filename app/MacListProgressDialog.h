@@ -1,7 +1,9 @@
 #pragma once
 // The progress dialog of the MAC vendor list update: a bar of three steps,
 // the step counter, the message line and a cancel button. The update's job
-// shows its steps in it from its own thread.
+// runs behind it through WINDOW::ProgressDialog::Run and shows its steps in
+// it from its own thread; the cancel button (or Escape) says
+// "MACリストの更新をキャンセル中…", is disabled and cancels the job.
 
 #include <windows.h>
 
@@ -11,26 +13,22 @@
 #include "app/MacListWorker.h"
 #include "foundation/Progress.h"
 #include "foundation/Synchronization.h"
-#include "foundation/WindowMsgDispatcher.h"
-#include "foundation/window/BaseDlg.h"
 #include "foundation/window/CommonControl.h"
+#include "foundation/window/ProgressDialog.h"
 
-class MacListProgressDialog : public BaseDlg, public WORKER::MacListWorker::Display {
+class MacListProgressDialog : public WINDOW::ProgressDialog, public WORKER::MacListWorker::Display {
 public:
-    MacListProgressDialog() = default;
+    MacListProgressDialog();
     ~MacListProgressDialog() override = default;
 
-    // Several handlers per message, run in the order added.
-    CTRL::WindowMsgDispatcher& Dispatcher() { return _dispatcher; }
     INT_PTR DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // WM_INITDIALOG: the bar (0..3, step 1), the texts, centred on the
-    // owner, no usable close box.
-    void SetUp(HWND hwnd);
-    // WM_CLOSE: later progress goes nowhere.
-    void DropProgress();
+    // The bar of the three steps (both bars of the sink); after WM_CLOSE one
+    // that shows nothing.
+    std::shared_ptr<PROGRESS::Bar> Upper() const override;
+    std::shared_ptr<PROGRESS::Bar> Lower() const override { return Upper(); }
 
-    void SetMessage(const std::wstring& text);
+    // The counter "step/3" (any thread).
     void SetCounter(int step);
 
     // MacListWorker::Display (any thread).
@@ -38,10 +36,14 @@ public:
     void StepBar() override;
 
 private:
-    CTRL::WindowMsgDispatcher _dispatcher;
-    SlimLock _lock;  // guards the three below
+    // WM_INITDIALOG: the bar (0..3, step 1) and the first texts.
+    void _set_up(HWND hwnd);
+    // WM_CLOSE: later progress goes nowhere.
+    void _drop_progress();
+    void _show_cancelling(HWND hwnd) override;
+
+    mutable SlimLock _lock;  // guards the two below
     std::shared_ptr<PROGRESS::Bar> _progress = std::make_shared<PROGRESS::NullProgress>();
-    std::shared_ptr<WINDOW::StaticText> _message;
     std::shared_ptr<WINDOW::StaticText> _counter;
 };
 

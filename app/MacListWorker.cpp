@@ -61,6 +61,11 @@ std::wstring MacListWorker::ErrorText() const {
     return _errorText;
 }
 
+void MacListWorker::RequestCancel() {
+    _cancelRequested.store(true);
+    _downloadCancel.Cancel();
+}
+
 std::wstring MacListWorker::_file(const wchar_t* name) const { return _options.folder + L"\\" + name; }
 
 void MacListWorker::_show(const std::wstring& message, int step) {
@@ -116,15 +121,17 @@ void MacListWorker::_run() {
     _pause();
     _show(L"MACリストをダウンロードしています...", 2);
     _pause();
-    // A cancel that came before the download spares it; one during it is
-    // seen when it has ended.
+    // A cancel that came before the download spares it; one during it ends
+    // it.
     _check_cancel();
 
     {
         SYSTEM::HttpDownloadState state;
         state.url = _options.url;
         state.path = download;
+        state.cancel = &_downloadCancel;
         if (!SYSTEM::HttpDownload(state)) {
+            _check_cancel();
             const DWORD code = GetLastError();
             std::wstring text = state.errorText.empty()
                                     ? L"エラーコード(" + std::to_wstring(code) + L"): " + SYSTEM::HttpErrorText(code)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/HttpDownload.h"
 #include "foundation/Worker.h"
 
 namespace WORKER {
@@ -48,8 +49,9 @@ public:
     ~MacListWorker() override = default;
 
     void exec() override;
-    // The user's cancel: seen at the job's next check point.
-    void RequestCancel() { _cancelRequested.store(true); }
+    // The user's cancel (any thread): seen at the job's next check point; a
+    // download under way is ended at once.
+    void RequestCancel();
     bool CancelRequested() const { return _cancelRequested.load(); }
 
     int ResultCode() const { return _result.load(); }
@@ -74,6 +76,7 @@ private:
     Options _options;
     std::atomic<int> _result{NOT_STARTED};
     std::atomic<bool> _cancelRequested{false};
+    SYSTEM::HttpCancel _downloadCancel;
     mutable SlimLock _errorLock;
     std::wstring _errorText;
 };

@@ -267,3 +267,45 @@ TEST_F(MacListUpdate, ACancelAndAFailedDownloadKeepTheOldList) {
     });
     EXPECT_TRUE(checked);
 }
+
+TEST_F(MacListUpdate, TheCancelButtonEndsADownloadThatTrickles) {
+    // A byte a second of a long list, for ten seconds at most.
+    _server.Trickle("/oui.csv", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n", 10);
+    bool checked = false;
+    RunMainWindow(_settings, [&](HWND frame) {
+        checked = true;
+        ASSERT_TRUE(UrlIsLoopback());
+        const DWORD ui = GetCurrentThreadId();
+        std::wstring cancelling, result;
+        ULONGLONG clicked = 0, ended = 0;
+        std::thread helper([&] {
+            AnswerBox(ui, IDYES);
+            HWND dialog = FindThreadDialog(ui, IDC_MAC_LIST_CANCEL, 10000);
+            if (!dialog) return;
+            for (int i = 0; i < 1000 && _server.Requests().empty(); ++i) Sleep(10);
+            // Two bytes of the body have come.
+            Sleep(2200);
+            clicked = GetTickCount64();
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_MAC_LIST_CANCEL, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDC_MAC_LIST_CANCEL)));
+            for (int i = 0; i < 100 && cancelling.empty(); ++i) {
+                Sleep(10);
+                if (!IsWindowEnabled(GetDlgItem(dialog, IDC_MAC_LIST_CANCEL)))
+                    cancelling = SYSTEM::GetWindowTextString(GetDlgItem(dialog, IDC_MAC_LIST_MESSAGE));
+            }
+            while (IsWindow(dialog) && GetTickCount64() - clicked < 20000) Sleep(10);
+            ended = GetTickCount64();
+            result = AnswerBox(ui, IDOK);
+        });
+        Update(frame);
+        helper.join();
+        EXPECT_EQ(cancelling, L"MACリストの更新をキャンセル中…");
+        EXPECT_LT(ended - clicked, 2000u);
+        EXPECT_EQ(result, L"MACリストの更新をキャンセルしました。");
+        EXPECT_EQ(ReadBytes(_listPath), kOldList);
+        EXPECT_EQ(GetFileAttributesW(SYSTEM::ProgramFile(L"oui.tmp").c_str()), INVALID_FILE_ATTRIBUTES);
+        PumpMessages(100);
+        EXPECT_TRUE(ReadUiState(frame).menuBar);
+    });
+    EXPECT_TRUE(checked);
+}

@@ -168,6 +168,8 @@ TEST(MacListWorker, EveryFailureAndCancelKeepsTheOldList) {
         {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\nConnection: close\r\n\r\n" + kCsv, L"", nullptr,
          MacListWorker::DOWNLOADING, downloadFailed},
         {"no server", "", L"", nullptr, MacListWorker::DOWNLOADING, downloadFailed},
+        {"over the cap", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\nConnection: close\r\n\r\n" + kCsv, L"",
+         nullptr, MacListWorker::DOWNLOADING, downloadFailed},
         {"cancel before the download", HttpTestServer::Ok(kCsv), L"MACリストをダウンロードしています...", nullptr,
          MacListWorker::CANCELLED, L"MACリストの更新をキャンセルしました。"},
         {"cancel while building", HttpTestServer::Ok(kCsv), L"MACリストを更新しています...", nullptr,
@@ -243,6 +245,10 @@ TEST(MacListWorker, DownloadErrorsNameTheirCause) {
     }
     // A system error: its code and the system's text.
     EXPECT_EQ(RunJob(closed, dir).error.rfind(L"エラーコード(", 0), 0u);
+    // A list of more than 64 MB is refused as soon as its length is known.
+    server.Set("/huge", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\nConnection: close\r\n\r\n" + kCsv);
+    EXPECT_EQ(RunJob(server.Url("/huge"), dir).error,
+              L"受信データが上限(64MB)を超えています。ダウンロードを中止しました。");
     // The result boxes without a download error text.
     EXPECT_EQ(MacListResultMessage(MacListWorker::NOT_STARTED, L"").text, L"ファイルのダウンロードに失敗しました。");
     for (int code : {MacListWorker::BUILDING, MacListWorker::WRITING, MacListWorker::REPLACING}) {
@@ -275,4 +281,32 @@ TEST(MacListWorker, ACancelDuringTheDownloadTakesEffectWhenItHasEnded) {
     EXPECT_FALSE(Exists(dir.File(L"maclist.ini.tmp")));
     // Nothing was shown after the cancel.
     EXPECT_EQ(display->shown.back(), L"MACリストをダウンロードしています... 2/3");
+}
+
+TEST(MacListWorker, ACancelEndsADownloadThatTrickles) {
+    HttpTestServer server;
+    // A byte a second of a long list, for ten seconds at most.
+    server.Trickle("/oui.csv", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" + kHeader, 10);
+    TempDir dir;
+    dir.Write(L"maclist.ini", kOldList);
+    auto display = std::make_shared<RecordingDisplay>();
+    MacListWorker::Options options;
+    options.url = server.Url("/oui.csv");
+    options.folder = dir.Path();
+    options.pauseMs = 0;
+    MacListWorker worker(display, options);
+    std::thread job([&worker] { worker.exec(); });
+    for (int i = 0; i < 500 && server.Requests().empty(); ++i) Sleep(10);
+    // Two bytes of the body have come.
+    Sleep(2200);
+    EXPECT_FALSE(worker.IsDone());
+    const ULONGLONG cancelled = GetTickCount64();
+    worker.RequestCancel();
+    job.join();
+    EXPECT_LT(GetTickCount64() - cancelled, 2000u);
+    EXPECT_EQ(worker.ResultCode(), MacListWorker::CANCELLED);
+    EXPECT_TRUE(worker.ErrorText().empty());
+    EXPECT_EQ(ReadBytes(dir.File(L"maclist.ini")), kOldList);
+    EXPECT_FALSE(Exists(dir.File(L"oui.tmp")));
+    EXPECT_FALSE(Exists(dir.File(L"maclist.ini.tmp")));
 }

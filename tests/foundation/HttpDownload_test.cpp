@@ -1,9 +1,11 @@
 // The download through WinINet against a server of the test's own on
-// 127.0.0.1: only a whole 200 response is kept, and no handle stays open.
+// 127.0.0.1: only a whole 200 response within the cap is kept, a cancel and
+// the time-outs end it, and no handle stays open.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HttpTestServer.h"
@@ -124,6 +126,123 @@ TEST(HttpDownload, UnreachableServerOrFileFailsWithTheSystemsReason) {
         state.path = dir.File(L"missing\\oui.tmp");
         EXPECT_FALSE(SYSTEM::HttpDownload(state));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        EXPECT_EQ(SYSTEM::UniqueInternetHandle::OpenCount(), before);
+    }
+}
+
+TEST(HttpDownload, RefusesABodyOverItsCap) {
+    // A cap of 4096 bytes: a body larger than that is refused, declared or
+    // not; one of exactly that size is kept.
+    struct Cap {
+        const char* name;
+        std::string response;
+        bool ok;
+    };
+    const std::string body(5000, 'a');
+    const std::string fits(4096, 'b');
+    const std::vector<Cap> cases = {
+        {"declared over", HttpTestServer::Ok(body), false},
+        {"undeclared over", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body, false},
+        {"declared at the cap", HttpTestServer::Ok(fits), true},
+        {"undeclared at the cap", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + fits, true},
+    };
+    HttpTestServer server;
+    TempDir dir;
+    const long before = SYSTEM::UniqueInternetHandle::OpenCount();
+    int index = 0;
+    for (const Cap& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/cap" + std::to_string(++index);
+        server.Set(path, c.response);
+        SYSTEM::HttpDownloadState state;
+        state.url = server.Url(path);
+        state.path = dir.File(L"oui.tmp");
+        state.maxBytes = 4096;
+        EXPECT_EQ(SYSTEM::HttpDownload(state), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(ReadBytes(state.path), fits);
+        } else {
+            EXPECT_EQ(state.errorText, L"受信データが上限(4096バイト)を超えています。ダウンロードを中止しました。");
+            EXPECT_FALSE(Exists(state.path));
+        }
+        EXPECT_LE(state.received, 4096u);
+        EXPECT_EQ(SYSTEM::UniqueInternetHandle::OpenCount(), before);
+    }
+}
+
+TEST(HttpDownload, ACancelFromAnotherThreadEndsTheDownloadAtOnce) {
+    // The server sends a byte a second of a long body, for ten seconds at
+    // most; the cancel comes after two bytes, or before the start.
+    struct Case {
+        const char* name;
+        bool cancelFirst;
+    } cases[] = {{"while a slow body comes", false}, {"before the start", true}};
+    const long before = SYSTEM::UniqueInternetHandle::OpenCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpTestServer server;
+        server.Trickle("/oui.csv", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n", 10);
+        TempDir dir;
+        SYSTEM::HttpCancel cancel;
+        SYSTEM::HttpDownloadState state;
+        state.url = server.Url("/oui.csv");
+        state.path = dir.File(L"oui.tmp");
+        state.cancel = &cancel;
+        if (c.cancelFirst) cancel.Cancel();
+        bool ok = true;
+        DWORD error = 0;
+        std::thread download([&] {
+            ok = SYSTEM::HttpDownload(state);
+            error = GetLastError();
+        });
+        ULONGLONG cancelled = GetTickCount64();
+        if (!c.cancelFirst) {
+            for (int i = 0; i < 500 && server.Requests().empty(); ++i) Sleep(10);
+            Sleep(2200);
+            cancelled = GetTickCount64();
+            cancel.Cancel();
+        }
+        download.join();
+        const ULONGLONG took = GetTickCount64() - cancelled;
+        EXPECT_LT(took, 2000u);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED));
+        EXPECT_TRUE(state.errorText.empty()) << STRING::ToUtf8(state.errorText);
+        EXPECT_FALSE(Exists(state.path));
+        EXPECT_EQ(SYSTEM::UniqueInternetHandle::OpenCount(), before);
+        EXPECT_EQ(server.Requests().size(), c.cancelFirst ? 0u : 1u);
+    }
+}
+
+TEST(HttpDownload, AServerThatStopsAnsweringEndsWithTheTimeOut) {
+    // With a time-out of one second: a server that takes the request and
+    // never answers, and one that stops in the middle of the body; each
+    // holds the connection for ten seconds.
+    struct Case {
+        const char* name;
+        std::string response;
+    } cases[] = {
+        {"no answer", ""},
+        {"body stops", "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\nMA-L,"},
+    };
+    const long before = SYSTEM::UniqueInternetHandle::OpenCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpTestServer server;
+        server.Hold("/oui.csv", c.response, 10000);
+        TempDir dir;
+        SYSTEM::HttpDownloadState state;
+        state.url = server.Url("/oui.csv");
+        state.path = dir.File(L"oui.tmp");
+        state.timeoutMs = 1000;
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_FALSE(SYSTEM::HttpDownload(state));
+        const DWORD error = GetLastError();
+        EXPECT_LT(GetTickCount64() - start, 5000u);
+        // The system's reason, not a text of the download's own.
+        EXPECT_NE(error, 0u);
+        EXPECT_TRUE(state.errorText.empty()) << STRING::ToUtf8(state.errorText);
+        EXPECT_FALSE(Exists(state.path));
         EXPECT_EQ(SYSTEM::UniqueInternetHandle::OpenCount(), before);
     }
 }

@@ -201,38 +201,26 @@ void BulkConvDlg::OnConvert() {
     _conversion.reset();
     auto dialog = std::make_shared<BulkConvhProgressDialog>(100);
     _progress = dialog;
-    std::weak_ptr<BulkConvhProgressDialog> weak = dialog;
-    dialog->AddHandler(WM_INITDIALOG, [this, weak, source, destination](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
-        auto self = weak.lock();
-        if (!self) return 0;
-        try {
-            _conversion = ConvThread::start(self, source, destination, [weak] {
-                if (auto shown = weak.lock()) shown->Finish();
-            });
-        } catch (const std::system_error&) {
-            CV_TRACE(kName, L"変換スレッド生成失敗");
-            _lastOutcome = BULKCONV::Outcome::LookupFailed;
-            self->Finish();
+    // The run starts once the dialog is up; the cancel button stops it, and
+    // the dialog closes when it has ended.
+    PROGRESS::FunctionWork work(
+        [this, source, destination](std::shared_ptr<PROGRESS::Sink> sink, std::function<void()> done) {
+            _conversion = ConvThread::start(std::move(sink), source, destination, std::move(done));
+        },
+        [this] {
+            if (_conversion) _conversion->Cancel();
+        });
+    try {
+        WINDOW::ProgressDialog::Run(dialog, work, kName, _instance ? _instance : GetModuleHandleW(nullptr),
+                                    _mdiClient);
+        if (dialog->IsCancelled()) {
+            _lastOutcome = BULKCONV::Outcome::Cancelled;
+            return;
         }
-        return 0;
-    });
-    // A cancel (the button, or the dialog closed) stops the run before the
-    // dialog's own handler ends it.
-    auto cancel = [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-        if (message == WM_COMMAND && LOWORD(wParam) != IDC_BCV_PROGRESS_CANCEL && LOWORD(wParam) != IDCANCEL)
-            return 0;
-        CV_TRACE(kName, L"キャンセル");
-        if (_conversion) _conversion->Cancel();
-        return 0;
-    };
-    dialog->AddHandler(WM_COMMAND, cancel);
-    dialog->AddHandler(WM_CLOSE, cancel);
-    const int result = dialog->DoModal(_instance ? _instance : GetModuleHandleW(nullptr), _mdiClient);
-    if (result != 0) {
-        _lastOutcome = BULKCONV::Outcome::Cancelled;
-        return;
+        if (_conversion) _lastOutcome = _conversion->Outcome();
+    } catch (const std::system_error&) {
+        _lastOutcome = BULKCONV::Outcome::LookupFailed;
     }
-    if (_conversion) _lastOutcome = _conversion->Outcome();
     CV_TRACE(kName, L"変換終了");
     switch (_lastOutcome) {
     case BULKCONV::Outcome::Written:
