@@ -54,6 +54,18 @@ struct FakeEchoNetwork {
         for (const auto& r : requests) out.push_back(r.tick);
         return out;
     }
+    // How far the requests ran ahead of one per interval: the most sent in
+    // any stretch of the run less the stretch's length over the interval
+    // (1 for requests exactly one interval apart).
+    double MostAheadOfPace(DWORD intervalMs) {
+        std::vector<ULONGLONG> ticks = SendTicks();
+        std::sort(ticks.begin(), ticks.end());
+        double most = 0;
+        for (size_t i = 0; i < ticks.size(); ++i)
+            for (size_t j = i; j < ticks.size(); ++j)
+                most = std::max(most, double(j - i + 1) - double(ticks[j] - ticks[i]) / intervalMs);
+        return most;
+    }
     std::set<USHORT> Identifiers() {
         std::lock_guard<std::mutex> guard(lock);
         std::set<USHORT> out;
