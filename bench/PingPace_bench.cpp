@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "BenchClock.h"
 #include "FakeEchoSocket.h"
@@ -66,11 +67,14 @@ int main() {
         }
     }
     const size_t sent = echo.network->Destinations().size();
-    const double ahead = echo.network->MostAheadOfPace(kInterval);
+    std::pair<size_t, ULONGLONG> worst{0, 0};
+    const double ahead = echo.network->MostAheadOfPace(kInterval, &worst);
     std::printf("ping pace (PingInterval %lu, ThreadMax %d, PingTimeOut %lu, %lu silent then %lu answering): "
-                "most requests in a stretch beyond stretch / interval %.2f (bound %.2f; send times to the ms)\n",
+                "most requests in a stretch beyond stretch / interval %.2f (bound %.2f; send times to the ms), "
+                "%zu requests in %llu ms\n",
                 static_cast<unsigned long>(kInterval), kThreads, static_cast<unsigned long>(kTimeoutMs),
-                static_cast<unsigned long>(kSilent), static_cast<unsigned long>(kAnswering), ahead, kBound);
+                static_cast<unsigned long>(kSilent), static_cast<unsigned long>(kAnswering), ahead, kBound,
+                worst.first, static_cast<unsigned long long>(worst.second));
     std::printf("  %zu requests in %.1f s; the answering addresses over %.1f s (%.1f s at one per interval)\n", sent,
                 wall, (lastAnswering - firstAnswering) / 1000.0, (kAnswering - 1) * kInterval / 1000.0);
     WSACleanup();
