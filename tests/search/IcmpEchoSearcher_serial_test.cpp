@@ -259,11 +259,11 @@ TEST_F(PingSweep, RequestsKeepTheirPaceAfterAStretchOfSilentAddresses) {
     searcher.scope = {Range("127.0.8.1", "127.0.8.22")};
     searcher.start();
     ASSERT_EQ(echo.network->Destinations().size(), 22u);
-    // However the run is cut, a stretch holds no more requests than one per
-    // interval of its length and one more, besides what a timer period's
-    // catch-up explains (a sixth of a request at this interval; up to one
-    // with the slack for the timer's granularity): not the answering
-    // addresses back to back.
+    // However the run is cut, a stretch holds at most one request per
+    // interval of its length and one more, plus what a timer period's
+    // catch-up explains: a sixth of one at this interval, here up to one to
+    // leave room for late send times. Not the answering addresses back to
+    // back.
     EXPECT_LE(echo.network->MostAheadOfPace(100), 2.0);
 }
 
