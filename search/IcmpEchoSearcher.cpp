@@ -39,6 +39,9 @@ using namespace ROWCELL;
 
 // Sweep threads started but not yet running, at most.
 constexpr LONG kThreadsOnTheirWay = 16;
+// How late a timed wait may end: the system timer's period when nothing has
+// raised its resolution (15.6 ms on Windows).
+constexpr uint64_t kTimerPeriodMs = 16;
 // Address space reserved for the stack of each sweep thread. The program's
 // default (2 MiB) would take 2 GiB of a 32-bit process's address space for
 // the 1,024 threads of the largest sweep; what a sweep thread runs (the
@@ -271,6 +274,11 @@ void IcmpEchoSearcher<T>::_begin(std::function<void()> done) {
     _done = std::move(done);
     // The ticker first: the sweep threads find the pacing settled.
     if (_ping_interval > 0) {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        const uint64_t perSecond = static_cast<uint64_t>(frequency.QuadPart);
+        _tick_interval = std::max<uint64_t>(1, perSecond * _ping_interval / 1000);
+        _tick_tolerance = perSecond * kTimerPeriodMs / 1000;
         // Set here, not by the ticker: a sweep that ends before the ticker
         // first runs must still be able to stop it.
         _ticking = true;
@@ -308,11 +316,11 @@ void IcmpEchoSearcher<T>::_tick() {
     // first one left, one per interval. A wake that comes late (a busy
     // machine, or a system timer coarser than the interval) lets the ones it
     // missed go together, so the sweep keeps its pace whatever the wake
-    // granularity.
+    // granularity. (A request let go while no thread was waiting is kept
+    // only so long: see _wait_tick.)
     LARGE_INTEGER frequency, now;
     QueryPerformanceFrequency(&frequency);
-    const uint64_t perRequest =
-        std::max<uint64_t>(1, static_cast<uint64_t>(frequency.QuadPart) * _ping_interval / 1000);
+    const uint64_t perRequest = _tick_interval;
     const uint64_t perMs = std::max<uint64_t>(1, static_cast<uint64_t>(frequency.QuadPart) / 1000);
     std::vector<SYSTEM::WaitFlag::WakeKey> wakes;
     while (_ticking.load()) {
@@ -495,6 +503,9 @@ bool IcmpEchoSearcher<T>::_wait_tick() {
     if (_ping_interval == 0) return !IsCancelled();
     // On the heap: see WaitFlag.
     auto flag = std::make_unique<SYSTEM::WaitFlag>();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    const uint64_t now = static_cast<uint64_t>(counter.QuadPart);
     SlimHold hold(_tick_lock);
     // Checked under the lock the cancel takes to wake the waiters, so a
     // cancel cannot slip in between and leave this thread waiting.
@@ -504,13 +515,23 @@ bool IcmpEchoSearcher<T>::_wait_tick() {
     }
     // The first request leaves at once: the pace counts from it.
     if (_tick_began == 0) {
-        LARGE_INTEGER now;
-        QueryPerformanceCounter(&now);
-        _tick_began = std::max<uint64_t>(1, static_cast<uint64_t>(now.QuadPart));
+        _tick_began = std::max<uint64_t>(1, now);
         _tick_released = 1;
     }
     // A request let go while no thread was waiting is still there to take.
     if (_tick_taken < _tick_released) {
+        // But one that came due more than a timer period ago is not made up
+        // for: when every thread was busy (waiting out the time-outs of
+        // silent addresses, say), the requests due meanwhile would otherwise
+        // leave back to back once the threads are free, far above the one
+        // per interval the user set to limit the load. The pace counts anew
+        // from this one, and only what a late wake of the ticker explains
+        // (a timer period's worth) stays to be taken at once.
+        const uint64_t deadline = _tick_began + _tick_taken * _tick_interval;
+        if (now > deadline + _tick_tolerance) {
+            _tick_began = now - _tick_tolerance - _tick_taken * _tick_interval;
+            _tick_released = std::min(_tick_released, _tick_taken + 1 + _tick_tolerance / _tick_interval);
+        }
         ++_tick_taken;
         hold.unlock();
         return true;

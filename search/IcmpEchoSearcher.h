@@ -198,8 +198,13 @@ private:
     // sets _tick_began (performance counter); from then on the ticker raises
     // _tick_released to the number of requests due since; a sweep thread
     // takes one (_tick_taken) before each echo, or waits for the next in
-    // line. Each waiter has a flag of its own (see WaitFlag), woken oldest
-    // first.
+    // line. One that takes a request due more than a timer period
+    // (_tick_tolerance) before moves _tick_began on. Each waiter has a flag
+    // of its own (see WaitFlag), woken oldest first. The interval and the
+    // tolerance, in performance counter units, are set before the ticker
+    // starts.
+    uint64_t _tick_interval = 0;
+    uint64_t _tick_tolerance = 0;
     SlimLock _tick_lock;
     uint64_t _tick_began = 0;
     uint64_t _tick_released = 0;

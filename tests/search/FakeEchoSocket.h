@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/ServiceSlot.h"
@@ -53,6 +54,23 @@ struct FakeEchoNetwork {
         std::vector<ULONGLONG> out;
         for (const auto& r : requests) out.push_back(r.tick);
         return out;
+    }
+    // How far the requests ran ahead of one per interval: the most sent in
+    // any stretch of the run less the stretch's length over the interval
+    // (1 for requests exactly one interval apart). `worst`, when given, gets
+    // that stretch's requests and milliseconds.
+    double MostAheadOfPace(DWORD intervalMs, std::pair<size_t, ULONGLONG>* worst = nullptr) {
+        std::vector<ULONGLONG> ticks = SendTicks();
+        std::sort(ticks.begin(), ticks.end());
+        double most = 0;
+        for (size_t i = 0; i < ticks.size(); ++i)
+            for (size_t j = i; j < ticks.size(); ++j) {
+                const double ahead = double(j - i + 1) - double(ticks[j] - ticks[i]) / intervalMs;
+                if (ahead <= most) continue;
+                most = ahead;
+                if (worst) *worst = {j - i + 1, ticks[j] - ticks[i]};
+            }
+        return most;
     }
     std::set<USHORT> Identifiers() {
         std::lock_guard<std::mutex> guard(lock);

@@ -244,6 +244,29 @@ TEST_F(PingSweep, PacingKeepsItsRateWhenTheTimerWakesLate) {
     for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[0] + 45, 5u * i) << i;
 }
 
+TEST_F(PingSweep, RequestsKeepTheirPaceAfterAStretchOfSilentAddresses) {
+    TESTS::ScopedFakeEcho echo;
+    // 12 silent addresses, then 10 that answer. Two threads waiting out
+    // 400 ms time-outs send one request per 200 ms, half the pace of one per
+    // 100 ms: while they wait, a request comes due every 200 ms that no
+    // thread takes. Once the answers come the threads are free at once.
+    for (int i = 13; i <= 22; ++i) echo.network->answering.insert("127.0.8." + std::to_string(i));
+    settings.pingInterval = 100;
+    settings.threadMax = 2;
+    settings.pingTimeOut = 400;
+    settings.resultWindow = nullptr;
+    IcmpEchoSearcher<in_addr> searcher(in_addr{}, settings);
+    searcher.scope = {Range("127.0.8.1", "127.0.8.22")};
+    searcher.start();
+    ASSERT_EQ(echo.network->Destinations().size(), 22u);
+    // However the run is cut, a stretch holds at most one request per
+    // interval of its length and one more, plus what a timer period's
+    // catch-up explains: a sixth of one at this interval, here up to one to
+    // leave room for late send times. Not the answering addresses back to
+    // back.
+    EXPECT_LE(echo.network->MostAheadOfPace(100), 2.0);
+}
+
 TEST_F(PingSweep, APacedSweepWithNothingToSearchEnds) {
     // Over before its ticker may even have run (an empty or wholly excluded
     // scope): the sweep still ends, every time.
