@@ -1,10 +1,11 @@
 # Sourced by the scripts: where things are and how Wine is run.
 #
-# The product is the 32-bit program. Wine runs it only where the kernel can
-# execute 32-bit Linux programs (Wine's 32-bit loader is one); where it cannot
-# (some sandboxed kernels), the same sources are built for 64-bit Windows and
-# the tests run that build under 64-bit Wine. CORVALE_TEST_ARCH=i686|x86_64
-# overrides the choice.
+# The product is the 32-bit program; every build compiles it. The tests,
+# benchmarks and runs from here use the same sources built for 64-bit Windows
+# under 64-bit Wine, which every machine of this project can execute (many
+# sandboxed kernels refuse 32-bit Linux programs, Wine's 32-bit loader among
+# them). CORVALE_TEST_ARCH=i686 runs them on the 32-bit build instead, where
+# the kernel allows it.
 
 CORVALE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export CORVALE_ROOT
@@ -16,8 +17,6 @@ corvale_can_run_32bit() {
 corvale_pick_arch() {
   if [ -n "${CORVALE_TEST_ARCH:-}" ]; then
     echo "$CORVALE_TEST_ARCH"
-  elif corvale_can_run_32bit; then
-    echo i686
   else
     echo x86_64
   fi
