@@ -5,6 +5,8 @@
 #   corvale_target_defaults(target)         product code: libraries, programs
 #   corvale_target_defaults(target TEST)    test programs: the same, with the
 #                                           GoogleTest header precompiled too
+#   corvale_unity(target)                   test programs: compiles their files
+#                                           in a few groups (CORVALE_UNITY)
 #
 # A library or program added later only has to call it to build like the rest.
 # The precompiled header is made once per build (corvale_pch, and
@@ -83,4 +85,63 @@ function(corvale_target_defaults target)
   elseif(TARGET corvale_pch)
     target_precompile_headers(${target} REUSE_FROM corvale_pch)
   endif()
+endfunction()
+
+# Unity build of the test programs (CORVALE_UNITY): each compiles its files
+# in CORVALE_UNITY_GROUPS groups, one translation unit a group
+# (unity/<target>_<n>.cpp in the build folder of tests/, which includes the
+# files by their path in the tree, so that clones and work trees still share
+# the compiler cache), and the GoogleTest and standard headers are read a few
+# times per program instead of once per file. A file's group follows from a
+# hash of its path, so a new file changes no other file's group. Files of one
+# group share their file-local names: a file whose names clash with
+# another's of its group is listed in CORVALE_UNITY_ALONE and compiled on its
+# own. CORVALE_UNITY=OFF compiles every file on its own. The program's own
+# libraries are always compiled file by file: a group would gain them little
+# (their time goes into optimising, not into reading headers).
+option(CORVALE_UNITY "Compile the test programs' files in groups" ON)
+set(CORVALE_UNITY_GROUPS 4)
+set(CORVALE_UNITY_ALONE
+  tests/app/MacReacquire_serial_test.cpp
+  tests/app/Shell_test.cpp
+  tests/capture/PacketCaptureManager_test.cpp
+  tests/search/ReacquireMacWorker_test.cpp
+  tests/tools/Portscan_serial_test.cpp
+  tests/tools/msgsend/SendMsg_serial_test.cpp
+  tests/window/TestFrame.cpp
+)
+
+function(corvale_unity target)
+  if(NOT CORVALE_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  set(kept)
+  foreach(group RANGE 1 ${CORVALE_UNITY_GROUPS})
+    set(text_${group})
+  endforeach()
+  foreach(source ${sources})
+    get_filename_component(path ${source} ABSOLUTE)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+    if(NOT source MATCHES "\\.(cpp|cc)$" OR relative IN_LIST CORVALE_UNITY_ALONE OR relative MATCHES "^\\.\\.")
+      list(APPEND kept ${source})
+      continue()
+    endif()
+    string(MD5 hash ${relative})
+    string(SUBSTRING ${hash} 0 6 hash)
+    math(EXPR group "0x${hash} % ${CORVALE_UNITY_GROUPS} + 1")
+    string(APPEND text_${group} "#include \"${relative}\"\n")
+  endforeach()
+  foreach(group RANGE 1 ${CORVALE_UNITY_GROUPS})
+    if(text_${group})
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${group}.cpp)
+      file(GENERATE OUTPUT ${file} CONTENT "${text_${group}}")
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+  target_include_directories(${target} BEFORE PRIVATE ${CMAKE_SOURCE_DIR})
+  # A type of a file's anonymous namespace used by a class of that file is
+  # no warning in the file alone; in a group the file is an included one.
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endfunction()
