@@ -10,10 +10,6 @@
 CORVALE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export CORVALE_ROOT
 
-corvale_can_run_32bit() {
-  [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
-}
-
 corvale_pick_arch() {
   if [ -n "${CORVALE_TEST_ARCH:-}" ]; then
     echo "$CORVALE_TEST_ARCH"

@@ -39,7 +39,6 @@ fi
 "$CORVALE_ROOT/scripts/fetch-sqlite.sh"
 
 arch=$(corvale_pick_arch)
-[ "$arch" = i686 ] || echo "setup: this kernel cannot run 32-bit programs; Wine runs the 64-bit build here"
 "$CORVALE_ROOT/scripts/make-prefix.sh" "$arch" "$CORVALE_ROOT/build/wine-run-$arch"
 "$CORVALE_ROOT/scripts/make-prefix.sh" "$arch" "$CORVALE_ROOT/build/wine-test-$arch"
 echo "setup: done"
