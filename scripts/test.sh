@@ -8,12 +8,19 @@ source "$(dirname "$0")/env.sh"
 arch=$(corvale_pick_arch)
 # The product is the 32-bit build: it always has to compile, and warnings are
 # errors. Where the tests run on the 64-bit build, the 32-bit one is only that
-# check: the program without its test programs.
+# check: the program without its test programs. It is then built while the
+# tests run, at the lowest priority, on the cores that the tests which run one
+# at a time leave idle; its output goes to build/i686-build.log, and a
+# failure fails the run.
+product_pid=
 if [ "$arch" = i686 ]; then
   "$CORVALE_ROOT/scripts/build.sh" i686
 else
-  "$CORVALE_ROOT/scripts/build.sh" i686 -DCORVALE_BUILD_TESTS=OFF
   "$CORVALE_ROOT/scripts/build.sh" "$arch"
+  product_log="$CORVALE_ROOT/build/i686-build.log"
+  setsid -w nice -n 19 "$CORVALE_ROOT/scripts/build.sh" i686 -DCORVALE_BUILD_TESTS=OFF >"$product_log" 2>&1 &
+  product_pid=$!
+  trap '[ -z "$product_pid" ] || kill -- "-$product_pid" 2>/dev/null || kill "$product_pid" 2>/dev/null || true' EXIT
 fi
 
 corvale_wine_env "$arch" "$CORVALE_ROOT/build/wine-test-$arch"
@@ -44,6 +51,16 @@ unshare --net -- bash -c '
   exit $rc
 ' corvale-tests "$CORVALE_ROOT/build/$arch" "$jobs" "$filter" "$log" || rc=$?
 "$CORVALE_ROOT/scripts/retried-tests.sh" "$log"
+if [ -n "$product_pid" ]; then
+  if wait "$product_pid"; then
+    echo "The 32-bit program is built (build/i686-build.log)."
+  else
+    cat "$product_log"
+    echo "The 32-bit program failed to build (build/i686-build.log)." >&2
+    rc=1
+  fi
+  product_pid=
+fi
 # A fixed-seed slice of the fuzz run (scripts/fuzz.sh), with the whole suite
 # only: a parser that crashes or hangs on one of these inputs fails the run.
 if [ "$filter" = . ]; then
