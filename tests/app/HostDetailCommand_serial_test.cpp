@@ -23,6 +23,33 @@
 
 using namespace TESTS;
 
+namespace {
+
+// A new result window with one selected row (127.0.0.1 and `name`) on which
+// the main window's command has opened the host detail; null when the
+// window or its columns could not be made.
+SearchResultDlg* OpenDetailOfOneRow(HWND frame, const wchar_t* name) {
+    SearchResultDlg* window = MainDlg::Instance()->NewResultWindow(30);
+    if (!window) return nullptr;
+    std::array<int, 16> positions;
+    positions.fill(-1);
+    positions[0] = 0;
+    positions[1] = 1;
+    if (!window->List()->InitColumns(positions, RESULTLIST::DispItemTitles())) return nullptr;
+    window->List()->AddRow(0, L"127.0.0.1")->Cell(1)->SetValue(name);
+    window->List()->SettleWrites();
+    PumpMessages(100);
+    LVITEMW state{};
+    state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(window->ListHandle(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+    PumpMessages(100);
+    SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDM_HOST_DETAIL, 0), 0);
+    PumpMessages(100);
+    return window;
+}
+
+}  // namespace
+
 TEST(HostDetailCommand, OpensTheSelectedRowsWindowOnceAndTheProgramEndsDuringAFetch) {
     ASSERT_TRUE(RESULTLIST::CreateResultSchema());
     auto net = std::make_shared<FakeNetApi>();
@@ -34,22 +61,8 @@ TEST(HostDetailCommand, OpensTheSelectedRowsWindowOnceAndTheProgramEndsDuringAFe
     bool checked = false;
     const int code = RunMainWindow(WriteSettings(dir, ""), [&](HWND frame) {
         checked = true;
-        SearchResultDlg* window = MainDlg::Instance()->NewResultWindow(30);
+        SearchResultDlg* window = OpenDetailOfOneRow(frame, L"me");
         ASSERT_NE(window, nullptr);
-        std::array<int, 16> positions;
-        positions.fill(-1);
-        positions[0] = 0;
-        positions[1] = 1;
-        ASSERT_TRUE(window->List()->InitColumns(positions, RESULTLIST::DispItemTitles()));
-        window->List()->AddRow(0, L"127.0.0.1")->Cell(1)->SetValue(L"me");
-        window->List()->SettleWrites();
-        PumpMessages(100);
-        LVITEMW state{};
-        state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageW(window->ListHandle(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
-        PumpMessages(100);
-        SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDM_HOST_DETAIL, 0), 0);
-        PumpMessages(100);
         ASSERT_EQ(window->DetailWindows().size(), 1u);
         HostDlg* detail = window->DetailWindows().begin()->second;
         EXPECT_EQ(SYSTEM::GetWindowTextString(detail->GetMdiChildHandle()), L"ホスト詳細  検索結果1 - 127.0.0.1");
@@ -86,22 +99,8 @@ TEST(HostDetailCommand, TheProgramsEndStopsTheLookupOfAClosedDetailWindowAndWait
     bool closed = false;
     int waitingAfterClose = 0;
     const int code = RunMainWindow(WriteSettings(dir, ""), [&](HWND frame) {
-        SearchResultDlg* window = MainDlg::Instance()->NewResultWindow(30);
+        SearchResultDlg* window = OpenDetailOfOneRow(frame, L"pc-slow");
         ASSERT_NE(window, nullptr);
-        std::array<int, 16> positions;
-        positions.fill(-1);
-        positions[0] = 0;
-        positions[1] = 1;
-        ASSERT_TRUE(window->List()->InitColumns(positions, RESULTLIST::DispItemTitles()));
-        window->List()->AddRow(0, L"127.0.0.1")->Cell(1)->SetValue(L"pc-slow");
-        window->List()->SettleWrites();
-        PumpMessages(100);
-        LVITEMW state{};
-        state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageW(window->ListHandle(), LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
-        PumpMessages(100);
-        SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDM_HOST_DETAIL, 0), 0);
-        PumpMessages(100);
         ASSERT_EQ(window->DetailWindows().size(), 1u);
         HostDlg* detail = window->DetailWindows().begin()->second;
         // The first fill asks whether the host is reachable: its name lookup
