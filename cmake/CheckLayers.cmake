@@ -4,7 +4,8 @@
 # layer or of one that the layer may use. A name is looked up beside the file
 # first, then from the top of the tree; names found in neither (SQLite's,
 # system headers) are not checked. Each wrong-way include is reported with
-# its file and the check fails.
+# its file and the check fails. So is a "#include <...>" of one of the
+# CORVALE_WINDOW_SYSTEM_HEADERS in a layer that makes no window.
 
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
@@ -22,6 +23,19 @@ foreach(file ${files})
     continue()
   endif()
   set(allowed ${layer} ${CORVALE_LAYER_USES_${layer}})
+  if(NOT layer IN_LIST CORVALE_WINDOW_LAYERS)
+    file(STRINGS ${SOURCE_DIR}/${file} system_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+    foreach(line ${system_lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*" "\\1" name "${line}")
+      string(TOLOWER "${name}" name)
+      if(name IN_LIST CORVALE_WINDOW_SYSTEM_HEADERS)
+        list(JOIN CORVALE_WINDOW_LAYERS ", " window_layers)
+        message(SEND_ERROR "${file}: #include <${name}>: layer ${layer} makes no window; "
+                           "only ${window_layers} may include the controls' headers")
+        math(EXPR errors "${errors} + 1")
+      endif()
+    endforeach()
+  endif()
   get_filename_component(dir ${file} DIRECTORY)
   file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})

@@ -56,6 +56,13 @@ set(CORVALE_LAYER_USES_ui        foundation window net formats settings store se
 set(CORVALE_LAYER_USES_resources)
 set(CORVALE_LAYER_USES_app       foundation window net formats settings store search tools ui resources)
 
+# The system headers of windows' controls and common dialogs (list views,
+# headers, toolbars, file dialogs, message crackers): only the layers that
+# make windows include them. The engines below reach windows through their
+# own small interfaces.
+set(CORVALE_WINDOW_SYSTEM_HEADERS commctrl.h commdlg.h windowsx.h)
+set(CORVALE_WINDOW_LAYERS window ui app)
+
 # The layers that are built into libraries, lowest first; the folders whose
 # files belong to them.
 set(CORVALE_LIBRARY_LAYERS foundation window net formats settings store search tools ui)

@@ -44,7 +44,7 @@ void ExportHtml(const ResultWindow& window, const std::wstring& path) {
     SearchResultList& list = ListWithRows(window);
     const LinkTable links = MakeLinkTable(list);
     std::vector<std::string> titles;
-    for (const auto& title : GetHeaderTextsWide(window.ListHandle())) titles.push_back(HTML::EscapedAnsi(title));
+    for (const auto& title : list.ShownTitles()) titles.push_back(HTML::EscapedAnsi(title));
 
     HTML::PageFile page(path);
     std::string& out = page.Buffer();

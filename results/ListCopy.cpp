@@ -1,7 +1,5 @@
 #include "results/ListCopy.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -34,28 +32,6 @@ std::wstring MakeUncName(int ipType, const std::wstring& text) {
     return name;
 }
 
-std::vector<std::wstring> GetHeaderTextsWide(HWND listView) {
-    std::vector<std::wstring> titles;
-    HWND header = reinterpret_cast<HWND>(SendMessageW(listView, LVM_GETHEADER, 0, 0));
-    const int count = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
-    for (int i = 0; i < count; ++i) {
-        wchar_t text[1024] = {};
-        LVCOLUMNW column{};
-        column.mask = LVCF_TEXT;
-        column.pszText = text;
-        column.cchTextMax = 1024;
-        SendMessageW(listView, LVM_GETCOLUMNW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&column));
-        titles.emplace_back(text);
-    }
-    return titles;
-}
-
-std::vector<std::string> GetHeaderTexts(HWND listView) {
-    std::vector<std::string> titles;
-    for (const auto& title : GetHeaderTextsWide(listView)) titles.push_back(STRING::ToAnsi(title));
-    return titles;
-}
-
 SearchResultList& ListWithRows(const ResultWindow& window) {
     SearchResultList* list = window.List();
     if (!list || window.ItemCount() < 1) throw std::wstring(kNoData);
@@ -65,7 +41,8 @@ SearchResultList& ListWithRows(const ResultWindow& window) {
 std::string GetListText(const ResultWindow& window) {
     SearchResultList& list = ListWithRows(window);
     std::string text;
-    const auto titles = GetHeaderTexts(window.ListHandle());
+    std::vector<std::string> titles;
+    for (const auto& title : list.ShownTitles()) titles.push_back(STRING::ToAnsi(title));
     for (size_t i = 0; i < titles.size(); ++i) {
         if (i) text += '\t';
         text += titles[i];

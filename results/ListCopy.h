@@ -23,10 +23,6 @@ extern const wchar_t kIpv6LiteralSuffix[];
 std::wstring MakeUncName(int ipType, const std::wstring& text);
 inline std::wstring MakeUncNamePlain(const std::wstring& text) { return MakeUncName(0, text); }
 
-// The titles of the list view's columns in index order (ANSI).
-std::vector<std::string> GetHeaderTexts(HWND listView);
-std::vector<std::wstring> GetHeaderTextsWide(HWND listView);
-
 // The window's list, or a throw of "検索結果一覧にデータがありません。" when it
 // shows no row.
 SearchResultList& ListWithRows(const ResultWindow& window);

@@ -22,7 +22,7 @@ public:
     // MAC addresses can be taken again: not a route list, the MAC column
     // shown, and one of the IPv4, host name and IPv6 columns shown.
     virtual bool CanReacquireMac() const = 0;
-    // The list it shows and its list view (the exports read both); none by
+    // The list it shows (the exports read it) and its list view; none by
     // default.
     virtual SearchResultList* List() const { return nullptr; }
     virtual HWND ListHandle() const { return nullptr; }

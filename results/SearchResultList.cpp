@@ -173,7 +173,7 @@ bool SearchResultList::BuildHostColumns() {
         for (int p = 0; p < kHostColumns; ++p) {
             const int column = ColumnAtPosition(p);
             if (column < 0) break;
-            columns.emplace_back(titles[column].empty() ? DispItemTitles()[column] : titles[column], widths[column]);
+            columns.emplace_back(_shown_title(column), widths[column]);
         }
         _changed();
     }
@@ -205,6 +205,16 @@ int SearchResultList::ColumnAtPosition(int position) const {
     for (int c = 0; c < count; ++c)
         if (positions[c] == position) return c;
     return -1;
+}
+
+std::wstring SearchResultList::_shown_title(int column) const {
+    return titles[column].empty() && mode != FIND_ROUTE ? DispItemTitles()[column] : titles[column];
+}
+
+std::vector<std::wstring> SearchResultList::ShownTitles() const {
+    std::vector<std::wstring> shown;
+    for (int column : GetShownColumns()) shown.push_back(_shown_title(column));
+    return shown;
 }
 
 std::vector<int> SearchResultList::GetShownColumns() const {

@@ -62,6 +62,8 @@ public:
     std::wstring SqlColumn(int column, bool sort) const { return GetSqlColumnName(column, sort, ColumnKey(mode, ipType)); }
     // Columns in list-view order.
     std::vector<int> GetShownColumns() const;
+    // Their titles, as the list gave them to its view.
+    std::vector<std::wstring> ShownTitles() const;
     // The column shown at a list-view position, or -1.
     int ColumnAtPosition(int position) const;
 
@@ -149,6 +151,8 @@ public:
     [[nodiscard]] CSLock HoldView() { return CSLock(_viewLock); }
 
 private:
+    // A column's title: its own, else the item's default title.
+    std::wstring _shown_title(int column) const;
     friend class SearchResultCell;
     friend class SearchResultRow;
     using CellValues = std::vector<std::pair<uint32_t, SYSTEM::SqlValue>>;
