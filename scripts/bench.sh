@@ -7,6 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/env.sh"
 "$CORVALE_ROOT/scripts/setup.sh" >/dev/null
 arch=$(corvale_pick_arch)
+corvale_say_arch "$arch" bench
 "$CORVALE_ROOT/scripts/build.sh" "$arch" -DCORVALE_BUILD_BENCH=ON >/dev/null
 # The sparse sweep is measured beside Debian's fping.
 case SparseSweep in
@@ -36,7 +37,6 @@ case Capture in
 esac
 corvale_wine_env "$arch" "$CORVALE_ROOT/build/wine-test-$arch"
 wineserver -k >/dev/null 2>&1 || true
-echo "bench: $arch build under Wine"
 unshare --net -- bash -c '
   set -e
   ip link set lo up

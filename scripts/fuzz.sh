@@ -26,6 +26,7 @@ if ! command -v zzuf >/dev/null 2>&1; then
 fi
 "$CORVALE_ROOT/scripts/setup.sh" >/dev/null
 arch=$(corvale_pick_arch)
+corvale_say_arch "$arch" fuzz >&2
 "$CORVALE_ROOT/scripts/build.sh" "$arch" >/dev/null
 corvale_wine_env "$arch" "$CORVALE_ROOT/build/wine-test-$arch"
 wineserver -k >/dev/null 2>&1 || true

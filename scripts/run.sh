@@ -13,6 +13,7 @@ set -euo pipefail
 source "$(dirname "$0")/env.sh"
 "$CORVALE_ROOT/scripts/setup.sh" >/dev/null
 arch=$(corvale_pick_arch)
+corvale_say_arch "$arch" run >&2
 "$CORVALE_ROOT/scripts/build.sh" "$arch" >/dev/null
 exe="$CORVALE_ROOT/build/$arch/bin/corvale5.exe"
 corvale_wine_env "$arch" "$CORVALE_ROOT/build/wine-run-$arch"

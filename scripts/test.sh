@@ -6,19 +6,20 @@ source "$(dirname "$0")/env.sh"
 "$CORVALE_ROOT/scripts/setup.sh"
 
 arch=$(corvale_pick_arch)
+corvale_say_arch "$arch" tests
 # The product is the 32-bit build: it always has to compile, and warnings are
-# errors. Where the tests run on the 64-bit build, the 32-bit one is only that
-# check: the program without its test programs. It is then built while the
-# tests run, at the lowest priority, on the cores that the tests which run one
-# at a time leave idle; its output goes to build/i686-build.log, and a
-# failure fails the run.
+# errors. Where the tests run on it, it is built with them. Where they run on
+# the 64-bit build, the 32-bit program and its test programs are still
+# compiled (so that a 32-bit-only fault, such as a callback without its
+# calling convention, fails the run on any machine), while the tests run, at
+# the lowest priority, on the cores that the tests which run one at a time
+# leave idle; the output goes to build/i686-build.log, and a failure fails
+# the run.
 product_pid=
-if [ "$arch" = i686 ]; then
-  "$CORVALE_ROOT/scripts/build.sh" i686
-else
-  "$CORVALE_ROOT/scripts/build.sh" "$arch"
+"$CORVALE_ROOT/scripts/build.sh" "$arch" -DCORVALE_BUILD_TESTS=ON
+if [ "$arch" != i686 ]; then
   product_log="$CORVALE_ROOT/build/i686-build.log"
-  setsid -w nice -n 19 "$CORVALE_ROOT/scripts/build.sh" i686 -DCORVALE_BUILD_TESTS=OFF >"$product_log" 2>&1 &
+  setsid -w nice -n 19 "$CORVALE_ROOT/scripts/build.sh" i686 -DCORVALE_BUILD_TESTS=ON >"$product_log" 2>&1 &
   product_pid=$!
   trap '[ -z "$product_pid" ] || kill -- "-$product_pid" 2>/dev/null || kill "$product_pid" 2>/dev/null || true' EXIT
 fi
@@ -53,7 +54,7 @@ unshare --net -- bash -c '
 "$CORVALE_ROOT/scripts/retried-tests.sh" "$log"
 if [ -n "$product_pid" ]; then
   if wait "$product_pid"; then
-    echo "The 32-bit program is built (build/i686-build.log)."
+    echo "The 32-bit program and its test programs are built (build/i686-build.log)."
   else
     cat "$product_log"
     echo "The 32-bit program failed to build (build/i686-build.log)." >&2
