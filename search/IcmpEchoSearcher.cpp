@@ -318,17 +318,34 @@ void IcmpEchoSearcher<T>::_tick() {
     // missed go together, so the sweep keeps its pace whatever the wake
     // granularity. (A request let go while no thread was waiting is kept
     // only so long: see _wait_tick.)
-    LARGE_INTEGER frequency, now;
+    LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     const uint64_t perRequest = _tick_interval;
     const uint64_t perMs = std::max<uint64_t>(1, static_cast<uint64_t>(frequency.QuadPart) / 1000);
+    // Asked once, not at every step: without a test's clock a step costs
+    // no more than the test of an empty function.
+    const auto testClock = TickClockSlot::Current();
+    const auto readClock = [&testClock] {
+        if (testClock) return testClock();
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return static_cast<uint64_t>(now.QuadPart);
+    };
     std::vector<SYSTEM::WaitFlag::WakeKey> wakes;
     while (_ticking.load()) {
-        QueryPerformanceCounter(&now);
         uint64_t next = 0;
         SlimHold hold(_tick_lock);
         if (_tick_began != 0) {
-            const uint64_t due = (static_cast<uint64_t>(now.QuadPart) - _tick_began) / perRequest + 1;
+            // Read under the lock: a sweep thread that took the lock first
+            // may have set _tick_began (the first request, or a catch-up in
+            // _wait_tick) from a reading later than one taken before it.
+            // A reading earlier than _tick_began still counts as no time at
+            // all: the difference of the two as unsigned numbers would be
+            // some 2^64, let every request of the sweep go at once and, kept
+            // as the most released, leave the sweep unpaced to its end.
+            const uint64_t now = readClock();
+            const uint64_t elapsed = now > _tick_began ? now - _tick_began : 0;
+            const uint64_t due = elapsed / perRequest + 1;
             _tick_released = std::max(_tick_released, due);
             while (_tick_taken < _tick_released && !_tick_waiters.empty()) {
                 wakes.push_back(_tick_waiters.front()->SetQuietly());
@@ -344,8 +361,8 @@ void IcmpEchoSearcher<T>::_tick() {
         // interval.
         DWORD ms = _ping_interval;
         if (next != 0) {
-            QueryPerformanceCounter(&now);
-            const uint64_t left = next > static_cast<uint64_t>(now.QuadPart) ? next - now.QuadPart : 0;
+            const uint64_t now = readClock();
+            const uint64_t left = next > now ? next - now : 0;
             ms = static_cast<DWORD>((left + perMs - 1) / perMs);
         }
         if (ms > 0) _tick_wait(ms);
@@ -503,6 +520,10 @@ bool IcmpEchoSearcher<T>::_wait_tick() {
     if (_ping_interval == 0) return !IsCancelled();
     // On the heap: see WaitFlag.
     auto flag = std::make_unique<SYSTEM::WaitFlag>();
+    // Read before the lock, so it may be earlier than a _tick_began another
+    // thread set meanwhile: such a reading is earlier than every deadline
+    // too and the request counts as on time; nothing below takes _tick_began
+    // from it.
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     const uint64_t now = static_cast<uint64_t>(counter.QuadPart);

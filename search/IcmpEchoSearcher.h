@@ -115,6 +115,11 @@ public:
     // whose waits last longer than asked.
     struct TickWaitSeam;
     using TickWaitSlot = SYSTEM::Slot<SYSTEM::HookSeam<TickWaitSeam, void(DWORD ms)>>;
+    // Tests: the ticker reads the performance counter through it instead of
+    // reading it itself, so that a test can hand it a reading older than
+    // the moment the pace counts from. Asked once when the ticker starts.
+    struct TickClockSeam;
+    using TickClockSlot = SYSTEM::Slot<SYSTEM::HookSeam<TickClockSeam, uint64_t()>>;
 #ifdef CORVALE_SWEEP_STAGES
     // Measuring programs: where the sweeps' time goes (null: not measured).
     static std::atomic<SEARCH::SweepStageTimes*> stageTimes;

@@ -267,6 +267,67 @@ TEST_F(PingSweep, RequestsKeepTheirPaceAfterAStretchOfSilentAddresses) {
     EXPECT_LE(echo.network->MostAheadOfPace(100), 2.0);
 }
 
+TEST_F(PingSweep, RequestsKeepTheirPaceWhenTheTickerReadsTheClockBeforeThePaceBegins) {
+    // At its first step after request `stale` has gone out, the ticker gets
+    // a reading taken before the pace began to count from that request: one
+    // from before the sweep for the first request; for the catch-up of the
+    // thread back from the first of two silent addresses (1.2 s time-outs),
+    // which counts the pace anew from its own reading, one from just after
+    // the request before it, 300 ms or more before the new count. The
+    // interval is twice the one above, so that a busy machine's late sends
+    // stay within the bound.
+    struct Case {
+        const char* what;
+        int silent;
+        size_t stale;
+    };
+    const Case cases[] = {{"the first request", 0, 1}, {"a catch-up after silent addresses", 2, 3}};
+    const auto counter = [] {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return static_cast<uint64_t>(now.QuadPart);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TESTS::ScopedFakeEcho echo;
+        for (int i = c.silent + 1; i <= 6; ++i) echo.network->answering.insert("127.0.10." + std::to_string(i));
+        settings.pingInterval = 200;
+        settings.threadMax = 2;
+        settings.pingTimeOut = 1200;
+        settings.resultWindow = nullptr;
+        // Read and written by the ticker alone once the sweep has begun.
+        uint64_t earlier = counter();
+        bool held = c.stale == 1;
+        std::atomic<bool> given{false};
+        SYSTEM::ScopedSlot<IcmpEchoSearcher<in_addr>::TickClockSlot> clock([&]() -> uint64_t {
+            const uint64_t now = counter();
+            if (given) return now;
+            const size_t sent = echo.network->Destinations().size();
+            if (held && sent >= c.stale) {
+                given = true;
+                return earlier;
+            }
+            if (!held && sent + 1 == c.stale) {
+                earlier = now;
+                held = true;
+            }
+            return now;
+        });
+        {
+            IcmpEchoSearcher<in_addr> searcher(in_addr{}, settings);
+            searcher.scope = {Range("127.0.10.1", "127.0.10.6")};
+            searcher.start();
+        }
+        ASSERT_TRUE(given.load()) << "the ticker never took the earlier reading";
+        ASSERT_EQ(echo.network->Destinations().size(), 6u);
+        // The bound of the test above, not the answering addresses back to
+        // back.
+        std::pair<size_t, ULONGLONG> worst{0, 0};
+        EXPECT_LE(echo.network->MostAheadOfPace(200, &worst), 2.0)
+            << worst.first << " requests in " << worst.second << " ms";
+    }
+}
+
 TEST_F(PingSweep, APacedSweepWithNothingToSearchEnds) {
     // Over before its ticker may even have run (an empty or wholly excluded
     // scope): the sweep still ends, every time.
