@@ -263,7 +263,11 @@ bool HttpDownload(HttpDownloadState& state) {
             break;
         }
     }
-    if (!ok && access.Cancelled()) {
+    // A cancel fails the download whatever the loop ended with: a close of
+    // the request during a read may end that read as if the body had ended,
+    // and a body without a length would then count as whole.
+    if (access.Cancelled()) {
+        ok = false;
         state.errorText.clear();
         SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
     }
