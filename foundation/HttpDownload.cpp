@@ -181,6 +181,16 @@ bool OpenRequest(HttpDownloadState& state, HttpCancel::Access& access) {
 
 }  // namespace
 
+bool PlatformHttpRead(HINTERNET request, char* buffer, DWORD size, DWORD& read) {
+    // Waits for the next data that comes, however little: a read of a whole
+    // block would wait for the block, and a server that sends a byte at a
+    // time would keep a cancel waiting with it.
+    DWORD available = 0;
+    read = 0;
+    return InternetQueryDataAvailable(request, &available, 0, 0) &&
+           InternetReadFile(request, buffer, available && available < size ? available : size, &read);
+}
+
 bool HttpDownload(HttpDownloadState& state) {
     state.errorText.clear();
     HttpCancel::Access access(state);
@@ -222,6 +232,7 @@ bool HttpDownload(HttpDownloadState& state) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
 
+    const auto readNext = HttpReadSlot::Current();
     char buffer[kBlock];
     bool ok = true;
     for (;;) {
@@ -232,13 +243,8 @@ bool HttpDownload(HttpDownloadState& state) {
             ok = false;
             break;
         }
-        // Waits for the next data that comes, however little: a read of a
-        // whole block would wait for the block, and a server that sends a
-        // byte at a time would keep a cancel waiting with it.
-        DWORD available = 0;
         DWORD read = 0;
-        if (!InternetQueryDataAvailable(request, &available, 0, 0) ||
-            !InternetReadFile(request, buffer, available && available < kBlock ? available : kBlock, &read)) {
+        if (!readNext(request, buffer, kBlock, read)) {
             ok = false;
             break;
         }
@@ -257,7 +263,11 @@ bool HttpDownload(HttpDownloadState& state) {
             break;
         }
     }
-    if (!ok && access.Cancelled()) {
+    // A cancel fails the download whatever the loop ended with: a close of
+    // the request during a read may end that read as if the body had ended,
+    // and a body without a length would then count as whole.
+    if (access.Cancelled()) {
+        ok = false;
         state.errorText.clear();
         SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/ServiceSlot.h"
 #include "foundation/Synchronization.h"
 
 namespace SYSTEM {
@@ -52,6 +53,15 @@ constexpr uint32_t kHttpMaxBytes = 64u * 1024 * 1024;
 constexpr DWORD kHttpTimeoutMs = 30000;
 
 struct HttpDownloadState;
+
+// One read of the body's next bytes, at most `size`, into `buffer`: it waits
+// for the next data that comes, however little, and sets `read` (0 at the
+// end of the body). False with the thread's last error set. The platform's
+// is InternetQueryDataAvailable and then InternetReadFile.
+bool PlatformHttpRead(HINTERNET request, char* buffer, DWORD size, DWORD& read);
+struct HttpReadSeam;
+using HttpReadSlot =
+    Slot<FunctionSeam<HttpReadSeam, bool(HINTERNET request, char* buffer, DWORD size, DWORD& read), &PlatformHttpRead>>;
 
 // The user's cancel of a download that runs on another thread. The download
 // stops at its next step and fails with ERROR_INTERNET_OPERATION_CANCELLED;

@@ -11,6 +11,7 @@
 #include "HttpTestServer.h"
 #include "TestSupport.h"
 #include "foundation/HttpDownload.h"
+#include "foundation/UniqueHandle.h"
 
 using namespace TESTS;
 
@@ -171,24 +172,49 @@ TEST(HttpDownload, RefusesABodyOverItsCap) {
 }
 
 TEST(HttpDownload, ACancelFromAnotherThreadEndsTheDownloadAtOnce) {
-    // The server sends a byte a second of a long body, for ten seconds at
-    // most; the cancel comes after two bytes, or before the start.
+    // The cancel comes after two bytes of a long body that the server sends
+    // a byte a second, for ten seconds at most; or before the start; or
+    // while the read runs that finds the end of a body without a length
+    // (that read waits until the cancel is done): a close of the request
+    // during a read may end the read as if the body had ended, and the bytes
+    // so far are not the file.
+    enum class When { SlowBody, BeforeTheStart, LastRead };
     struct Case {
         const char* name;
-        bool cancelFirst;
-    } cases[] = {{"while a slow body comes", false}, {"before the start", true}};
+        When when;
+    } cases[] = {{"while a slow body comes", When::SlowBody},
+                 {"before the start", When::BeforeTheStart},
+                 {"during the read that ends a body without a length", When::LastRead}};
     const long before = SYSTEM::UniqueInternetHandle::OpenCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HttpTestServer server;
-        server.Trickle("/oui.csv", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n", 10);
+        if (c.when == When::LastRead)
+            server.Set("/oui.csv", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nMA-L,");
+        else
+            server.Trickle("/oui.csv", "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n", 10);
+        // The platform's read, or one that, when it finds the end, waits
+        // for the cancel before it returns.
+        SYSTEM::UniqueHandle ended(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        SYSTEM::UniqueHandle cancelDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        SYSTEM::HttpReadSlot::Value readNext;
+        if (c.when == When::LastRead)
+            readNext = [&](HINTERNET request, char* buffer, DWORD size, DWORD& count) {
+                const bool read = SYSTEM::PlatformHttpRead(request, buffer, size, count);
+                if (read && count == 0) {
+                    SetEvent(ended.get());
+                    WaitForSingleObject(cancelDone.get(), 10000);
+                }
+                return read;
+            };
+        SYSTEM::ScopedSlot<SYSTEM::HttpReadSlot> seam(readNext);
         TempDir dir;
         SYSTEM::HttpCancel cancel;
         SYSTEM::HttpDownloadState state;
         state.url = server.Url("/oui.csv");
         state.path = dir.File(L"oui.tmp");
         state.cancel = &cancel;
-        if (c.cancelFirst) cancel.Cancel();
+        if (c.when == When::BeforeTheStart) cancel.Cancel();
         bool ok = true;
         DWORD error = 0;
         std::thread download([&] {
@@ -196,11 +222,16 @@ TEST(HttpDownload, ACancelFromAnotherThreadEndsTheDownloadAtOnce) {
             error = GetLastError();
         });
         ULONGLONG cancelled = GetTickCount64();
-        if (!c.cancelFirst) {
+        if (c.when == When::SlowBody) {
             for (int i = 0; i < 500 && server.Requests().empty(); ++i) Sleep(10);
             Sleep(2200);
+        } else if (c.when == When::LastRead) {
+            EXPECT_EQ(WaitForSingleObject(ended.get(), 10000), WAIT_OBJECT_0);
+        }
+        if (c.when != When::BeforeTheStart) {
             cancelled = GetTickCount64();
             cancel.Cancel();
+            SetEvent(cancelDone.get());
         }
         download.join();
         const ULONGLONG took = GetTickCount64() - cancelled;
@@ -210,7 +241,7 @@ TEST(HttpDownload, ACancelFromAnotherThreadEndsTheDownloadAtOnce) {
         EXPECT_TRUE(state.errorText.empty()) << STRING::ToUtf8(state.errorText);
         EXPECT_FALSE(Exists(state.path));
         EXPECT_EQ(SYSTEM::UniqueInternetHandle::OpenCount(), before);
-        EXPECT_EQ(server.Requests().size(), c.cancelFirst ? 0u : 1u);
+        EXPECT_EQ(server.Requests().size(), c.when == When::BeforeTheStart ? 0u : 1u);
     }
 }
 
