@@ -89,8 +89,13 @@ void PacketCaptureManager::_do_trace(IP::AdapterInfo adapter, PacketCaptureSetti
             SlimGuard hold(_streamLock);
             _stream = stream;
         }
+        // Falls when the loop ends, however it ends. After a failure the
+        // running flag holds until the error box (after this join) has
+        // been answered, so the monitor watches this flag as well.
+        std::atomic<bool> looping{true};
         std::thread monitor;
-        SYSTEM::ScopeExit joinMonitor([&monitor] {
+        SYSTEM::ScopeExit joinMonitor([&monitor, &looping] {
+            looping.exchange(false);
             if (monitor.joinable()) monitor.join();
         });
         if (method != 0) {
@@ -99,8 +104,8 @@ void PacketCaptureManager::_do_trace(IP::AdapterInfo adapter, PacketCaptureSetti
             if (answer == IDYES) {
                 if (stream->CheckState()) stream->ForceStop();
                 stream->Start();
-                monitor = std::thread(&CAPTURE::CaptureStateMonitor, std::cref(_running), std::ref(*stream),
-                                      std::ref(*sink), monitorPeriodMs);
+                monitor = std::thread(&CAPTURE::CaptureStateMonitor, std::cref(_running), std::cref(looping),
+                                      std::ref(*stream), std::ref(*sink), monitorPeriodMs);
             } else if (answer == IDNO) {
                 // The window's stop command clears the flag before it joins.
                 sink->PostStopRequest();

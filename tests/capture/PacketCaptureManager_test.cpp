@@ -429,6 +429,40 @@ TEST_F(PacketCapture, NdisCaptureAsksFirst) {
     }
 }
 
+// The receives fail while the NDIS state monitor runs: the monitor ends
+// with the loop, the window shows the failure once and the capture ends by
+// itself, without a stop from the user.
+TEST_F(PacketCapture, FailureWhileTheNdisMonitorRunsIsShownAndEndsTheCapture) {
+    WriteSettings(L"Mon_IP=1\r\nMon_Cap=1");
+    TESTS::ScopedReplay replay(Traffic(), TESTS::ReplayStream::IPv4,
+                               [](TESTS::ReplayStream& s) { s.receiveError = [](int) { return WSAENETDOWN; }; });
+    TESTS::TestSink sink;
+    sink.answer = IDYES;
+    PacketCaptureManager manager;
+    manager.monitorPeriodMs = 10;
+    PacketCaptureConfig config;
+    manager.StartCapture(config, sink);
+    // When the thread waits for ever, the manager's stop at the end of the
+    // test (the window's) still ends it.
+    ASSERT_NE(sink.endedFlag.Wait(10000), 0) << "hangs: the capture thread did not end after " << replay.log->receives
+                                             << " failed receives and " << replay.log->checks << " state checks";
+    EXPECT_EQ(replay.log->receives, CAPTURE::kReceiveFailureLimit);
+    EXPECT_GE(replay.log->checks, 1);
+    const auto boxes = sink.Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, CAPTURE::kNdisQuestion);
+    EXPECT_EQ(boxes[1].text, SYSTEM::SystemErrorText(WSAENETDOWN));
+    EXPECT_EQ(boxes[1].caption, L"パケットキャプチャ");
+    EXPECT_EQ(boxes[1].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(sink.stopRequests, 0);
+    EXPECT_FALSE(manager.IsRunning());
+    // The window's end handler.
+    manager.Stop();
+    EXPECT_EQ(sink.ended, 1);
+    EXPECT_EQ(replay.log->stops, 1);
+    EXPECT_EQ(PacketCaptureStreamReferences(), 0);
+}
+
 TEST_F(PacketCapture, LoadSettingsFromTheFile) {
     WriteSettings(L"Mon_Filter_4_1=0,dstport,80\r\nMon_Filter_4_3=1,srcip,10.0.0.9\r\nMon_Filter_4_51=0,len,1\r\n"
                   L"Mon_Filter_6_ndis_1=0,len,1\r\nMon_Protocol_4=TCP,UDP\r\nMon_NIC=no such adapter",
