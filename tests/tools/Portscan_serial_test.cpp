@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "MainWindowRun.h"
@@ -88,19 +89,27 @@ void AddHosts(PortscanConfDlg* conf, std::initializer_list<const wchar_t*> hosts
     }
 }
 
+struct BoxSearch {
+    HWND except = nullptr;
+    HWND found = nullptr;
+};
+
 BOOL CALLBACK TakeMessageBox(HWND w, LPARAM p) {
-    if (IsWindowVisible(w) && SYSTEM::GetClassNameString(w) == L"#32770" && GetDlgItem(w, 0xFFFF)) {
-        *reinterpret_cast<HWND*>(p) = w;
+    auto* search = reinterpret_cast<BoxSearch*>(p);
+    if (w != search->except && IsWindowVisible(w) && SYSTEM::GetClassNameString(w) == L"#32770" &&
+        GetDlgItem(w, 0xFFFF)) {
+        search->found = w;
         return FALSE;
     }
     return TRUE;
 }
 
-// A message box (a dialog with the static text 0xFFFF) of this thread.
-HWND MessageBoxShown() {
-    HWND found = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), TakeMessageBox, reinterpret_cast<LPARAM>(&found));
-    return found;
+// A message box (a dialog with the static text 0xFFFF) of this thread, other
+// than `except`.
+HWND MessageBoxShown(HWND except = nullptr) {
+    BoxSearch search{except};
+    EnumThreadWindows(GetCurrentThreadId(), TakeMessageBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 // Answers the host-list file chooser: each time it is shown, the next path
@@ -320,87 +329,131 @@ TEST(PortscanWindows, CancelKeepsTheRowsSoFarAndCloseIsRefusedWhileRunning) {
     EXPECT_EQ(emptyBox, L"結果一覧にデータがありません。");
 }
 
-// Leaves the boxes of this thread open while the scan runs; a box still
-// open once the scan is idle is answered "はい".
-class YesOnceIdle {
+// Leaves the boxes of this thread open while the scan runs and keeps the
+// texts of those shown; with an owner for another box, that window opens a
+// box of its own over the question as soon as the question shows. Once the
+// scan is idle, what is still open is answered "はい" (the other box's
+// answer is kept).
+class AnswerOnceIdle {
 public:
-    explicit YesOnceIdle(PortscanDlg& scan) {
+    AnswerOnceIdle(PortscanDlg& scan, HWND otherOwner) {
         _scan = &scan;
+        _otherOwner = otherOwner;
+        _question = _other = nullptr;
+        _seen.clear();
         _texts.clear();
-        _answeredWhenIdle = false;
-        _timer = SetTimer(nullptr, 0, 30, &YesOnceIdle::_tick);
+        _idleSeen = _questionOpenWhenIdle = _otherOpenWhenIdle = false;
+        _otherAnswer = 0;
+        _timer = SetTimer(nullptr, 0, 30, &AnswerOnceIdle::_tick);
     }
-    ~YesOnceIdle() { KillTimer(nullptr, _timer); }
+    ~AnswerOnceIdle() { KillTimer(nullptr, _timer); }
     const std::vector<std::wstring>& Texts() const { return _texts; }
-    bool AnsweredWhenIdle() const { return _answeredWhenIdle; }
+    bool QuestionOpenWhenIdle() const { return _questionOpenWhenIdle; }
+    bool OtherOpenWhenIdle() const { return _otherOpenWhenIdle; }
+    int OtherAnswer() const { return _otherAnswer; }
 
 private:
+    // Runs again inside the other box's loop while that box is open.
     static void CALLBACK _tick(HWND, UINT, UINT_PTR, DWORD) {
-        HWND box = MessageBoxShown();
-        if (!box) return;
-        const std::wstring text = SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF));
-        if (_texts.empty() || _texts.back() != text) _texts.push_back(text);
-        if (_scan->IsBusy() || _answeredWhenIdle) return;
-        _answeredWhenIdle = true;
-        PostMessageW(box, WM_COMMAND, IDYES, 0);
+        for (HWND box : {MessageBoxShown(), MessageBoxShown(_question)}) {
+            if (!box || std::find(_seen.begin(), _seen.end(), box) != _seen.end()) continue;
+            _seen.push_back(box);
+            _texts.push_back(SYSTEM::GetWindowTextString(GetDlgItem(box, 0xFFFF)));
+        }
+        if (!_question) {
+            if (_seen.empty()) return;
+            _question = _seen.front();
+            if (_otherOwner)
+                _otherAnswer =
+                    SYSTEM::WindowUtil(_otherOwner).MessageBox(L"別のウィンドウの確認です。", L"Corvale5", MB_YESNO);
+            return;
+        }
+        if (_otherOwner && !_other) _other = MessageBoxShown(_question);
+        if (_scan->IsBusy() || _idleSeen) return;
+        _idleSeen = true;
+        _questionOpenWhenIdle = IsWindowVisible(_question) != FALSE;
+        _otherOpenWhenIdle = _other && IsWindowVisible(_other);
+        if (_otherOpenWhenIdle) PostMessageW(_other, WM_COMMAND, IDYES, 0);
+        if (_questionOpenWhenIdle) PostMessageW(_question, WM_COMMAND, IDYES, 0);
     }
     static inline PortscanDlg* _scan = nullptr;
+    static inline HWND _otherOwner = nullptr;
+    static inline HWND _question = nullptr;
+    static inline HWND _other = nullptr;
+    static inline std::vector<HWND> _seen;
     static inline std::vector<std::wstring> _texts;
-    static inline bool _answeredWhenIdle = false;
+    static inline bool _idleSeen = false;
+    static inline bool _questionOpenWhenIdle = false;
+    static inline bool _otherOpenWhenIdle = false;
+    static inline int _otherAnswer = 0;
     UINT_PTR _timer = 0;
 };
 
 TEST(PortscanWindows, ACancelQuestionStillOpenWhenTheRunEndsIsAnsweredNo) {
-    TempDir dir;
-    const std::wstring settings = WriteSettings(dir, "");
-    std::vector<std::wstring> questions;
-    bool answeredWhenIdle = true, busyAfter = true, cancelEnabled = true;
-    std::wstring statusAfter, nextStatus;
-    size_t nextRows = 0;
-    RunMainWindow(settings, [&](HWND frame) {
-        PortscanConfDlg* conf = OpenSettings(frame);
-        ASSERT_NE(conf, nullptr);
-        HWND dialog = conf->GetDialogHandle();
-        AddHosts(conf, {L"127.0.0.1"});
-        // UDP to closed loopback ports: each probe waits out its time-out,
-        // so the run lasts a few seconds.
-        Prepare(conf, L"1-3", false);
-        SetCheck(dialog, IDC_PSS_UDP, true);
-        SetDlgItemTextW(dialog, IDC_PSS_THREAD, L"1");
-        Click(dialog, IDC_PSS_START);
-        PortscanDlg& scan = conf->ScanWindow();
-        const ULONGLONG waitFrom = GetTickCount64();
-        do PumpMessages(50);
-        while (!scan.IsBusy() && GetTickCount64() - waitFrom < 5000);
-        ASSERT_TRUE(scan.IsBusy());
-        {
-            // "中止" set off with Enter asks first; the question is left
-            // open while the run ends.
-            SYSTEM::ScopedSlot<SYSTEM::EnterKeySlot> enterDown([] { return true; });
-            YesOnceIdle answer(scan);
-            Click(scan.GetDialogHandle(), IDC_PSC_CANCEL);
-            questions = answer.Texts();
-            answeredWhenIdle = answer.AnsweredWhenIdle();
-        }
-        PumpMessages(100);
-        busyAfter = scan.IsBusy();
-        statusAfter = Status(scan);
-        cancelEnabled = IsWindowEnabled(GetDlgItem(scan.GetDialogHandle(), IDC_PSC_CANCEL)) != FALSE;
+    // The question alone, and with a box of the settings window opened over
+    // it: the end of the run answers the question, never the other box.
+    for (const bool otherBoxOver : {false, true}) {
+        SCOPED_TRACE(otherBoxOver ? "another box over the question" : "the question on top");
+        TempDir dir;
+        const std::wstring settings = WriteSettings(dir, "");
+        std::vector<std::wstring> boxes;
+        bool questionOpenWhenIdle = true, otherOpenWhenIdle = false, busyAfter = true, cancelEnabled = true;
+        int otherAnswer = 0;
+        std::wstring statusAfter, nextStatus;
+        size_t nextRows = 0;
+        RunMainWindow(settings, [&](HWND frame) {
+            PortscanConfDlg* conf = OpenSettings(frame);
+            ASSERT_NE(conf, nullptr);
+            HWND dialog = conf->GetDialogHandle();
+            AddHosts(conf, {L"127.0.0.1"});
+            // UDP to closed loopback ports: each probe waits out its time-out,
+            // so the run lasts a few seconds.
+            Prepare(conf, L"1-3", false);
+            SetCheck(dialog, IDC_PSS_UDP, true);
+            SetDlgItemTextW(dialog, IDC_PSS_THREAD, L"1");
+            Click(dialog, IDC_PSS_START);
+            PortscanDlg& scan = conf->ScanWindow();
+            const ULONGLONG waitFrom = GetTickCount64();
+            do PumpMessages(50);
+            while (!scan.IsBusy() && GetTickCount64() - waitFrom < 5000);
+            ASSERT_TRUE(scan.IsBusy());
+            {
+                // "中止" set off with Enter asks first; the question is left
+                // open while the run ends.
+                SYSTEM::ScopedSlot<SYSTEM::EnterKeySlot> enterDown([] { return true; });
+                AnswerOnceIdle answer(scan, otherBoxOver ? dialog : nullptr);
+                Click(scan.GetDialogHandle(), IDC_PSC_CANCEL);
+                boxes = answer.Texts();
+                questionOpenWhenIdle = answer.QuestionOpenWhenIdle();
+                otherOpenWhenIdle = answer.OtherOpenWhenIdle();
+                otherAnswer = answer.OtherAnswer();
+            }
+            PumpMessages(100);
+            busyAfter = scan.IsBusy();
+            statusAfter = Status(scan);
+            cancelEnabled = IsWindowEnabled(GetDlgItem(scan.GetDialogHandle(), IDC_PSC_CANCEL)) != FALSE;
 
-        // The next run starts and ends as usual.
-        SetCheck(dialog, IDC_PSS_UDP, false);
-        Click(dialog, IDC_PSS_START);
-        ASSERT_TRUE(WaitIdle(scan));
-        nextStatus = Status(scan);
-        nextRows = scan.Rows().size();
-    });
-    EXPECT_EQ(questions, (std::vector<std::wstring>{L"ポートスキャンを中止します。\nよろしいですか？"}));
-    EXPECT_FALSE(answeredWhenIdle) << "the question outlived the run";
-    EXPECT_FALSE(busyAfter);
-    EXPECT_EQ(statusAfter, L"ポートスキャンが終了しました。");
-    EXPECT_FALSE(cancelEnabled);
-    EXPECT_EQ(nextStatus, L"ポートスキャンが終了しました。");
-    EXPECT_EQ(nextRows, 3u);
+            // The next run starts and ends as usual.
+            SetCheck(dialog, IDC_PSS_UDP, false);
+            Click(dialog, IDC_PSS_START);
+            ASSERT_TRUE(WaitIdle(scan));
+            nextStatus = Status(scan);
+            nextRows = scan.Rows().size();
+        });
+        std::vector<std::wstring> expectedBoxes{L"ポートスキャンを中止します。\nよろしいですか？"};
+        if (otherBoxOver) expectedBoxes.push_back(L"別のウィンドウの確認です。");
+        EXPECT_EQ(boxes, expectedBoxes);
+        EXPECT_FALSE(questionOpenWhenIdle) << "the question outlived the run";
+        if (otherBoxOver) {
+            EXPECT_TRUE(otherOpenWhenIdle) << "the end of the run closed the other window's box";
+            EXPECT_EQ(otherAnswer, IDYES);
+        }
+        EXPECT_FALSE(busyAfter);
+        EXPECT_EQ(statusAfter, L"ポートスキャンが終了しました。");
+        EXPECT_FALSE(cancelEnabled);
+        EXPECT_EQ(nextStatus, L"ポートスキャンが終了しました。");
+        EXPECT_EQ(nextRows, 3u);
+    }
 }
 
 TEST(PortscanWindows, ClosingTheProgramMidScanEndsWithoutAHang) {

@@ -8,6 +8,7 @@
 
 #include "foundation/ProgramState.h"
 #include "foundation/ScopeExit.h"
+#include "foundation/Synchronization.h"
 #include "foundation/Trace.h"
 #include "foundation/window/EnterKey.h"
 #include "foundation/window/ListView.h"
@@ -152,12 +153,9 @@ void PortscanConfDlg::StopAll() {
     if (_scan) _scan->StopScan();
     _stopResolving = true;
     if (_resolver.joinable()) {
-        // The resolver's reports are sent to this thread: take them while waiting.
-        while (_resolving.load()) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_SENDMESSAGE);
-            MSG msg;
-            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
+        // The resolver's reports are sent to this thread: they are taken
+        // while waiting for its end.
+        SYSTEM::WaitServingSentMessages(_resolverEnded.get());
         _resolver.join();
     }
     _stopResolving = false;
@@ -505,7 +503,8 @@ void PortscanConfDlg::LoadHostList() {
 // ---- name resolution --------------------------------------------------------------
 
 void PortscanConfDlg::ResolveNames(int row) {
-    if (!_checked(IDC_PSS_RESOLVE) || RowCount(_hosts) == 0 || _resolving || _resolver.joinable()) return;
+    if (!_checked(IDC_PSS_RESOLVE) || RowCount(_hosts) == 0 || _resolving || _resolver.joinable() || !_resolverEnded)
+        return;
     const int first = row < 0 ? 0 : row;
     const int last = row < 0 ? RowCount(_hosts) - 1 : row;
     std::vector<std::pair<std::wstring, std::wstring>> requests;  // address, query name
@@ -521,6 +520,7 @@ void PortscanConfDlg::ResolveNames(int row) {
     if (requests.empty()) return;
     _resolving = true;
     _set_ready(false);
+    ResetEvent(_resolverEnded.get());
     HWND dialog = _hwnd;
     try {
         _resolver = std::thread([this, dialog, requests] {
@@ -539,6 +539,7 @@ void PortscanConfDlg::ResolveNames(int row) {
             }
             _resolving = false;
             if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDC_PSS_RESOLVE_DONE, 0);
+            SetEvent(_resolverEnded.get());
         });
     } catch (const std::exception&) {
         _resolving = false;

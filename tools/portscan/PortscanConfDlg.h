@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/UniqueHandle.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/EventMap.h"
 #include "foundation/window/OpenFileDlg.h"
@@ -86,6 +87,8 @@ private:
     std::atomic<bool> _resolving{false};
     std::atomic<bool> _stopResolving{false};
     std::thread _resolver;
+    // Set by the resolver thread as its last step.
+    SYSTEM::UniqueHandle _resolverEnded{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     std::unique_ptr<PortscanDlg> _scan;
     std::unique_ptr<SYSTEM::OpenFileDlg> _saveDialog;
     bool _focusCheck = true;

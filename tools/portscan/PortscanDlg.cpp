@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/Clipboard.h"
 #include "foundation/ProgramState.h"
@@ -46,6 +47,43 @@ const std::map<int, std::wstring>& Questions() {
     };
     return table;
 }
+
+// Keeps the handle of the box a question opens: the first dialog of this
+// thread that gets WM_INITDIALOG while the watch lasts. MessageBox makes its
+// box before its loop runs anything else, so no other dialog comes first.
+class BoxWatch {
+public:
+    explicit BoxWatch(HWND& box) : _box(box), _outer(t_watch) {
+        _box = nullptr;
+        t_watch = this;
+        _hook = SetWindowsHookExW(WH_CALLWNDPROC, &BoxWatch::_sent, nullptr, GetCurrentThreadId());
+    }
+    ~BoxWatch() {
+        if (_hook) UnhookWindowsHookEx(_hook);
+        t_watch = _outer;
+    }
+    BoxWatch(const BoxWatch&) = delete;
+    BoxWatch& operator=(const BoxWatch&) = delete;
+
+private:
+    static LRESULT CALLBACK _sent(int code, WPARAM wParam, LPARAM lParam) {
+        BoxWatch* watch = t_watch;
+        if (code == HC_ACTION && watch && !watch->_found) {
+            const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+            if (sent->message == WM_INITDIALOG) {
+                watch->_box = sent->hwnd;
+                watch->_found = true;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline thread_local BoxWatch* t_watch = nullptr;
+    HWND& _box;
+    BoxWatch* _outer;
+    HHOOK _hook = nullptr;
+    bool _found = false;
+};
 
 int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM order) {
     const auto& rows = *reinterpret_cast<const std::vector<int>*>(order);
@@ -101,20 +139,17 @@ bool PortscanDlg::_confirm(int id) {
     if (!SYSTEM::IsEnterKeyDown()) return true;
     auto question = Questions().find(id);
     if (question == Questions().end()) return true;
-    ++_questionsOpen;
-    const int answer = _box(question->second, MB_YESNO | MB_ICONQUESTION);
-    --_questionsOpen;
-    return answer == IDYES;
+    // The box is kept while it is open: another box (of another window) may
+    // open over it, and the end of the run answers this one only.
+    const HWND outer = _question;
+    SYSTEM::ScopeExit restore([this, outer] { _question = outer; });
+    BoxWatch watch(_question);
+    return _box(question->second, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void PortscanDlg::_answer_open_question() {
-    if (_questionsOpen == 0) return;
-    // The box is the last popup the frame activated: while it is open the
-    // frame and its other popups take no input.
-    HWND frame = GetAncestor(_hwnd, GA_ROOT);
-    HWND box = frame ? GetLastActivePopup(frame) : nullptr;
-    if (box && box != frame && SYSTEM::GetClassNameString(box) == L"#32770")
-        SendMessageW(box, WM_COMMAND, IDNO, 0);
+    if (!_question || !IsWindow(_question)) return;
+    SendMessageW(std::exchange(_question, nullptr), WM_COMMAND, IDNO, 0);
 }
 
 INT_PTR PortscanDlg::_on_command(HWND, UINT, WPARAM wParam, LPARAM) {

@@ -122,7 +122,7 @@ private:
     bool _cancelled = false;
     bool _error = false;
     bool _ipv6 = false;
-    int _questionsOpen = 0;  // questions of _confirm being shown
+    HWND _question = nullptr;  // the box of the question of _confirm being shown
     std::atomic<bool> _runFailed{false};
     std::atomic<bool> _runCancelled{false};
     std::unique_ptr<PortScanRun> _run;
