@@ -5,7 +5,6 @@
 #include "foundation/window/ListBase.h"
 #include "net/WorkgroupSource.h"
 #include "resources/settings_ids.h"
-#include "foundation/Synchronization.h"
 
 namespace {
 const std::map<int, std::wstring>& MethodTable() {
@@ -38,7 +37,7 @@ HostDialog::HostDialog(HWND hwnd) : SelConfDialog(hwnd) {
         return 1;
     });
     SetMsgHandler(WM_WORKGROUPS, [this](HWND, UINT, WPARAM, LPARAM) -> INT_PTR {
-        _take_mail();
+        _workgroups->RunQueued();
         return 1;
     });
 
@@ -53,25 +52,17 @@ HostDialog::HostDialog(HWND hwnd) : SelConfDialog(hwnd) {
     groups.InsertString(-1, kAllGroups);
     groups.SetCurSel(0);
 
-    _mailbox->page = hwnd;
+    // The callbacks hold the hand-over weakly: a late one of a page that is
+    // gone finds none, or finds it closed.
+    _workgroups->Open(hwnd);
     {
-        std::weak_ptr<Mailbox> box = _mailbox;
+        std::weak_ptr<WINDOW::CallHandover> handover = _workgroups;
         IP::WorkgroupSourceSlot::Current()->Request(
-            [box](std::list<std::wstring>& names) {
-                auto mail = box.lock();
-                if (!mail) return;
-                SlimGuard lock(mail->lock);
-                if (!mail->page) return;
-                mail->names.insert(mail->names.end(), names.begin(), names.end());
-                PostMessageW(mail->page, WM_WORKGROUPS, 0, 0);
+            [handover, this](std::list<std::wstring>& names) {
+                if (auto to = handover.lock()) to->Post([this, names] { _add_groups(names); });
             },
-            [box] {
-                auto mail = box.lock();
-                if (!mail) return;
-                SlimGuard lock(mail->lock);
-                if (!mail->page) return;
-                mail->finished = true;
-                PostMessageW(mail->page, WM_WORKGROUPS, 0, 0);
+            [handover, this] {
+                if (auto to = handover.lock()) to->Post([this] { _update_method_controls(); });
             });
     }
 
@@ -85,30 +76,17 @@ HostDialog::~HostDialog() { _stop_callbacks(); }
 
 void HostDialog::_stop_callbacks() {
     IP::WorkgroupSourceSlot::Current()->Cancel();
-    {
-        SlimGuard lock(_mailbox->lock);
-        _mailbox->page = nullptr;
-        _mailbox->names.clear();
-    }
+    _workgroups->Close();
     _probe.reset();
 }
 
-void HostDialog::_take_mail() {
-    std::list<std::wstring> names;
-    bool finished = false;
-    {
-        SlimGuard lock(_mailbox->lock);
-        names.swap(_mailbox->names);
-        finished = _mailbox->finished;
-        _mailbox->finished = false;
-    }
+void HostDialog::_add_groups(const std::list<std::wstring>& names) {
     WINDOW::ComboBox groups(_hwnd, IDC_HOST_GROUP);
     for (const auto& name : names) {
         if (SendMessageW(groups.Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                          reinterpret_cast<LPARAM>(name.c_str())) == CB_ERR)
             groups.InsertString(-1, name);
     }
-    if (finished) _update_method_controls();
 }
 
 int HostDialog::_method() const {

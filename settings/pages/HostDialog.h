@@ -1,16 +1,15 @@
 #pragma once
 // The workgroup search page: search method, workgroup or domain, network
 // device options and the WS-Discovery time-out of section "WindowsSearch".
-// The workgroup names arrive from the workgroup source on its thread and are
-// handed to the page's window by posted messages; the SMB 1 probe runs on a
-// thread of its own.
+// The workgroup names and the end of the request arrive from the workgroup
+// source on its thread and are handed to the page's window by the window
+// toolkit's hand-over; the SMB 1 probe runs on a thread of its own.
 
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "foundation/Synchronization.h"
+#include "foundation/window/Handover.h"
 #include "settings/pages/SelConfDialog.h"
 #include "settings/pages/Smb1Probe.h"
 
@@ -23,26 +22,21 @@ public:
     void ShowConf(SelConf& conf) override;
 
     // Posted to the page: the probe's answer (WPARAM 1 found), and the
-    // arrival of names or of the end of a workgroup request.
+    // hand-over's message (names or the end of a workgroup request wait).
     static constexpr UINT WM_SMB1_PROBED = WM_APP + 41;
     static constexpr UINT WM_WORKGROUPS = WM_APP + 42;
-
-    // What the workgroup callbacks share with the page; they never touch
-    // the page itself.
-    struct Mailbox {
-        SlimLock lock;
-        HWND page = nullptr;  // null once the page is gone
-        std::list<std::wstring> names;
-        bool finished = false;
-    };
 
 private:
     void _update_method_controls();
     void _update_device_options();
     int _method() const;
-    void _take_mail();
+    // Lists the names not listed yet, in their order.
+    void _add_groups(const std::list<std::wstring>& names);
     void _stop_callbacks();
 
-    std::shared_ptr<Mailbox> _mailbox = std::make_shared<Mailbox>();
+    // What the workgroup callbacks hand to the page: calls made on the
+    // page's thread. Closed before the page goes; the callbacks never touch
+    // the page otherwise.
+    std::shared_ptr<WINDOW::CallHandover> _workgroups = std::make_shared<WINDOW::CallHandover>(WM_WORKGROUPS);
     std::unique_ptr<SYSTEM::Smb1ProbeThread> _probe;
 };

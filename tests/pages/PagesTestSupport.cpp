@@ -175,6 +175,11 @@ void FakeWorkgroups::Deliver(std::list<std::wstring> names, bool finish, bool ig
     worker.join();
 }
 
+std::pair<IP::WorkgroupSource::ListFn, IP::WorkgroupSource::FinishFn> FakeWorkgroups::Callbacks() {
+    std::lock_guard<std::mutex> lock(_lock);
+    return {_onList, _onFinish};
+}
+
 TempSettings::TempSettings(const std::string& text) {
     _path = dir.Write(L"corvale5.ini", text);
     _oldIni = GetIniFilePath();

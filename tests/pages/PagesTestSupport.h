@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -96,6 +97,8 @@ public:
     // Calls the stored callbacks on another thread and waits for it; with
     // ignoreCancel the callbacks of cancelled requests run too.
     void Deliver(std::list<std::wstring> names, bool finish, bool ignoreCancel = false);
+    // The callbacks of the last request, to be called as a late thread would.
+    std::pair<ListFn, FinishFn> Callbacks();
 
     bool busy = false;
     int cancels = 0;

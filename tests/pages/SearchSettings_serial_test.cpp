@@ -392,6 +392,83 @@ TEST_F(SearchSettingsWindow, WorkgroupNamesArriveFromTheCacheThreadOnceEach) {
     PumpMessages(100);
 }
 
+// The workgroup page's hand-over while the list is being made. Names handed
+// over from another thread while the page's thread is busy come in their
+// order, once each, and the end of the request after them hides the stop
+// button. A thread that goes on handing names over while the page closes
+// never waits for the page, and its late callbacks reach neither the closed
+// page nor the page opened after it, which takes its own.
+TEST_F(SearchSettingsWindow, WorkgroupHandOverKeepsItsOrderEndsTheWaitAndStopsWithThePage) {
+    workgroups->busy = true;
+    Open();
+    HWND hostPage = Sub(FINDTYPE_WORKGROUP);
+    HWND groups = GetDlgItem(hostPage, IDC_HOST_GROUP);
+    auto listed = [&groups] {
+        std::vector<std::wstring> names;
+        for (int i = 1; i < SendMessageW(groups, CB_GETCOUNT, 0, 0); ++i) names.push_back(WINDOW::ComboBox(groups).GetText(i));
+        return names;
+    };
+    auto shown = [&hostPage](int id) { return (GetWindowLongW(GetDlgItem(hostPage, id), GWL_STYLE) & WS_VISIBLE) != 0; };
+    SelectCombo(hostPage, IDC_HOST_METHOD, 1);  // Windows Networking Function
+    ASSERT_TRUE(shown(IDC_HOST_STOP));
+    ASSERT_FALSE(IsWindowEnabled(groups));
+
+    // 200 batches: each name of the list, then the one before it again.
+    const auto callbacks = workgroups->Callbacks();
+    std::vector<std::wstring> expected;
+    for (int i = 0; i < 200; ++i) expected.push_back(L"G" + std::to_wstring(i));
+    workgroups->busy = false;
+    std::thread([&] {
+        for (size_t i = 0; i < expected.size(); ++i) {
+            std::list<std::wstring> batch{expected[i], expected[i > 0 ? i - 1 : 0]};
+            callbacks.first(batch);
+        }
+        callbacks.second();
+    }).join();
+    PumpMessages(100);
+    EXPECT_EQ(listed(), expected);
+    EXPECT_FALSE(shown(IDC_HOST_STOP));
+    EXPECT_FALSE(shown(IDC_HOST_BUSY));
+    EXPECT_TRUE(IsWindowEnabled(groups));
+
+    // The page closes while a thread hands names over, one about every
+    // millisecond, as a source that has not seen the cancel yet.
+    std::atomic<bool> stop{false};
+    std::atomic<int> handed{0};
+    std::thread late([&stop, &handed, callbacks] {
+        for (int i = 0; !stop.load(); ++i) {
+            std::list<std::wstring> batch{L"L" + std::to_wstring(i)};
+            callbacks.first(batch);
+            handed.fetch_add(1);
+            Sleep(1);
+        }
+        callbacks.second();
+    });
+    for (DWORD start = GetTickCount(); listed().size() < 210 && GetTickCount() - start < 10000;) PumpMessages(10);
+    EXPECT_GE(listed().size(), 210u);
+    Close();
+    // The page's thread takes no messages now: the thread goes on anyway.
+    const int atClose = handed.load();
+    for (DWORD start = GetTickCount(); handed.load() < atClose + 50 && GetTickCount() - start < 10000;) Sleep(5);
+    EXPECT_GE(handed.load(), atClose + 50);
+    stop = true;
+    late.join();
+    PumpMessages(100);
+
+    Open();
+    hostPage = Sub(FINDTYPE_WORKGROUP);
+    groups = GetDlgItem(hostPage, IDC_HOST_GROUP);
+    EXPECT_TRUE(listed().empty());
+    std::thread([callbacks] {
+        std::list<std::wstring> batch{L"OLD"};
+        callbacks.first(batch);
+        callbacks.second();
+    }).join();
+    workgroups->Deliver({L"NEW"}, true);
+    PumpMessages(100);
+    EXPECT_EQ(listed(), std::vector<std::wstring>{L"NEW"});
+}
+
 TEST_F(SearchSettingsWindow, WithoutTheSmb1ClientTheMethodIsWsDiscovery) {
     smb1 = false;
     Open();
