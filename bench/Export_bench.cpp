@@ -150,9 +150,10 @@ void Figure(const char* what, const std::function<void()>& exportOnce, const std
         before = after;
     }
     const double ratio = Median(ratios);
-    std::printf("export: %s: %.0f ms, %.2fx the list-file save (median of %d rounds, %.2fx-%.2fx) (target <= 1.5x: %s)\n",
-                what, Median(times), ratio, kRounds, *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), ratio <= 1.5 ? "met" : "MISSED");
+    std::printf(
+        "export: %s: %.0f ms, %.2fx the list-file save (median of %d rounds, %.2fx-%.2fx) (target <= 1.5x: %s)\n", what,
+        Median(times), ratio, kRounds, *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()), ratio <= 1.5 ? "met" : "MISSED");
     std::fflush(stdout);
 }
 
