@@ -1,15 +1,22 @@
 // The exports of a 65,536-row list with all 16 columns shown, each beside the
 // list-file save of the same list in the same run: the HTML page, the list
 // text with its clipboard copy, and the hosts text; peak memory at the end.
+// One timing of each is chance (the same HTML page came at 1.07x and 2.60x
+// the save in two runs), so each export is timed in five rounds, each
+// between two saves, and its figure is the median of the rounds with the
+// spread of their ratios.
 #include <windows.h>
 #include <commctrl.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchRounds.h"
 #include "app/ResultDatabase.h"
 #include "results/ResultSchema.h"
 #include "foundation/StringUtil.h"
@@ -127,10 +134,27 @@ double Milliseconds(Call call) {
     return clock.Seconds() * 1000;
 }
 
-void Figure(const char* what, double ms, double saveMs) {
-    const double ratio = ms / saveMs;
-    std::printf("export: %s: %.0f ms, %.2fx the list-file save (target <= 1.5x: %s)\n", what, ms, ratio,
-                ratio <= 1.5 ? "met" : "MISSED");
+constexpr int kRounds = 5;
+
+// Times the export in kRounds rounds, each between two list-file saves (the
+// save after one round is the save before the next); a round's ratio is the
+// export over the mean of the saves either side. Prints the median time and
+// ratio, the spread of the ratios, and the target against the median.
+void Figure(const char* what, const std::function<void()>& exportOnce, const std::function<double()>& save) {
+    std::vector<double> times, ratios;
+    double before = save();
+    for (int round = 0; round < kRounds; ++round) {
+        times.push_back(Milliseconds(exportOnce));
+        const double after = save();
+        ratios.push_back(times.back() / ((before + after) / 2));
+        before = after;
+    }
+    const double ratio = Median(ratios);
+    std::printf(
+        "export: %s: %.0f ms, %.2fx the list-file save (median of %d rounds, %.2fx-%.2fx) (target <= 1.5x: %s)\n", what,
+        Median(times), ratio, kRounds, *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()), ratio <= 1.5 ? "met" : "MISSED");
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -155,36 +179,49 @@ int main() {
 
     const std::wstring saved = TempPath(L"corvale_bench_export.txt");
     const std::wstring page = TempPath(L"corvale_bench_export.html");
-    bool saveOk = false;
-    const double saveMs = Milliseconds([&] {
-        RESULTLIST::ResultListOptions options;
-        options.finished = [&saveOk](WORKER::ResultListFileWorker& worker) { saveOk = worker.Succeeded(); };
-        RESULTLIST::SaveResultList(&list, options, saved, false);
-        RESULTLIST::WaitFileWorkers();
-    });
+    bool saveOk = true;
+    std::vector<double> saves;
+    const std::function<double()> save = [&] {
+        saves.push_back(Milliseconds([&] {
+            RESULTLIST::ResultListOptions options;
+            options.finished = [&saveOk](WORKER::ResultListFileWorker& worker) {
+                saveOk = saveOk && worker.Succeeded();
+            };
+            RESULTLIST::SaveResultList(&list, options, saved, false);
+            RESULTLIST::WaitFileWorkers();
+        }));
+        return saves.back();
+    };
+    const double firstSave = save();
     std::printf("export: list-file save of %d rows x %d columns: %.0f ms (%s)\n", kRows, RESULTLIST::kHostColumns,
-                saveMs, saveOk ? "ok" : "FAILED");
+                firstSave, saveOk ? "ok" : "FAILED");
     std::printf("phase: display-order read of the rows, as stored: %.0f ms; as shown: %.0f ms\n",
                 Milliseconds([&] { list.ForEachRowInOrder([](const std::vector<std::wstring>&) { return true; }); }),
                 Milliseconds([&] {
                     list.ForEachRowInOrder([](const std::vector<std::wstring>&) { return true; }, true);
                 }));
     try {
-        Figure("HTML page", Milliseconds([&] { RESULTLIST::ExportHtml(window, page); }), saveMs);
+        Figure("HTML page", [&] { RESULTLIST::ExportHtml(window, page); }, save);
         size_t bytes = 0;
-        double copyMs = 0;
-        Figure("list text and clipboard copy", Milliseconds([&] {
-                   const std::string text = RESULTLIST::GetListText(window);
-                   bytes = text.size();
-                   copyMs = Milliseconds([&] { RESULTLIST::CopyToClipboard(nullptr, text); });
-               }),
-               saveMs);
-        std::printf("export: list text of %zu bytes (of it the clipboard copy %.0f ms)\n", bytes, copyMs);
-        Figure("hosts text", Milliseconds([&] { bytes = RESULTLIST::GetHostsText(window).size(); }), saveMs);
+        std::vector<double> copies;
+        Figure(
+            "list text and clipboard copy",
+            [&] {
+                const std::string text = RESULTLIST::GetListText(window);
+                bytes = text.size();
+                copies.push_back(Milliseconds([&] { RESULTLIST::CopyToClipboard(nullptr, text); }));
+            },
+            save);
+        std::printf("export: list text of %zu bytes (of it the clipboard copy %.0f ms, median)\n", bytes,
+                    Median(copies));
+        Figure("hosts text", [&] { bytes = RESULTLIST::GetHostsText(window).size(); }, save);
         std::printf("export: hosts text of %zu bytes\n", bytes);
     } catch (const std::wstring& text) {
         std::printf("export: failed: %s\n", STRING::ToUtf8(text).c_str());
     }
+    std::printf("export: list-file save: median %.0f ms of %zu, %.0f-%.0f ms (%s)\n", Median(saves), saves.size(),
+                *std::min_element(saves.begin(), saves.end()), *std::max_element(saves.begin(), saves.end()),
+                saveOk ? "ok" : "FAILED");
     PROCESS_MEMORY_COUNTERS pmc{};
     pmc.cb = sizeof(pmc);
     GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof(pmc));

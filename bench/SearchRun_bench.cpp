@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "BenchClock.h"
+#include "BenchRounds.h"
 #include "foundation/ProgramState.h"
 
 namespace {
@@ -233,13 +234,6 @@ double RawSocketCeiling(long window) {
                 kCount / seconds, replies.load(), static_cast<long>(kCount) - replies.load());
     std::fflush(stdout);
     return kCount / seconds;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 std::string Percentages(const std::vector<double>& ratios) {

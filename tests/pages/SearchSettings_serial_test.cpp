@@ -405,10 +405,13 @@ TEST_F(SearchSettingsWindow, WorkgroupHandOverKeepsItsOrderEndsTheWaitAndStopsWi
     HWND groups = GetDlgItem(hostPage, IDC_HOST_GROUP);
     auto listed = [&groups] {
         std::vector<std::wstring> names;
-        for (int i = 1; i < SendMessageW(groups, CB_GETCOUNT, 0, 0); ++i) names.push_back(WINDOW::ComboBox(groups).GetText(i));
+        for (int i = 1; i < SendMessageW(groups, CB_GETCOUNT, 0, 0); ++i)
+            names.push_back(WINDOW::ComboBox(groups).GetText(i));
         return names;
     };
-    auto shown = [&hostPage](int id) { return (GetWindowLongW(GetDlgItem(hostPage, id), GWL_STYLE) & WS_VISIBLE) != 0; };
+    auto shown = [&hostPage](int id) {
+        return (GetWindowLongW(GetDlgItem(hostPage, id), GWL_STYLE) & WS_VISIBLE) != 0;
+    };
     SelectCombo(hostPage, IDC_HOST_METHOD, 1);  // Windows Networking Function
     ASSERT_TRUE(shown(IDC_HOST_STOP));
     ASSERT_FALSE(IsWindowEnabled(groups));
@@ -445,7 +448,10 @@ TEST_F(SearchSettingsWindow, WorkgroupHandOverKeepsItsOrderEndsTheWaitAndStopsWi
         callbacks.second();
     });
     for (DWORD start = GetTickCount(); listed().size() < 210 && GetTickCount() - start < 10000;) PumpMessages(10);
-    EXPECT_GE(listed().size(), 210u);
+    const std::vector<std::wstring> beforeClose = listed();
+    ASSERT_GE(beforeClose.size(), 210u);
+    for (size_t i = expected.size(); i < beforeClose.size(); ++i)
+        EXPECT_EQ(beforeClose[i], L"L" + std::to_wstring(i - expected.size()));
     Close();
     // The page's thread takes no messages now: the thread goes on anyway.
     const int atClose = handed.load();
