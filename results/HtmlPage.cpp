@@ -11,11 +11,9 @@ namespace {
 
 constexpr size_t kWriteSize = 65536;
 
-}  // namespace
-
-std::wstring Escape(std::wstring_view text) {
-    std::wstring out;
-    out.reserve(text.size());
+// Replaces `out` with the escaped text, keeping its room.
+void EscapeInto(std::wstring_view text, std::wstring& out) {
+    out.clear();
     for (wchar_t c : text) {
         switch (c) {
             case L'&': out += L"&amp;"; break;
@@ -26,6 +24,14 @@ std::wstring Escape(std::wstring_view text) {
             default: out += c; break;
         }
     }
+}
+
+}  // namespace
+
+std::wstring Escape(std::wstring_view text) {
+    std::wstring out;
+    out.reserve(text.size());
+    EscapeInto(text, out);
     return out;
 }
 
@@ -40,7 +46,9 @@ void AppendEscapedAnsi(std::string& out, std::wstring_view text) {
     if (text.find_first_of(L"&<>\"'") == std::wstring_view::npos) {
         STRING::WideToMultiByte(text, CP_ACP, converted);
     } else {
-        escaped = Escape(text);
+        // Into the thread's one buffer: a new text for every cell of a
+        // large page cost as much as the rest of the escaping.
+        EscapeInto(text, escaped);
         STRING::WideToMultiByte(escaped, CP_ACP, converted);
     }
     out += converted;
