@@ -322,15 +322,15 @@ void IcmpEchoSearcher<T>::_tick() {
     QueryPerformanceFrequency(&frequency);
     const uint64_t perRequest = _tick_interval;
     const uint64_t perMs = std::max<uint64_t>(1, static_cast<uint64_t>(frequency.QuadPart) / 1000);
-    // Asked once, not at every step: without a test's clock a step costs
-    // no more than the test of an empty function.
-    const auto testClock = TickClockSlot::Current();
-    const auto readClock = [&testClock] {
-        if (testClock) return testClock();
+    const auto readCounter = [] {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
         return static_cast<uint64_t>(now.QuadPart);
     };
+    // Asked once, not at every step: without a test's clock a step costs
+    // no more than the test of an empty function.
+    const auto testClock = TickClockSlot::Current();
+    const auto readDueClock = [&testClock, &readCounter] { return testClock ? testClock() : readCounter(); };
     std::vector<SYSTEM::WaitFlag::WakeKey> wakes;
     while (_ticking.load()) {
         uint64_t next = 0;
@@ -343,7 +343,7 @@ void IcmpEchoSearcher<T>::_tick() {
             // all: the difference of the two as unsigned numbers would be
             // some 2^64, let every request of the sweep go at once and, kept
             // as the most released, leave the sweep unpaced to its end.
-            const uint64_t now = readClock();
+            const uint64_t now = readDueClock();
             const uint64_t elapsed = now > _tick_began ? now - _tick_began : 0;
             const uint64_t due = elapsed / perRequest + 1;
             _tick_released = std::max(_tick_released, due);
@@ -361,7 +361,7 @@ void IcmpEchoSearcher<T>::_tick() {
         // interval.
         DWORD ms = _ping_interval;
         if (next != 0) {
-            const uint64_t now = readClock();
+            const uint64_t now = readCounter();
             const uint64_t left = next > now ? next - now : 0;
             ms = static_cast<DWORD>((left + perMs - 1) / perMs);
         }

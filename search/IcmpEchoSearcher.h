@@ -115,9 +115,11 @@ public:
     // whose waits last longer than asked.
     struct TickWaitSeam;
     using TickWaitSlot = SYSTEM::Slot<SYSTEM::HookSeam<TickWaitSeam, void(DWORD ms)>>;
-    // Tests: the ticker reads the performance counter through it instead of
-    // reading it itself, so that a test can hand it a reading older than
-    // the moment the pace counts from. Asked once when the ticker starts.
+    // Tests: the ticker takes the reading that it counts the due requests
+    // from (under the pace lock) through it instead of reading the
+    // performance counter itself, so that a test can hand it a reading older
+    // than the moment the pace counts from. Its wait until the next request
+    // reads the counter itself. Asked once when the ticker starts.
     struct TickClockSeam;
     using TickClockSlot = SYSTEM::Slot<SYSTEM::HookSeam<TickClockSeam, uint64_t()>>;
 #ifdef CORVALE_SWEEP_STAGES

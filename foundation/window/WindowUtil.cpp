@@ -41,6 +41,9 @@ RECT WorkAreaOf(HWND hwnd) {
     return work;
 }
 
+// Each of the box hooks passes every event on, before it removes itself, so
+// that another hook of the thread sees the box as well; what that hook
+// answers is the answer.
 LRESULT CALLBACK CenteredBoxHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
         auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
@@ -57,11 +60,12 @@ LRESULT CALLBACK CenteredBoxHook(int code, WPARAM wParam, LPARAM lParam) {
         HWND box = reinterpret_cast<HWND>(wParam);
         if (IsDialogClass(box) && g_centered.owner) {
             WindowUtil::CenterWindow(box, g_centered.owner);
+            const LRESULT next = CallNextHookEx(nullptr, code, wParam, lParam);
             if (g_centered.hook) {
                 UnhookWindowsHookEx(g_centered.hook);
                 g_centered.hook = nullptr;
             }
-            return 0;
+            return next;
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
@@ -119,19 +123,21 @@ int WindowUtil::MessageBox(const std::wstring& text, const wchar_t* caption, UIN
     return result;
 }
 
-LRESULT CALLBACK WindowUtil::_cbt_center_proc(int code, WPARAM wParam, LPARAM) {
+LRESULT CALLBACK WindowUtil::_cbt_center_proc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
         HWND window = reinterpret_cast<HWND>(wParam);
         g_box.activated = window;
         if (IsDialogClass(window)) {
             CenterWindow(window, g_box.owner);
+            const LRESULT next = CallNextHookEx(nullptr, code, wParam, lParam);
             if (g_box.hook) {
                 UnhookWindowsHookEx(g_box.hook);
                 g_box.hook = nullptr;
             }
+            return next;
         }
     }
-    return 0;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void WindowUtil::CenterWindow(HWND window, HWND reference) {

@@ -75,7 +75,7 @@ TEST(HostDetailCommand, OpensTheSelectedRowsWindowOnceAndTheProgramEndsDuringAFe
         PumpMessages(100);
         EXPECT_EQ(window->DetailWindows().size(), 1u);
         // A fetch whose name lookup answers late; the program ends meanwhile.
-        for (int i = 0; i < 100 && detail->IsBusy(); ++i) PumpMessages(20);
+        PumpUntil([&] { return !detail->IsBusy(); });
         resolver->forwardDelayMs = 1500;
         SendMessageW(detail->GetDialogHandle(), WM_COMMAND, MAKEWPARAM(3410, BN_CLICKED), 0);
         EXPECT_TRUE(detail->IsBusy());
@@ -105,7 +105,7 @@ TEST(HostDetailCommand, TheProgramsEndStopsTheLookupOfAClosedDetailWindowAndWait
         HostDlg* detail = window->DetailWindows().begin()->second;
         // The first fill asks whether the host is reachable: its name lookup
         // runs when the window is closed.
-        for (int i = 0; i < 100 && resolver->lookupsWaiting.load() == 0; ++i) PumpMessages(20);
+        PumpUntil([&] { return resolver->lookupsWaiting.load() != 0; });
         ASSERT_EQ(resolver->lookupsWaiting.load(), 1);
         SendMessageW(detail->GetMdiChildHandle(), WM_CLOSE, 0, 0);
         PumpMessages(50);

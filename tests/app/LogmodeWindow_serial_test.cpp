@@ -588,8 +588,7 @@ TEST(LogmodeWindow, TwoClosesDuringTheSearchCloseTheWindow) {
             if (c.closeBoxFirst) PostMessageW(child, WM_SYSCOMMAND, SC_CLOSE, 0);
             else PostMessageW(Dialog(), WM_COMMAND, click, button);
             PostMessageW(Dialog(), WM_COMMAND, click, button);
-            const ULONGLONG deadline = GetTickCount64() + 10000;
-            while (IsWindow(child) && GetTickCount64() < deadline) Pump(50);
+            PumpUntil([child] { return !IsWindow(child); });
             EXPECT_FALSE(IsWindow(child)) << c.name;
         }
         checked = true;
@@ -681,8 +680,7 @@ TEST(LogmodeWindow, ModeChosenDuringTheSearchsLastQueryShowsItsOwnValues) {
         const int before = taskQueries;
         Click(IDC_LOG_SEARCH_AGAIN);
         // The search's check of the task, then the load of the selected one.
-        const ULONGLONG deadline = GetTickCount64() + 10000;
-        while (taskQueries < before + 2 && GetTickCount64() < deadline) Pump(20);
+        PumpUntil([&] { return taskQueries >= before + 2; });
         ASSERT_EQ(taskQueries.load(), before + 2);
         Click(IDC_LOG_NEW_TASK);
         LogmodeDlg::Current()->WaitSearch();

@@ -163,7 +163,7 @@ void RunListFileCommand(HWND frame, UINT command, ListFileScript& script) {
     g_fileDialogTicks = 0;
     SetTimer(nullptr, 0, 60, DriveListFileWindows);
     SendMessageW(frame, WM_COMMAND, MAKEWPARAM(command, 0), 0);
-    for (int i = 0; i < 200 && !script.finished; ++i) PumpMessages(50);
+    PumpUntil([&script] { return script.finished; });
     PumpMessages(100);
     g_listScript = nullptr;
 }

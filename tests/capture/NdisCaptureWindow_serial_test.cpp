@@ -54,14 +54,7 @@ const Value kValues[] = {{HKEY_LOCAL_MACHINE, NDIS::kNdisCapKey, L"RefCount"},
                          {HKEY_LOCAL_MACHINE, NDIS::kNdisCapKey, L"CaptureMode"},
                          {HKEY_CURRENT_USER, NDIS::kNetTraceKey, L"CaptureEnabled"}};
 
-bool WaitFor(const std::function<bool()>& done, DWORD limitMs = 20000) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs) return false;
-        PumpMessages(20);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& done, DWORD limitMs = 20000) { return PumpUntil(done, limitMs); }
 
 }  // namespace
 

@@ -434,8 +434,29 @@ TEST_F(PacketCapture, NdisCaptureAsksFirst) {
 // itself, without a stop from the user.
 TEST_F(PacketCapture, FailureWhileTheNdisMonitorRunsIsShownAndEndsTheCapture) {
     WriteSettings(L"Mon_IP=1\r\nMon_Cap=1");
-    TESTS::ScopedReplay replay(Traffic(), TESTS::ReplayStream::IPv4,
-                               [](TESTS::ReplayStream& s) { s.receiveError = [](int) { return WSAENETDOWN; }; });
+    // The state checks the monitor makes while the receives fail: the last
+    // failing receive waits (up to 5 s, well within the wait for the end
+    // below) for one made after the first failed, so that the count does not
+    // hang on how the threads happen to be scheduled. The check before the
+    // start is not among them.
+    std::atomic<int> checks{0};
+    std::atomic<int> atFirstFailure{-1};
+    std::atomic<int> whileFailing{-1};
+    TESTS::ScopedReplay replay(Traffic(), TESTS::ReplayStream::IPv4, [&](TESTS::ReplayStream& s) {
+        s.checkState = [&checks](int n) {
+            checks = n;
+            return true;
+        };
+        s.receiveError = [&](int n) {
+            if (n == 1) atFirstFailure = checks.load();
+            if (n == CAPTURE::kReceiveFailureLimit) {
+                const ULONGLONG end = GetTickCount64() + 5000;
+                while (checks.load() == atFirstFailure.load() && GetTickCount64() < end) Sleep(1);
+                whileFailing = checks.load() - atFirstFailure.load();
+            }
+            return WSAENETDOWN;
+        };
+    });
     TESTS::TestSink sink;
     sink.answer = IDYES;
     PacketCaptureManager manager;
@@ -444,10 +465,11 @@ TEST_F(PacketCapture, FailureWhileTheNdisMonitorRunsIsShownAndEndsTheCapture) {
     manager.StartCapture(config, sink);
     // When the thread waits for ever, the manager's stop at the end of the
     // test (the window's) still ends it.
-    ASSERT_NE(sink.endedFlag.Wait(10000), 0) << "hangs: the capture thread did not end after " << replay.log->receives
+    ASSERT_NE(sink.endedFlag.Wait(30000), 0) << "hangs: the capture thread did not end after " << replay.log->receives
                                              << " failed receives and " << replay.log->checks << " state checks";
     EXPECT_EQ(replay.log->receives, CAPTURE::kReceiveFailureLimit);
-    EXPECT_GE(replay.log->checks, 1);
+    EXPECT_GE(atFirstFailure.load(), 1) << "the state was not checked before the start";
+    EXPECT_GE(whileFailing.load(), 1) << "the monitor made no state check while the receives were failing";
     const auto boxes = sink.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, CAPTURE::kNdisQuestion);

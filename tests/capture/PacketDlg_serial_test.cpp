@@ -66,14 +66,7 @@ PacketDlg* OpenCapture(HWND frame) {
     return capture && capture->GetMdiChildHandle() ? capture : nullptr;
 }
 
-bool WaitFor(const std::function<bool()>& done, DWORD limitMs = 20000) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs) return false;
-        PumpMessages(20);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& done, DWORD limitMs = 20000) { return PumpUntil(done, limitMs); }
 
 RECT ChildRect(HWND dialog, int id) {
     RECT rc{};

@@ -88,8 +88,7 @@ void Script::Start() {
 
 bool Script::Run(DWORD timeoutMs) {
     Start();
-    const ULONGLONG end = GetTickCount64() + timeoutMs;
-    while (!Done() && GetTickCount64() < end) PumpMessages(20);
+    PumpUntil([this] { return Done(); }, timeoutMs);
     KillTimer(nullptr, _timer);
     g_script = nullptr;
     return Done();

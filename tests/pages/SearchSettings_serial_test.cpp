@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include "foundation/CommandRunner.h"
+#include "foundation/ScopeExit.h"
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/EnterKey.h"
 #include "foundation/window/ListBase.h"
@@ -447,7 +448,13 @@ TEST_F(SearchSettingsWindow, WorkgroupHandOverKeepsItsOrderEndsTheWaitAndStopsWi
         }
         callbacks.second();
     });
-    for (DWORD start = GetTickCount(); listed().size() < 210 && GetTickCount() - start < 10000;) PumpMessages(10);
+    // Stopped and joined however the test leaves, an assertion's return
+    // included.
+    SYSTEM::ScopeExit endLate([&stop, &late] {
+        stop = true;
+        if (late.joinable()) late.join();
+    });
+    PumpUntil([&listed] { return listed().size() >= 210; });
     const std::vector<std::wstring> beforeClose = listed();
     ASSERT_GE(beforeClose.size(), 210u);
     for (size_t i = expected.size(); i < beforeClose.size(); ++i)

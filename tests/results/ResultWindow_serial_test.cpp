@@ -189,7 +189,7 @@ TEST_F(ResultWindow, CellsFromAnotherThreadArriveAndClosingDeletesTheRows) {
         row->Cell(C(DispItemID::NET))->SetValue(L"from-worker");
         done = true;
     });
-    while (!done) PumpMessages(10);
+    EXPECT_TRUE(PumpUntil([&done] { return done.load(); })) << "the worker's row never came";
     worker.join();
     PumpMessages();
     EXPECT_EQ(window->ItemCount(), 1);

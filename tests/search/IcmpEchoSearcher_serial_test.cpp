@@ -268,8 +268,10 @@ TEST_F(PingSweep, RequestsKeepTheirPaceAfterAStretchOfSilentAddresses) {
 }
 
 TEST_F(PingSweep, RequestsKeepTheirPaceWhenTheTickerReadsTheClockBeforeThePaceBegins) {
-    // At its first step after request `stale` has gone out, the ticker gets
-    // a reading taken before the pace began to count from that request: one
+    // When it first counts the due requests after request `stale` has gone
+    // out (the only reading that goes through the clock slot, so the stale
+    // one always reaches the step that lets requests go), the ticker gets a
+    // reading taken before the pace began to count from that request: one
     // from before the sweep for the first request; for the catch-up of the
     // thread back from the first of two silent addresses (1.2 s time-outs),
     // which counts the pace anew from its own reading, one from just after
@@ -318,7 +320,7 @@ TEST_F(PingSweep, RequestsKeepTheirPaceWhenTheTickerReadsTheClockBeforeThePaceBe
             searcher.scope = {Range("127.0.10.1", "127.0.10.6")};
             searcher.start();
         }
-        ASSERT_TRUE(given.load()) << "the ticker never took the earlier reading";
+        ASSERT_TRUE(given.load()) << "the ticker never counted the due requests from the earlier reading";
         ASSERT_EQ(echo.network->Destinations().size(), 6u);
         // The bound of the test above, not the answering addresses back to
         // back.
@@ -345,8 +347,7 @@ TEST_F(PingSweep, APacedSweepWithNothingToSearchEnds) {
             ended->Set();
         });
         // The fixture's windows answer what the sweep's dialog sends them.
-        const ULONGLONG deadline = GetTickCount64() + 10000;
-        while (ended->Value() == 0 && GetTickCount64() < deadline) PumpMessages(20);
+        PumpUntil([&ended] { return ended->Value() != 0; });
         if (ended->Value() == 0) {
             run.detach();
             FAIL() << "round " << round << ": the sweep did not end";

@@ -60,18 +60,13 @@ void Click(HWND parent, int id) {
 // The window's thread keeps handling messages meanwhile: the run's worker
 // reaches the window through them.
 DWORD WaitStarted(const FakeCommands& fakes, const std::wstring& name, DWORD limitMs = 10000) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < limitMs) {
-        if (DWORD pid = fakes.LastProcessId(name)) return pid;
-        PumpMessages(20);
-    }
-    return 0;
+    DWORD pid = 0;
+    PumpUntil([&] { return (pid = fakes.LastProcessId(name)) != 0; }, limitMs);
+    return pid;
 }
 
 bool WaitIdle(CmdDlg* cmd, DWORD limitMs = 30000) {
-    const DWORD start = GetTickCount();
-    while (cmd->IsBusy() && GetTickCount() - start < limitMs) PumpMessages(50);
-    return !cmd->IsBusy();
+    return PumpUntil([cmd] { return !cmd->IsBusy(); }, limitMs);
 }
 
 

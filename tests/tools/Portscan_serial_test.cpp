@@ -52,11 +52,9 @@ void Click(HWND dialog, int id) {
 void SetCheck(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 bool WaitIdle(PortscanDlg& scan, DWORD limitMs = 60000) {
-    const DWORD start = GetTickCount();
-    PumpMessages(20);
-    while (scan.IsBusy() && GetTickCount() - start < limitMs) PumpMessages(30);
+    const bool idle = PumpUntil([&scan] { return !scan.IsBusy(); }, limitMs);
     PumpMessages(50);
-    return !scan.IsBusy();
+    return idle;
 }
 
 std::wstring Status(PortscanDlg& scan) {
@@ -297,10 +295,7 @@ TEST(PortscanWindows, CancelKeepsTheRowsSoFarAndCloseIsRefusedWhileRunning) {
         Click(conf->GetDialogHandle(), IDC_PSS_START);
         PortscanDlg& scan = conf->ScanWindow();
         // A loaded machine may take a while to get the run going.
-        const ULONGLONG waitFrom = GetTickCount64();
-        do PumpMessages(50);
-        while (!scan.IsBusy() && GetTickCount64() - waitFrom < 5000);
-        ASSERT_TRUE(scan.IsBusy());
+        ASSERT_TRUE(PumpUntil([&scan] { return scan.IsBusy(); }));
         SendMessageW(scan.GetMdiChildHandle(), WM_CLOSE, 0, 0);
         PumpMessages(20);
         stayedOpen = IsWindow(scan.GetMdiChildHandle()) && scan.IsBusy();
@@ -413,10 +408,7 @@ TEST(PortscanWindows, ACancelQuestionStillOpenWhenTheRunEndsIsAnsweredNo) {
             SetDlgItemTextW(dialog, IDC_PSS_THREAD, L"1");
             Click(dialog, IDC_PSS_START);
             PortscanDlg& scan = conf->ScanWindow();
-            const ULONGLONG waitFrom = GetTickCount64();
-            do PumpMessages(50);
-            while (!scan.IsBusy() && GetTickCount64() - waitFrom < 5000);
-            ASSERT_TRUE(scan.IsBusy());
+            ASSERT_TRUE(PumpUntil([&scan] { return scan.IsBusy(); }));
             {
                 // "中止" set off with Enter asks first; the question is left
                 // open while the run ends.
@@ -471,11 +463,9 @@ TEST(PortscanWindows, ClosingTheProgramMidScanEndsWithoutAHang) {
         Prepare(conf, L"1-10", false);
         SetDlgItemTextW(conf->GetDialogHandle(), IDC_PSS_THREAD, L"2");
         Click(conf->GetDialogHandle(), IDC_PSS_START);
-        // A loaded machine may take a while to get the run going.
-        const ULONGLONG waitFrom = GetTickCount64();
-        do PumpMessages(50);
-        while (!conf->ScanWindow().IsBusy() && GetTickCount64() - waitFrom < 5000);
-        started = conf->ScanWindow().IsBusy();
+        // A loaded machine may take a while to get the run going: the wait
+        // looks between the run's messages, so it ends while the run goes on.
+        started = PumpUntil([conf] { return conf->ScanWindow().IsBusy(); });
         closing = GetTickCount64();
     });
     EXPECT_TRUE(started);
@@ -681,11 +671,7 @@ TEST(PortscanWindows, NamesAreResolvedForAddedHostsAndTheRunShowsThem) {
         SetCheck(dialog, IDC_PSS_RESOLVE, true);
         SendDlgItemMessageW(dialog, IDC_PSS_IPV4, IPM_SETADDRESS, 0, MAKEIPADDRESS(127, 0, 0, 1));
         Click(dialog, IDC_PSS_ADD);
-        const DWORD start = GetTickCount();
-        while (conf->IsResolving() || ListItemText(conf->HostList(), 0, 1) == L"<名前解決中>") {
-            if (GetTickCount() - start > 20000) break;
-            PumpMessages(30);
-        }
+        PumpUntil([conf] { return !conf->IsResolving() && ListItemText(conf->HostList(), 0, 1) != L"<名前解決中>"; });
         named = ListItemText(conf->HostList(), 0, 1);
         Prepare(conf, L"7", false);
         SetCheck(dialog, IDC_PSS_RESOLVE, true);

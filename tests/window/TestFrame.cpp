@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/ProgramState.h"
@@ -122,22 +123,51 @@ TestFrame::~TestFrame() {
     PumpMessages(10);
 }
 
+namespace {
+
+// As the program's loop does: the tool windows are dialogs.
+void Dispatch(MSG& msg) {
+    for (HWND w = g_client ? GetWindow(g_client, GW_CHILD) : nullptr; w; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsDialogMessageW(w, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+// Until a message comes, for at most `ms` (a sent message is handled by the
+// wait itself).
+void AwaitMessage(DWORD ms) { MsgWaitForMultipleObjectsEx(0, nullptr, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE); }
+
+}  // namespace
+
 void PumpMessages(DWORD milliseconds) {
     const DWORD end = GetTickCount() + milliseconds;
-    do {
+    for (;;) {
+        const LONG left = static_cast<LONG>(end - GetTickCount());
         MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            // As the program's loop does: the tool windows are dialogs.
-            bool handled = false;
-            for (HWND w = g_client ? GetWindow(g_client, GW_CHILD) : nullptr; w && !handled;
-                 w = GetWindow(w, GW_HWNDNEXT))
-                handled = IsDialogMessageW(w, &msg) != FALSE;
-            if (handled) continue;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
+        if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (left <= 0) return;
+            AwaitMessage(static_cast<DWORD>(std::min<LONG>(left, 5)));
+            continue;
         }
-        Sleep(5);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
+        Dispatch(msg);
+        // Once the time is up, a message posted after it (or made for this
+        // call, as a paint or a timer's) is the last one.
+        if (left <= 0 && static_cast<LONG>(msg.time - end) > 0) return;
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD limitMs) {
+    const ULONGLONG end = GetTickCount64() + limitMs;
+    for (;;) {
+        if (done()) return true;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end) return false;
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            Dispatch(msg);
+        else
+            AwaitMessage(static_cast<DWORD>(std::min<ULONGLONG>(end - now, 5)));
+    }
 }
 
 void AnswerNextBox(SeenBox* seen, int button, const std::wstring& screenshot) {

@@ -34,9 +34,18 @@ private:
     HWND _client = nullptr;
 };
 
-// Handles the messages waiting on this thread (for a while, so that posted
-// and timer messages arrive).
+// Handles this thread's messages for `milliseconds`, then those that had
+// already been posted when that time was up: it ends however many messages
+// keep coming (a thread handing work over, a timer, paints), so a test that
+// waits for something checks it between its messages, not only when the
+// queue runs dry. For a wait, use PumpUntil.
 void PumpMessages(DWORD milliseconds = 50);
+
+// Handles this thread's messages until `done()` holds, checking it before
+// the first and after every message (and every few milliseconds while none
+// comes), for up to `limitMs`: whether it holds at the end. The limit is
+// for a test that fails, not a time to wait: make it generous.
+bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 20000);
 
 // What a test saw of a message box before it pressed a button in it.
 struct SeenBox {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <optional>
 
@@ -17,6 +19,7 @@
 #include "foundation/window/BaseMdiChild.h"
 #include "foundation/window/CommonControl.h"
 #include "foundation/window/EnterKey.h"
+#include "foundation/window/WindowUtil.h"
 #include "window_test_ids.h"
 
 namespace {
@@ -275,6 +278,79 @@ TEST(MessageBoxes, ABoxIsCentredOnItsOwnerCaptionedLikeItAndGivesTheFocusBack) {
     b = CentreOf(owner);
     EXPECT_LE(std::abs(a.x - b.x), 1);
     EXPECT_LE(std::abs(a.y - b.y), 1);
+    tool.CloseMdiChild();
+}
+
+namespace {
+
+// What another CBT hook of the thread saw of the dialogs made while it was
+// set: their creation and their activation.
+struct OtherHook {
+    OtherHook() {
+        t_seen = this;
+        hook = SetWindowsHookExW(WH_CBT, &OtherHook::Proc, nullptr, GetCurrentThreadId());
+    }
+    ~OtherHook() {
+        if (hook) UnhookWindowsHookEx(hook);
+        t_seen = nullptr;
+    }
+    static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
+        if (OtherHook* seen = t_seen) {
+            if (code == HCBT_CREATEWND) {
+                const auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
+                const LPCWSTR cls = create->lpcs->lpszClass;
+                const bool dialog = IS_INTRESOURCE(cls) ? LOWORD(reinterpret_cast<ULONG_PTR>(cls)) == 32770
+                                                        : _wcsicmp(cls, L"#32770") == 0;
+                if (dialog) ++seen->created;
+            } else if (code == HCBT_ACTIVATE) {
+                const HWND window = reinterpret_cast<HWND>(wParam);
+                if (SYSTEM::GetClassNameString(window) == L"#32770") seen->activated = window;
+            }
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline thread_local OtherHook* t_seen = nullptr;
+    HHOOK hook = nullptr;
+    int created = 0;
+    HWND activated = nullptr;
+};
+
+}  // namespace
+
+// The toolkit's boxes set a hook of their own to centre themselves: it
+// passes the box's events on, so that a hook set before it (one that wants
+// the box's handle, say) still sees them, and the box is still centred.
+TEST(MessageBoxes, AnotherHookOfTheThreadSeesTheBoxesThatTheToolkitCentres) {
+    TestFrame frame(700, 500);
+    ToolWindow tool;
+    ASSERT_NE(tool.Open(frame), nullptr);
+    struct Case {
+        const char* what;
+        HWND owner;
+        std::function<int()> show;
+    };
+    const Case cases[] = {
+        {"a window's box", tool.GetDialogHandle(), [&tool] { return tool.MessageBox(L"確認", nullptr, MB_OKCANCEL); }},
+        {"a centred box", frame.Frame(),
+         [&frame] { return SYSTEM::CenteredMessageBox(frame.Frame(), L"確認", L"Corvale5", MB_OKCANCEL); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OtherHook other;
+        ASSERT_NE(other.hook, nullptr);
+        SeenBox seen;
+        AnswerNextBox(&seen, IDCANCEL);
+        EXPECT_EQ(c.show(), IDCANCEL);
+        ASSERT_TRUE(seen.seen);
+        EXPECT_EQ(other.created, 1);
+        EXPECT_NE(other.activated, nullptr);
+        EXPECT_FALSE(IsWindow(other.activated));  // the box, gone once answered
+        RECT owner{};
+        GetWindowRect(c.owner, &owner);
+        const POINT a = CentreOf(seen.rect), b = CentreOf(owner);
+        EXPECT_LE(std::abs(a.x - b.x), 1);
+        EXPECT_LE(std::abs(a.y - b.y), 1);
+    }
     tool.CloseMdiChild();
 }
 

@@ -189,13 +189,8 @@ protected:
     }
     // Pumps until the condition holds (at most `ms`).
     template <class Condition>
-    bool WaitFor(Condition condition, DWORD ms = 8000) {
-        const ULONGLONG end = GetTickCount64() + ms;
-        while (!condition()) {
-            if (GetTickCount64() > end) return false;
-            PumpMessages(20);
-        }
-        return true;
+    bool WaitFor(Condition condition, DWORD ms = 20000) {
+        return PumpUntil(condition, ms);
     }
     static std::wstring Text(HostDlg* w, int id) {
         return SYSTEM::GetWindowTextString(GetDlgItem(w->GetDialogHandle(), id));

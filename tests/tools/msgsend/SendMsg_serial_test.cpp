@@ -79,11 +79,9 @@ void Fill(HWND dialog, const std::wstring& host, const std::wstring& user, const
 }
 
 bool WaitIdle(SendMsgDlg& dlg, DWORD limitMs = 30000) {
-    const ULONGLONG start = GetTickCount64();
-    PumpMessages(30);
-    while (dlg.IsSending() && GetTickCount64() - start < limitMs) PumpMessages(30);
+    const bool idle = PumpUntil([&dlg] { return !dlg.IsSending(); }, limitMs);
     PumpMessages(200);
-    return !dlg.IsSending();
+    return idle;
 }
 
 struct NoEnterKey {
@@ -320,9 +318,7 @@ TEST(SendMsgWindow, ClosingTheProgramDuringASendEndsWithoutAHang) {
         ASSERT_NE(dlg, nullptr);
         Fill(dlg->GetDialogHandle(), L"host1", L"taro", L"hello");
         Click(dlg->GetDialogHandle(), IDC_MSG_SEND);
-        const ULONGLONG from = GetTickCount64();
-        do PumpMessages(50);
-        while (!fake.Ran() && GetTickCount64() - from < 10000);
+        PumpUntil([&fake] { return fake.Ran(); });
         started = dlg->IsSending() && fake.Ran();
         greyed = !IsWindowEnabled(GetDlgItem(dlg->GetDialogHandle(), IDC_MSG_SEND)) &&
                  !IsWindowEnabled(GetDlgItem(dlg->GetDialogHandle(), IDC_MSG_CLOSE));
