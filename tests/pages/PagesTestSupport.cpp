@@ -33,6 +33,17 @@ BOOL CALLBACK FindTopDialog(HWND hwnd, LPARAM param) {
     data->found = hwnd;
     return FALSE;
 }
+
+// A modal dialog of this thread that is made but not shown yet: its owner is
+// disabled already, and the dialog's loop shows it once the queue is empty.
+// A timer that came due meanwhile (a busy machine) is handled first.
+BOOL CALLBACK FindDialogToBeShown(HWND hwnd, LPARAM found) {
+    if (IsWindowVisible(hwnd) || SYSTEM::GetClassNameString(hwnd) != L"#32770") return TRUE;
+    HWND owner = GetWindow(hwnd, GW_OWNER);
+    if (!owner || IsWindowEnabled(owner)) return TRUE;
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
 }  // namespace
 
 BoxWatcher::BoxWatcher() {
@@ -101,6 +112,11 @@ void CALLBACK Script::_tick(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         return;
     }
+    // A step finds the windows as the user sees them: not before a dialog
+    // being opened is shown.
+    bool opening = false;
+    EnumThreadWindows(GetCurrentThreadId(), FindDialogToBeShown, reinterpret_cast<LPARAM>(&opening));
+    if (opening) return;
     auto step = std::move(self->_steps.front());
     self->_steps.pop_front();
     self->_busy = true;
