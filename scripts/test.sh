@@ -19,7 +19,11 @@ corvale_say_arch "$arch" tests
 # calling convention, fails the run on any machine), while the tests run, on
 # the cores that the tests which run one at a time leave idle: in the
 # scheduler's idle class where the system allows it (else at the lowest
-# priority), so that it takes a core only while no test wants it.
+# priority), so that it takes a core only while no test wants it. It runs in
+# a session of its own (so that an early exit can stop all of it), and Linux
+# shares the processor between sessions before it looks at their processes'
+# priorities (autogroups): the new session's own priority is lowered too, or
+# it would take half of the machine from the tests whatever its class.
 # The output goes to build/i686-build.log, and a failure fails the run.
 product_pid=
 "$CORVALE_ROOT/scripts/build.sh" "$arch" -DCORVALE_BUILD_TESTS=ON
@@ -28,8 +32,10 @@ if [ "$arch" != i686 ]; then
   product_log="$CORVALE_ROOT/build/i686-build.log"
   idle=(nice -n 19)
   chrt --idle 0 true 2>/dev/null && idle=(chrt --idle 0)
-  setsid -w "${idle[@]}" bash -c '"$1" i686 -DCORVALE_BUILD_TESTS=ON && echo "test.sh: the 32-bit compile took $((SECONDS)) s"' \
-    build-i686 "$CORVALE_ROOT/scripts/build.sh" >"$product_log" 2>&1 &
+  setsid -w bash -c '
+    [ -w /proc/self/autogroup ] && echo 19 >/proc/self/autogroup 2>/dev/null
+    "${@:2}" "$1" i686 -DCORVALE_BUILD_TESTS=ON && echo "test.sh: the 32-bit compile took $SECONDS s"
+  ' build-i686 "$CORVALE_ROOT/scripts/build.sh" "${idle[@]}" >"$product_log" 2>&1 &
   product_pid=$!
   trap '[ -z "$product_pid" ] || kill -- "-$product_pid" 2>/dev/null || kill "$product_pid" 2>/dev/null || true' EXIT
 fi
