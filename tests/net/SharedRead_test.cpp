@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -85,14 +86,25 @@ TEST(SharedRead, AMomentOfTheCallersOwnLetsAnEarlierFinishedReadServe) {
 }
 
 TEST(SharedRead, SpacedReadsBeginTheSpacingApartAndStillServeOnlyFreshCallers) {
-    IP::SharedRead<long> shared(IP::TableKind::Neighbours, 60);
-    std::vector<ULONGLONG> starts;
+    constexpr DWORD kSpacingMs = 60;
+    IP::SharedRead<long> shared(IP::TableKind::Neighbours, kSpacingMs);
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const auto msSince = [&](uint64_t moment, uint64_t since) {
+        return static_cast<double>(moment - since) * 1000.0 / static_cast<double>(frequency.QuadPart);
+    };
+    std::vector<uint64_t> starts;
     std::atomic<long> clock{0}, stale{0};
     auto read = [&](long& value) {
-        starts.push_back(GetTickCount64());  // one read at a time
+        starts.push_back(IP::TableMoment());  // one read at a time
         value = clock++;
         return static_cast<DWORD>(NO_ERROR);
     };
+    // Taken before the first read's own moment; every later read begins at
+    // least the spacing after the one before, so the n-th read (from 0) can
+    // not begin before n spacings have passed since here. A reader held up
+    // on a busy machine only makes its read begin later.
+    const uint64_t began = IP::TableMoment();
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
@@ -107,7 +119,9 @@ TEST(SharedRead, SpacedReadsBeginTheSpacingApartAndStillServeOnlyFreshCallers) {
     ASSERT_GE(starts.size(), 2u);
     // 40 calls, and at least one read more than each thread's own rounds.
     EXPECT_LT(starts.size(), 40u);
-    for (size_t i = 1; i < starts.size(); ++i) EXPECT_GE(starts[i] - starts[i - 1], 45u) << i;
+    // A few milliseconds each for a sleep that ends early by a clock tick.
+    for (size_t i = 1; i < starts.size(); ++i)
+        EXPECT_GE(msSince(starts[i], began), static_cast<double>(i) * (kSpacingMs - 5)) << "read " << i;
 
     // Unspaced, a read that is due starts at once.
     IP::SharedRead<long> unspaced;
