@@ -18,10 +18,14 @@ public:
     TempDir() {
         wchar_t base[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, base);
+        // A folder of its own that it made itself: process ids come back
+        // soon, and an earlier test program may have left its folder behind
+        // (a file still open at its end, a link that Wine cannot delete).
         static LONG counter = 0;
-        _path = std::wstring(base) + L"corvale_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                std::to_wstring(InterlockedIncrement(&counter));
-        CreateDirectoryW(_path.c_str(), nullptr);
+        do {
+            _path = std::wstring(base) + L"corvale_test_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+                    std::to_wstring(InterlockedIncrement(&counter));
+        } while (!CreateDirectoryW(_path.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
     }
     ~TempDir() {
         std::wstring from = _path + L'\0';
