@@ -229,10 +229,16 @@ TEST_F(ProgressDialogRun, UserCannotCloseItOnlyTheProgramCan) {
 
 TEST_F(ProgressDialogRun, UnattendedDialogIsMinimised) {
     SearchProgressDialog dialog(true, true, 1);
+    // Read on the dialog's thread as its start ends: under Xvfb, without a
+    // window manager, Wine restores a minimised window once the X server has
+    // mapped it, so a look from another thread would race that.
     bool iconic = false;
+    dialog.AddHandler(WM_INITDIALOG, [&](HWND hwnd, UINT, WPARAM, LPARAM) -> LRESULT {
+        iconic = IsIconic(hwnd) != FALSE;
+        return TRUE;
+    });
     std::thread driver([&] {
         ASSERT_EQ(WaitForSingleObject(dialog.InitialisedEvent(), 10000), WAIT_OBJECT_0);
-        iconic = IsIconic(dialog.GetHwnd()) != FALSE;
         SendMessageW(dialog.GetHwnd(), WM_CLOSE, 0, 0);
     });
     dialog.DoModal(GetModuleHandleW(nullptr), frame.Frame());
