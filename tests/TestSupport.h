@@ -52,6 +52,19 @@ private:
     std::wstring _path;
 };
 
+// The files (not folders) directly in a folder; -1 where it cannot be listed.
+inline int FilesIn(const std::wstring& folder) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return -1;
+    int files = 0;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return files;
+}
+
 inline std::string ReadBytes(const std::wstring& path) {
     std::ifstream in(path.c_str(), std::ios::binary);
     std::ostringstream out;

@@ -130,16 +130,7 @@ TEST(PacketListFile, AWriteThatCannotReplaceTheFileKeepsTheEarlierOne) {
     }
     EXPECT_EQ(ReadBytes(target), "earlier\r\n");
     // No temporary file is left beside it.
-    WIN32_FIND_DATAW found{};
-    int files = 0;
-    HANDLE search = FindFirstFileW((dir.Path() + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(FilesIn(dir.Path()), 1);
     // Free again, the write goes through.
     EXPECT_TRUE(CAPTURE::WritePacketListFile(target, rows));
     EXPECT_EQ(ReadBytes(target), ReadBytes(Golden()));

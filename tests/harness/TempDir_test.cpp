@@ -13,19 +13,6 @@
 
 namespace {
 
-int EntriesIn(const std::wstring& folder) {
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return -1;
-    int entries = 0;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") ++entries;
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return entries;
-}
-
 TEST(TempDir, AFolderLeftByAnEarlierProgramIsNotTakenOver) {
     std::vector<std::wstring> left;
     SYSTEM::ScopeExit removeLeft([&left] {
@@ -44,13 +31,13 @@ TEST(TempDir, AFolderLeftByAnEarlierProgramIsNotTakenOver) {
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << STRING::ToAnsi(folder);
         left.push_back(folder);
         std::ofstream((folder + L"\\left.txt").c_str(), std::ios::binary) << "left behind";
-        ASSERT_EQ(EntriesIn(folder), 1);
+        ASSERT_EQ(TESTS::FilesIn(folder), 1);
     }
 
     TESTS::TempDir next;
     for (const auto& folder : left) EXPECT_NE(next.Path(), folder);
-    EXPECT_EQ(EntriesIn(next.Path()), 0) << STRING::ToAnsi(next.Path());
-    EXPECT_EQ(EntriesIn(first.Path()), 0);
+    EXPECT_EQ(TESTS::FilesIn(next.Path()), 0) << STRING::ToAnsi(next.Path());
+    EXPECT_EQ(TESTS::FilesIn(first.Path()), 0);
 }
 
 }  // namespace

@@ -31,14 +31,7 @@ TEST(CmdHistoryFile, SavedLinesLoadBackTheSame) {
     ASSERT_EQ(CMD::LoadHistoryFile(path, CMD::CommandNames(), lines), CMD::HistoryLoad::Read);
     EXPECT_EQ(lines, entries);
     // Nothing but the file itself in the folder.
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW((dir.Path() + L"\\*").c_str(), &data);
-    int files = 0;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++files;
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(FilesIn(dir.Path()), 1);
 }
 
 TEST(CmdHistoryFile, LoadTakesAtMostOneHundredWholeEntryLines) {
